@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Installs every Debian and npm package that building, running and testing the player needs.
+# Safe to run again: apt-get skips what is present, npm reuses its lock-free local folder.
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+
+SUDO=""
+if [ "$(id -u)" != 0 ]; then SUDO="sudo"; fi
+
+APT_PACKAGES=(
+  # toolchain
+  build-essential cmake ninja-build pkg-config ccache git
+  # Qt 6.4
+  qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-declarative-dev-tools qt6-5compat-dev
+  qt6-svg-dev qt6-tools-dev libqt6svg6 qt6-qpa-plugins qt6-wayland libgl-dev
+  qml6-module-qtqml qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-templates
+  qml6-module-qtquick-layouts qml6-module-qtquick-window qml6-module-qtquick-shapes
+  qml6-module-qtquick-dialogs qml6-module-qtqml-workerscript qml6-module-qt5compat-graphicaleffects
+  qml6-module-qtqml-models qml6-module-qt-labs-platform qml6-module-qtquick-particles
+  # coroutines
+  qcoro-qt6-dev
+  # audio
+  libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+  gstreamer1.0-plugins-bad gstreamer1.0-libav gstreamer1.0-tools gstreamer1.0-pulseaudio gstreamer1.0-alsa
+  # data, storage, parsing
+  nlohmann-json3-dev libpugixml-dev libsqlite3-dev sqlite3
+  # tests and benchmarks
+  libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
+  xvfb xauth dbus dbus-x11 libxkbcommon-x11-0 libxcb-cursor0 mesa-utils libgl1-mesa-dri
+  # fonts
+  fonts-noto-core
+  # node for the bundled Poppins font
+  nodejs npm
+)
+
+missing=()
+for p in "${APT_PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+# node/npm may come from outside Debian on some machines; do not fight an existing install
+if command -v npm >/dev/null 2>&1; then
+  tmp=(); for p in "${missing[@]}"; do [[ "$p" == nodejs || "$p" == npm ]] || tmp+=("$p"); done
+  missing=("${tmp[@]}")
+fi
+
+if [ "${#missing[@]}" -gt 0 ]; then
+  echo "install-deps: installing ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# Poppins is bundled into the resources at build time from the npm registry.
+fontdir="$here/third_party/npm"
+if [ ! -d "$fontdir/node_modules/@fontsource/poppins" ]; then
+  mkdir -p "$fontdir"
+  (cd "$fontdir" && npm install --no-audit --no-fund --silent --prefix "$fontdir" @fontsource/poppins@5) \
+    || echo "install-deps: Poppins font could not be installed; the system sans font is used instead"
+fi
+echo "install-deps: ready"

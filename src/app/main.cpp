@@ -1,0 +1,55 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/startup.h"
+#include "build_info.h"
+#include "platform/async.h"
+#include "platform/platform.h"
+
+#include <QApplication>
+#include <QtQml/QQmlExtensionPlugin>
+
+#include <cstdio>
+#include <cstring>
+
+Q_IMPORT_QML_PLUGIN(TembroPlugin)
+
+namespace {
+
+void printHelp() {
+    std::printf("Usage: tembro-player [AUDIO FILE...]\n\n"
+                "Tembro Player: local music, internet radio and podcasts in one queue.\n"
+                "Audio files named here start playing once the library has loaded.\n\n"
+                "  --help       show this text and exit\n"
+                "  --version    show the version and build number and exit\n\n"
+                "Settings are read from $TEMBRO_CONFIG_DIR/settings.json (default ~/.config/tembro-player)\n"
+                "and from TEMBRO_<NAME> environment variables; see README.md.\n");
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            printHelp();
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("Tembro Player %s (build %s)\n", TEMBRO_VERSION_NAME, TEMBRO_BUILD_NUMBER);
+            return 0;
+        }
+    }
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("tembro-player"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Tembro Player"));
+    QApplication::setApplicationVersion(QStringLiteral(TEMBRO_VERSION_NAME));
+    QApplication::setDesktopFileName(QStringLiteral("tembro-player"));
+
+    Platform::instance().registerDesktop();
+
+    Startup startup;
+    fireAndForget(
+        [](Startup& s, QStringList args) -> QCoro::Task<> { co_await s.main(std::move(args)); }(
+            startup, QApplication::arguments().mid(1)),
+        QStringLiteral("Startup error: "));
+    return QApplication::exec();
+}

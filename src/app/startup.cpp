@@ -1,0 +1,163 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/startup.h"
+
+#include "audio/audio_backend.h"
+#include "platform/async.h"
+#include "platform/platform.h"
+#include "services/audio_handler.h"
+#include "services/local_music_service.h"
+
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QUrl>
+
+#include <execinfo.h>
+
+namespace {
+
+/// The current call stack as text, one frame a line.
+QString stackTrace() {
+    void* frames[32];
+    const int n = backtrace(frames, 32);
+    char** symbols = backtrace_symbols(frames, n);
+    QStringList lines;
+    for (int i = 0; i < n && symbols; ++i)
+        lines << QString::fromLocal8Bit(symbols[i]);
+    free(symbols);
+    return lines.join(QLatin1Char('\n'));
+}
+
+QCoro::Task<> noStep() { co_return; }
+
+} // namespace
+
+Startup::Startup() : steps(defaultSteps()), postLaunchSteps(defaultPostLaunchSteps()) {}
+
+Startup::~Startup() = default;
+
+QStringList Startup::supportedLocales() {
+    return {QStringLiteral("en"), QStringLiteral("hi"), QStringLiteral("mr"),
+            QStringLiteral("gu"), QStringLiteral("ur"), QStringLiteral("pa")};
+}
+
+QStringList Startup::commandLineFiles(const QStringList& arguments) {
+    QStringList kept;
+    for (const QString& a : arguments)
+        if (!a.trimmed().isEmpty() && !a.startsWith(QLatin1Char('-')))
+            kept << a;
+    return kept;
+}
+
+Startup::Steps Startup::defaultSteps() {
+    Steps s;
+    s.initLocalization = [] { return noStep(); };
+    s.initLocale = [] { return noStep(); };
+    s.obtainAudioSession = []() { return Platform::instance().audioSession().obtain(); };
+    s.configureAudioSession = []() {
+        return Platform::instance().audioSession().configure(AudioSessionConfiguration{});
+    };
+    s.initMediaSession = [](AudioHandlerBuilder builder, AudioServiceConfig) -> QCoro::Task<KorvaneAudioHandler*> {
+        // No operating-system media session is connected yet; the handler plays on its own.
+        co_return builder();
+    };
+    s.attachHandler = [](KorvaneAudioHandler*) { return noStep(); };
+    s.loadTheme = [] { return noStep(); };
+    s.touchThemeManager = [] {};
+    s.startUi = [this](QStringList locales) {
+        _engine = std::make_unique<QQmlApplicationEngine>();
+        _engine->addImportPath(QStringLiteral("qrc:/"));
+        _engine->rootContext()->setContextProperty(QStringLiteral("supportedLocales"), locales);
+        _engine->load(QUrl(QStringLiteral("qrc:/Tembro/Main.qml")));
+    };
+    return s;
+}
+
+QList<Startup::PostLaunchStep> Startup::defaultPostLaunchSteps() {
+    auto none = [](KorvaneAudioHandler*) { return noStep(); };
+    return {
+        {QStringLiteral("Playlist error: "), none},
+        {QStringLiteral("FX init error: "), none},
+        {QStringLiteral("Vibe DNA error: "), none},
+        {QStringLiteral("Widget service error: "), none},
+        {QStringLiteral("Restore last played error: "), none},
+        {QStringLiteral("Equalizer error: "), none},
+    };
+}
+
+QCoro::Task<KorvaneAudioHandler*> Startup::main(QStringList arguments) {
+    // 1. The toolkit's bindings exist once the application object does (main.cpp made it).
+    // 2. Audio engine back end.
+    initAudioBackend(QStringLiteral("Tembro Player"));
+
+    // 3. Command-line files.
+    LocalMusicService::pendingOpenPaths = commandLineFiles(arguments);
+
+    // 4, 5. Localization loader and the stored app language.
+    co_await steps.initLocalization();
+    co_await steps.initLocale();
+
+    // 6. Audio session, each call limited so that a hanging platform cannot hold up the start.
+    try {
+        co_await withTimeout(steps.obtainAudioSession(), audioSessionLimit, QStringLiteral("audio session"));
+        co_await withTimeout(steps.configureAudioSession(), audioSessionLimit,
+                             QStringLiteral("audio session configuration"));
+    } catch (...) {
+        debugLog(QStringLiteral("AudioSession init error: ") + errorText(std::current_exception()));
+    }
+
+    // 7. Media session with its handler; a plain handler keeps playback working without it.
+    KorvaneAudioHandler* handler = nullptr;
+    try {
+        handler = co_await withTimeout(
+            steps.initMediaSession([] { return new KorvaneAudioHandler(); }, AudioServiceConfig{}),
+            mediaSessionLimit, QStringLiteral("media session"));
+        if (!handler)
+            throw std::runtime_error("the media session returned no handler");
+        debugLog(QStringLiteral("AudioService.init() succeeded."));
+    } catch (...) {
+        debugLog(QStringLiteral("AudioService init error: ") + errorText(std::current_exception()) +
+                 QLatin1Char('\n') + stackTrace());
+        handler = new KorvaneAudioHandler();
+    }
+
+    // 8. Playback facade.
+    try {
+        co_await steps.attachHandler(handler);
+    } catch (...) {
+        debugLog(QStringLiteral("PlayerService attach error: ") + errorText(std::current_exception()));
+    }
+
+    // 9. Theme.
+    try {
+        co_await steps.loadTheme();
+    } catch (...) {
+        debugLog(QStringLiteral("Theme load error: ") + errorText(std::current_exception()));
+    }
+
+    // 10. The theme manager must listen to the controller before the first frame.
+    try {
+        steps.touchThemeManager();
+    } catch (...) {
+    }
+
+    // 11, 12. Supported locales and the UI.
+    steps.startUi(supportedLocales());
+
+    // 13. Post-launch loads, not waited for.
+    fireAndForget(_postLaunchInit(handler), QStringLiteral("Post-launch error: "));
+    co_return handler;
+}
+
+QCoro::Task<> Startup::_postLaunchInit(KorvaneAudioHandler* handler) {
+    // Copied: a step may not change the table under our feet.
+    const QList<PostLaunchStep> table = postLaunchSteps;
+    for (const PostLaunchStep& step : table) {
+        try {
+            co_await step.run(handler);
+        } catch (...) {
+            debugLog(step.logPrefix + errorText(std::current_exception()));
+        }
+    }
+    _postLaunchDone = true;
+    Q_EMIT postLaunchFinished();
+}

@@ -1,0 +1,108 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/app_settings.h"
+
+#include "platform/debug_log.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStandardPaths>
+
+const QList<QPair<QString, QString>>& AppSettings::defaults() {
+    static const QList<QPair<QString, QString>> d = {
+        // where the preferences store, caches and the log live; empty: the user's data folder
+        {QStringLiteral("data_dir"), QString()},
+        // GStreamer sink element description; empty: the desktop default output
+        {QStringLiteral("audio_sink"), QString()},
+        // user agent and accept header sent with every stream request
+        {QStringLiteral("stream_user_agent"), QStringLiteral("TembroPlayer/1.0 (Windows)")},
+        {QStringLiteral("stream_accept"), QStringLiteral("*/*")},
+        // online services
+        {QStringLiteral("account_base_url"), QStringLiteral("https://tembroplayer.com")},
+        {QStringLiteral("radio_mirrors"),
+         QStringLiteral("https://de1.api.radio-browser.info,https://nl1.api.radio-browser.info,"
+                        "https://at1.api.radio-browser.info")},
+        {QStringLiteral("itunes_base_url"), QStringLiteral("https://itunes.apple.com")},
+        {QStringLiteral("lrclib_base_url"), QStringLiteral("https://lrclib.net")},
+        // store pages and the privacy policy
+        {QStringLiteral("store_app_url"),
+         QStringLiteral("https://play.google.com/store/apps/details?id=com.tembrolabs.tembroplayer")},
+        {QStringLiteral("store_developer_url"),
+         QStringLiteral("https://play.google.com/store/apps/developer?id=Tembro+Labs")},
+        {QStringLiteral("privacy_url"), QStringLiteral("https://tembroplayer.com/privacy")},
+    };
+    return d;
+}
+
+AppSettings& AppSettings::instance() {
+    static AppSettings s;
+    return s;
+}
+
+AppSettings::AppSettings() { reload(); }
+
+QString AppSettings::configDir() {
+    const QString env = qEnvironmentVariable("TEMBRO_CONFIG_DIR");
+    if (!env.isEmpty())
+        return env;
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/tembro-player");
+}
+
+void AppSettings::reload() {
+    _file.clear();
+    QFile f(QDir(configDir()).filePath(QStringLiteral("settings.json")));
+    if (!f.exists() || !f.open(QIODevice::ReadOnly))
+        return;
+    QJsonParseError err{};
+    const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &err);
+    if (!doc.isObject()) {
+        debugLog(QStringLiteral("Settings error: ") + f.fileName() + QStringLiteral(": ") + err.errorString());
+        return;
+    }
+    const QJsonObject o = doc.object();
+    for (auto it = o.begin(); it != o.end(); ++it) {
+        // A list (the radio mirrors, say) may be written as a JSON array.
+        if (it.value().isArray()) {
+            QStringList parts;
+            for (const QJsonValue& e : it.value().toArray())
+                parts << e.toVariant().toString();
+            _file.insert(it.key(), parts.join(QLatin1Char(',')));
+        } else {
+            _file.insert(it.key(), it.value().toVariant().toString());
+        }
+    }
+}
+
+void AppSettings::setOverride(const QString& name, const QString& value) {
+    if (value.isEmpty())
+        _overrides.remove(name);
+    else
+        _overrides.insert(name, value);
+}
+
+QString AppSettings::value(const QString& name) const {
+    if (auto it = _overrides.find(name); it != _overrides.end())
+        return *it;
+    const QByteArray envName = "TEMBRO_" + name.toUpper().toUtf8();
+    if (qEnvironmentVariableIsSet(envName.constData()))
+        return qEnvironmentVariable(envName.constData());
+    if (auto it = _file.find(name); it != _file.end())
+        return *it;
+    for (const auto& [key, def] : defaults())
+        if (key == name)
+            return def;
+    return {};
+}
+
+QStringList AppSettings::list(const QString& name) const {
+    QStringList out;
+    for (const QString& part : value(name).split(QLatin1Char(','))) {
+        const QString t = part.trimmed();
+        if (!t.isEmpty())
+            out << t;
+    }
+    return out;
+}

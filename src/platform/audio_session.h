@@ -1,0 +1,50 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QCoroTask>
+
+/// How the program's audio shares the device with other programs.
+struct AudioSessionConfiguration {
+    enum class Category { ambient, playback } category = Category::playback;
+    int categoryOptions = 2; ///< 2: duck other audio
+    enum class Mode { defaultMode } mode = Mode::defaultMode;
+    // Android-only parts, kept so that the configuration reads the same on every platform.
+    enum class ContentType { music } contentType = ContentType::music;
+    enum class Usage { media } usage = Usage::media;
+    int flags = 0;
+    enum class FocusGain { gain } focusGain = FocusGain::gain;
+    bool pauseWhenDucked = true;
+};
+
+/// The operating system's audio session: configured once at start-up, activated before playing.
+class AudioSession {
+public:
+    virtual ~AudioSession() = default;
+    /// Completes when the session object can be used.
+    virtual QCoro::Task<> obtain() = 0;
+    virtual QCoro::Task<> configure(AudioSessionConfiguration configuration) = 0;
+    /// True when the session is now active (or inactive, for false).
+    virtual QCoro::Task<bool> setActive(bool active) = 0;
+};
+
+/// Linux desktops mix every program's audio in the sound server; there is nothing to negotiate.
+class DesktopAudioSession : public AudioSession {
+public:
+    QCoro::Task<> obtain() override { co_return; }
+    QCoro::Task<> configure(AudioSessionConfiguration configuration) override {
+        _configuration = configuration;
+        _configured = true;
+        co_return;
+    }
+    QCoro::Task<bool> setActive(bool active) override {
+        _active = active;
+        co_return true;
+    }
+    bool isConfigured() const { return _configured; }
+    bool isActive() const { return _active; }
+
+private:
+    AudioSessionConfiguration _configuration;
+    bool _configured = false;
+    bool _active = false;
+};

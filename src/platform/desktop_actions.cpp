@@ -1,0 +1,103 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/desktop_actions.h"
+
+#include "build_info.h"
+
+#include <QCoreApplication>
+#include <QCoroDBusPendingCall>
+#include <QCoroSignal>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QClipboard>
+#include <QPointer>
+#include <QWindow>
+
+QCoro::Task<bool> DesktopUrlLauncher::launchUrl(QUrl url) {
+    // Only web addresses: a stored or received text must never start a local program.
+    if (!url.isValid() || (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http") &&
+                           url.scheme() != QLatin1String("mailto")))
+        co_return false;
+    co_return QDesktopServices::openUrl(url);
+}
+
+QCoro::Task<bool> DesktopShareFacility::shareText(QString text) {
+    if (auto* clipboard = QGuiApplication::clipboard()) {
+        clipboard->setText(text);
+        co_return true;
+    }
+    co_return false;
+}
+
+QCoro::Task<bool> DesktopShareFacility::shareFiles(QStringList paths, QString text) {
+    if (!text.isEmpty())
+        co_await shareText(text);
+    if (paths.isEmpty())
+        co_return !text.isEmpty();
+    // File managers that speak org.freedesktop.FileManager1 open the folder with the files selected.
+    QStringList uris;
+    for (const QString& p : paths)
+        uris << QUrl::fromLocalFile(QFileInfo(p).absoluteFilePath()).toString(QUrl::FullyEncoded);
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+    call << uris << QString();
+    const QDBusMessage reply = co_await QDBusConnection::sessionBus().asyncCall(call, 3000);
+    if (reply.type() == QDBusMessage::ReplyMessage)
+        co_return true;
+    co_return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(paths.first()).absolutePath()));
+}
+
+QCoro::Task<std::optional<QList<PickedFile>>> DesktopFilePicker::pickFiles(QString dialogTitle, bool allowMultiple,
+                                                                            QStringList allowedExtensions) {
+    QStringList patterns;
+    for (const QString& ext : allowedExtensions)
+        patterns << QStringLiteral("*.") + ext << QStringLiteral("*.") + ext.toUpper();
+    QPointer<QFileDialog> dialog = new QFileDialog(nullptr, dialogTitle);
+    dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+    dialog->setFileMode(allowMultiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+    dialog->setNameFilter(QCoreApplication::translate("FilePicker", "Audio files") + QStringLiteral(" (") +
+                          patterns.join(QLatin1Char(' ')) + QLatin1Char(')'));
+    dialog->open();
+    const int result = co_await qCoro(dialog.data(), &QFileDialog::finished);
+    if (!dialog)
+        co_return std::nullopt;
+    const QStringList files = dialog->selectedFiles();
+    dialog->deleteLater();
+    if (result != QDialog::Accepted)
+        co_return std::nullopt;
+    QList<PickedFile> picked;
+    for (const QString& f : files)
+        picked.append(PickedFile{f, QFileInfo(f).fileName()});
+    co_return picked;
+}
+
+QCoro::Task<std::optional<QString>> DesktopFilePicker::getDirectoryPath(QString dialogTitle) {
+    QPointer<QFileDialog> dialog = new QFileDialog(nullptr, dialogTitle);
+    dialog->setFileMode(QFileDialog::Directory);
+    dialog->setOption(QFileDialog::ShowDirsOnly, true);
+    dialog->open();
+    const int result = co_await qCoro(dialog.data(), &QFileDialog::finished);
+    if (!dialog)
+        co_return std::nullopt;
+    const QStringList files = dialog->selectedFiles();
+    dialog->deleteLater();
+    if (result != QDialog::Accepted || files.isEmpty())
+        co_return std::nullopt;
+    co_return files.first();
+}
+
+void DesktopHaptics::feedback(Kind kind) { ++_counts[int(kind)]; }
+
+QString BuildPackageInfo::appName() const { return QStringLiteral("Tembro Player"); }
+QString BuildPackageInfo::version() const { return QStringLiteral(TEMBRO_VERSION_NAME); }
+QString BuildPackageInfo::buildNumber() const { return QStringLiteral(TEMBRO_BUILD_NUMBER); }
+
+void DesktopWindowCloser::requestClose() {
+    for (QWindow* w : QGuiApplication::topLevelWindows())
+        w->close();
+    QCoreApplication::quit();
+}

@@ -1,0 +1,116 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <QCoroTask>
+
+#include <optional>
+
+/// Opens web addresses in the user's browser.
+class UrlLauncher {
+public:
+    virtual ~UrlLauncher() = default;
+    /// True when the address was handed to a browser.
+    virtual QCoro::Task<bool> launchUrl(QUrl url) = 0;
+};
+
+/// Shares files with a text, or a text alone.
+class ShareFacility {
+public:
+    virtual ~ShareFacility() = default;
+    virtual QCoro::Task<bool> shareFiles(QStringList paths, QString text) = 0;
+    virtual QCoro::Task<bool> shareText(QString text) = 0;
+};
+
+/// One picked file; the path may be missing (a platform that gives only contents).
+struct PickedFile {
+    std::optional<QString> path;
+    QString name;
+};
+
+/// The system's file dialogs.
+class FilePicker {
+public:
+    virtual ~FilePicker() = default;
+    /// Several files with the given extensions (without dots); none when cancelled.
+    virtual QCoro::Task<std::optional<QList<PickedFile>>> pickFiles(QString dialogTitle, bool allowMultiple,
+                                                                     QStringList allowedExtensions) = 0;
+    /// One folder; none when cancelled.
+    virtual QCoro::Task<std::optional<QString>> getDirectoryPath(QString dialogTitle) = 0;
+};
+
+/// Light touches of the device's vibration motor; desktops have none.
+class Haptics {
+public:
+    enum class Kind { light, medium, selection };
+    virtual ~Haptics() = default;
+    virtual void feedback(Kind kind) = 0;
+    void lightImpact() { feedback(Kind::light); }
+    void mediumImpact() { feedback(Kind::medium); }
+    void selectionClick() { feedback(Kind::selection); }
+};
+
+/// The version name and build number from the build.
+class PackageInfo {
+public:
+    virtual ~PackageInfo() = default;
+    virtual QString appName() const = 0;
+    virtual QString version() const = 0;
+    virtual QString buildNumber() const = 0;
+};
+
+/// The platform's request to close the app window.
+class WindowCloser {
+public:
+    virtual ~WindowCloser() = default;
+    virtual void requestClose() = 0;
+};
+
+// ---- desktop implementations ----
+
+class DesktopUrlLauncher : public UrlLauncher {
+public:
+    QCoro::Task<bool> launchUrl(QUrl url) override;
+};
+
+/// Desktops have no share sheet: the text goes to the clipboard and the files' folder opens in the
+/// file manager, with the files selected where the file manager supports it.
+class DesktopShareFacility : public ShareFacility {
+public:
+    QCoro::Task<bool> shareFiles(QStringList paths, QString text) override;
+    QCoro::Task<bool> shareText(QString text) override;
+};
+
+class DesktopFilePicker : public FilePicker {
+public:
+    QCoro::Task<std::optional<QList<PickedFile>>> pickFiles(QString dialogTitle, bool allowMultiple,
+                                                             QStringList allowedExtensions) override;
+    QCoro::Task<std::optional<QString>> getDirectoryPath(QString dialogTitle) override;
+};
+
+/// No motor: counts the requests so that tests can see them.
+class DesktopHaptics : public Haptics {
+public:
+    void feedback(Kind kind) override;
+    int count(Kind kind) const { return _counts[int(kind)]; }
+
+private:
+    int _counts[3] = {0, 0, 0};
+};
+
+class BuildPackageInfo : public PackageInfo {
+public:
+    QString appName() const override;
+    QString version() const override;
+    QString buildNumber() const override;
+};
+
+/// Closes every top-level window and leaves the event loop.
+class DesktopWindowCloser : public WindowCloser {
+public:
+    void requestClose() override;
+};

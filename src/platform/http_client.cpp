@@ -1,0 +1,141 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/http_client.h"
+
+#include <QCoroNetworkReply>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QStringDecoder>
+#include <QTimer>
+
+#include <memory>
+
+QString HttpResponse::text() const {
+    if (!charset.isEmpty()) {
+        QStringDecoder decoder(charset.toLatin1().constData());
+        if (decoder.isValid())
+            return decoder.decode(body);
+    }
+    return QString::fromUtf8(body);
+}
+
+QByteArray HttpResponse::header(const QByteArray& name) const {
+    for (const auto& [key, value] : headers)
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    return {};
+}
+
+QCoro::Task<HttpResponse> HttpClient::get(const QUrl& url, HttpHeaders headers, int timeoutMs) {
+    HttpRequest r;
+    r.url = url;
+    r.headers = std::move(headers);
+    r.timeoutMs = timeoutMs;
+    co_return co_await send(std::move(r));
+}
+
+QCoro::Task<HttpResponse> HttpClient::post(const QUrl& url, QByteArray body, HttpHeaders headers, int timeoutMs) {
+    HttpRequest r;
+    r.method = "POST";
+    r.url = url;
+    r.body = std::move(body);
+    r.headers = std::move(headers);
+    r.timeoutMs = timeoutMs;
+    co_return co_await send(std::move(r));
+}
+
+NetworkHttpClient::NetworkHttpClient() : _nam(new QNetworkAccessManager()) {
+    _nam->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+}
+
+NetworkHttpClient::~NetworkHttpClient() { _nam->deleteLater(); }
+
+namespace {
+
+QString charsetOf(const QByteArray& contentType) {
+    for (const QByteArray& part : contentType.split(';')) {
+        const QByteArray p = part.trimmed();
+        if (p.toLower().startsWith("charset=")) {
+            QByteArray v = p.mid(8).trimmed();
+            if (v.size() >= 2 && v.startsWith('"') && v.endsWith('"'))
+                v = v.mid(1, v.size() - 2);
+            return QString::fromLatin1(v).toLower();
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+QCoro::Task<HttpResponse> NetworkHttpClient::send(HttpRequest request) {
+    QNetworkRequest nr(request.url);
+    for (const auto& [key, value] : request.headers)
+        nr.setRawHeader(key, value);
+    QNetworkReply* reply = request.body.isEmpty() && request.method == "GET"
+                               ? _nam->get(nr)
+                               : _nam->sendCustomRequest(nr, request.method, request.body);
+
+    struct Progress {
+        QByteArray body;
+        bool tooLarge = false;
+        bool timedOut = false;
+    };
+    auto progress = std::make_shared<Progress>();
+    const qint64 cap = request.maxBodyBytes;
+    auto drain = [reply, progress, cap]() {
+        if (progress->tooLarge)
+            return;
+        progress->body += reply->readAll();
+        if (cap >= 0 && progress->body.size() > cap) {
+            progress->tooLarge = true;
+            progress->body.clear();
+            reply->abort();
+        }
+    };
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, drain);
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, progress, cap]() {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (cap >= 0 && length.isValid() && length.toLongLong() > cap) {
+            progress->tooLarge = true;
+            reply->abort();
+        }
+    });
+    QTimer* timer = new QTimer(reply);
+    timer->setSingleShot(true);
+    QObject::connect(timer, &QTimer::timeout, reply, [reply, progress]() {
+        progress->timedOut = true;
+        reply->abort();
+    });
+    if (request.timeoutMs > 0)
+        timer->start(request.timeoutMs);
+
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> guard(reply,
+                                                                     [](QNetworkReply* r) { r->deleteLater(); });
+    if (!reply->isFinished())
+        co_await qCoro(reply).waitForFinished();
+    timer->stop();
+    drain();
+
+    const QString where = QString::fromUtf8(request.method) + QLatin1Char(' ') +
+                          request.url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery);
+    if (progress->tooLarge)
+        throw HttpException(HttpException::Kind::tooLarge,
+                            QStringLiteral("response body larger than %1 bytes: ").arg(cap) + where);
+    if (progress->timedOut)
+        throw HttpException(HttpException::Kind::timeout,
+                            QStringLiteral("no complete answer within %1 ms: ").arg(request.timeoutMs) + where);
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid()) {
+        const bool cancelled = reply->error() == QNetworkReply::OperationCanceledError;
+        throw HttpException(cancelled ? HttpException::Kind::cancelled : HttpException::Kind::network,
+                            reply->errorString() + QStringLiteral(": ") + where);
+    }
+    HttpResponse response;
+    response.status = status.toInt();
+    response.body = std::move(progress->body);
+    for (const auto& pair : reply->rawHeaderPairs())
+        response.headers.append(pair);
+    response.charset = charsetOf(reply->rawHeader("Content-Type"));
+    co_return response;
+}

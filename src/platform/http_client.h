@@ -1,0 +1,69 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QUrl>
+
+#include <QCoroTask>
+
+#include <stdexcept>
+
+using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
+
+struct HttpRequest {
+    QByteArray method = "GET";
+    QUrl url;
+    HttpHeaders headers;
+    QByteArray body;
+    int timeoutMs = 30000;               ///< for the whole exchange
+    qint64 maxBodyBytes = 16 * 1024 * 1024; ///< larger answers fail with HttpException
+};
+
+struct HttpResponse {
+    int status = 0;
+    QByteArray body;
+    QString charset; ///< as declared in Content-Type, lower case; empty when none was
+    HttpHeaders headers;
+
+    bool ok() const { return status >= 200 && status < 300; }
+    /// The body decoded with its declared charset (UTF-8 when none or unknown).
+    QString text() const;
+    QByteArray header(const QByteArray& name) const;
+};
+
+/// A request that produced no HTTP answer: no connection, TLS failure, time-out, or a body over the cap.
+/// An answer with an error status is not an exception; callers look at HttpResponse::status.
+class HttpException : public std::runtime_error {
+public:
+    enum class Kind { network, timeout, tooLarge, cancelled };
+    HttpException(Kind kind, const QString& message)
+        : std::runtime_error(message.toStdString()), kind(kind) {}
+    Kind kind;
+};
+
+class HttpClient {
+public:
+    virtual ~HttpClient() = default;
+    virtual QCoro::Task<HttpResponse> send(HttpRequest request) = 0;
+
+    QCoro::Task<HttpResponse> get(const QUrl& url, HttpHeaders headers = {}, int timeoutMs = 30000);
+    QCoro::Task<HttpResponse> post(const QUrl& url, QByteArray body, HttpHeaders headers = {},
+                                   int timeoutMs = 30000);
+};
+
+class QNetworkAccessManager;
+
+/// The desktop client: QNetworkAccessManager on the UI event loop, TLS verified, redirects followed
+/// only when they are not less safe.
+class NetworkHttpClient : public HttpClient {
+public:
+    NetworkHttpClient();
+    ~NetworkHttpClient() override;
+    QCoro::Task<HttpResponse> send(HttpRequest request) override;
+
+private:
+    QNetworkAccessManager* _nam;
+};

@@ -1,0 +1,32 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QString>
+
+/// Where the program keeps its files.
+class PathProvider {
+public:
+    virtual ~PathProvider() = default;
+    /// The application support folder (lyrics cache and other data); created on first call.
+    virtual QString applicationSupportDirectory() = 0;
+    /// A folder for files that may be thrown away (share images).
+    virtual QString temporaryDirectory() = 0;
+};
+
+/// Desktop: the user's data folder (or the "data_dir" setting) and the system temporary folder.
+class DesktopPathProvider : public PathProvider {
+public:
+    QString applicationSupportDirectory() override;
+    QString temporaryDirectory() override;
+};
+
+/// Everything inside one given folder: the test double.
+class FixedPathProvider : public PathProvider {
+public:
+    explicit FixedPathProvider(QString root) : _root(std::move(root)) {}
+    QString applicationSupportDirectory() override;
+    QString temporaryDirectory() override;
+
+private:
+    QString _root;
+};

@@ -1,0 +1,20 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+int main(int argc, char** argv) {
+    // Tests never touch the user's data or settings, and need no display unless they ask for one.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir home;
+    if (!qEnvironmentVariableIsSet("TEMBRO_DATA_DIR"))
+        qputenv("TEMBRO_DATA_DIR", (home.path() + QStringLiteral("/data")).toUtf8());
+    if (!qEnvironmentVariableIsSet("TEMBRO_CONFIG_DIR"))
+        qputenv("TEMBRO_CONFIG_DIR", (home.path() + QStringLiteral("/config")).toUtf8());
+
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
