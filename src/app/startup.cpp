@@ -27,7 +27,9 @@ QString stackTrace() {
     return lines.join(QLatin1Char('\n'));
 }
 
-QCoro::Task<> noStep() { co_return; }
+QCoro::Task<> noStep() {
+    co_return;
+}
 
 } // namespace
 
@@ -56,7 +58,8 @@ Startup::Steps Startup::defaultSteps() {
     s.configureAudioSession = []() {
         return Platform::instance().audioSession().configure(AudioSessionConfiguration{});
     };
-    s.initMediaSession = [](AudioHandlerBuilder builder, AudioServiceConfig) -> QCoro::Task<KorvaneAudioHandler*> {
+    s.initMediaSession = [](AudioHandlerBuilder builder,
+                            AudioServiceConfig) -> QCoro::Task<KorvaneAudioHandler*> {
         // No operating-system media session is connected yet; the handler plays on its own.
         co_return builder();
     };
