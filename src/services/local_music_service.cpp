@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include <dirent.h>
@@ -36,9 +37,6 @@ const QString kMusic = QStringLiteral("Music");
 
 constexpr uint32_t kFnvOffset = 2166136261u;
 constexpr uint32_t kFnvPrime = 16777619u;
-
-// A scan gives the event loop a turn after this much work, well inside what a user notices.
-constexpr qint64 kSliceMs = 8;
 
 // Paths typed or stored on Windows ("C:\Music", "\\server\share", "Music\a.mp3") are split at both
 // kinds of slash; Linux paths only at "/", because "\" is an ordinary character in a Linux file name.
@@ -154,17 +152,68 @@ bool isExistingDirectory(const QString& path) {
     return statPath(path, st) && S_ISDIR(st.st_mode);
 }
 
-struct DirCloser {
-    void operator()(DIR* d) const { ::closedir(d); }
+/// Owns one open file descriptor.
+class FileDescriptor {
+public:
+    FileDescriptor() = default;
+    explicit FileDescriptor(int fd) : _fd(fd) {}
+    FileDescriptor(FileDescriptor&& other) noexcept : _fd(std::exchange(other._fd, -1)) {}
+    FileDescriptor& operator=(FileDescriptor&& other) noexcept {
+        std::swap(_fd, other._fd);
+        return *this;
+    }
+    ~FileDescriptor() {
+        if (_fd >= 0)
+            ::close(_fd);
+    }
+    bool valid() const { return _fd >= 0; }
+    int get() const { return _fd; }
+
+private:
+    int _fd = -1;
 };
-using DirHandle = std::unique_ptr<DIR, DirCloser>;
+
+/// One open directory of a walk. Entries are read straight from the kernel in batches (getdents64):
+/// this way the walk knows which entries were listed since the event loop last ran, and needs no
+/// further system call to know that such a file exists.
+struct ScanFrame {
+    static constexpr size_t kBufferSize = 32 * 1024;
+
+    FileDescriptor fd;
+    QString prefix; // the directory's path followed by one "/"
+    int depth = 0;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    bool described = false; // folder and albumId below are set
+    QString folder;
+    int64_t albumId = 0;
+
+    std::unique_ptr<char[]> buffer;
+    ssize_t filled = 0;
+    ssize_t offset = 0;
+    uint64_t batchTurn = 0; // the event-loop turn during which the current batch was read
+
+    /// The next entry, or null at the end of the listing or on an error.
+    const dirent64* next(uint64_t turn) {
+        if (offset >= filled) {
+            if (!buffer)
+                buffer.reset(new char[kBufferSize]);
+            filled = ::getdents64(fd.get(), buffer.get(), kBufferSize);
+            offset = 0;
+            batchTurn = turn;
+            if (filled <= 0)
+                return nullptr;
+        }
+        const auto* entry = reinterpret_cast<const dirent64*>(buffer.get() + offset);
+        offset += entry->d_reclen;
+        return entry;
+    }
+};
 
 Song makeSong(int64_t id, const QString& path, QString title, const QString& folder, int64_t albumId) {
     return Song(id, std::move(title), kUnknownTag, folder, 0, path, folder, albumId, path, std::nullopt,
                 SongSourceKind::local);
 }
-
-QCoro::Task<> giveWayToEventLoop() { co_await QCoro::sleepFor(std::chrono::milliseconds(0)); }
 
 } // namespace
 
@@ -172,14 +221,20 @@ struct LocalMusicService::ScanState {
     QList<Song> songs;
     QSet<QString> seen;
     QElapsedTimer slice;
+    uint64_t turns = 0; // how often the scan has given way to the event loop
 
     bool full() const { return songs.size() >= maxScannedSongs; }
     /// True once for every slice of work used up; the caller then yields and the slice starts again.
     bool sliceUsedUp() {
-        if (slice.elapsed() < kSliceMs)
+        if (slice.elapsed() < LocalMusicService::scanSliceMs)
             return false;
         slice.restart();
         return true;
+    }
+    /// Lets the event loop run whatever is waiting before the scan goes on.
+    QCoro::Task<> giveWay() {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+        ++turns;
     }
     /// Adds the key of @p path to the seen set; false when it was there already.
     bool markSeen(const QString& path) {
@@ -304,35 +359,21 @@ QCoro::Task<> LocalMusicService::_scanDirectory(QString directory, ScanState& st
         co_return;
     if (isSkippedDirectoryName(baseNameOf(directory)))
         co_return;
-    const int rootFd = ::open(native_path::encode(directory).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (rootFd < 0)
+    FileDescriptor rootFd(::open(native_path::encode(directory).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!rootFd.valid())
         co_return;
 
     // The walk keeps its own stack of open directories rather than recursing, so that it can give the
     // event loop a turn anywhere in the tree. Each directory is finished before its parent's next entry
     // is read (depth first), and a directory's name is decoded once for all the paths below it.
-    struct Frame {
-        DirHandle dir;
-        QString prefix; // the directory's path followed by one "/"
-        int depth = 0;
-        dev_t dev = 0;
-        ino_t ino = 0;
-        bool described = false; // folder and albumId below are set
-        QString folder;
-        int64_t albumId = 0;
-    };
-    std::vector<Frame> stack;
+    std::vector<ScanFrame> stack;
     stack.reserve(maxDepth + 2);
     {
         struct stat st {};
-        ::fstat(rootFd, &st);
-        DIR* d = ::fdopendir(rootFd);
-        if (!d) {
-            ::close(rootFd);
+        if (::fstat(rootFd.get(), &st) != 0)
             co_return;
-        }
-        Frame root;
-        root.dir.reset(d);
+        ScanFrame root;
+        root.fd = std::move(rootFd);
         root.prefix = directory.endsWith(u'/') ? directory : directory + u'/';
         root.depth = depth;
         root.dev = st.st_dev;
@@ -348,11 +389,10 @@ QCoro::Task<> LocalMusicService::_scanDirectory(QString directory, ScanState& st
         if (++entriesSinceCheck == 16) {
             entriesSinceCheck = 0;
             if (state.sliceUsedUp())
-                co_await giveWayToEventLoop();
+                co_await state.giveWay();
         }
-        Frame& top = stack.back();
-        errno = 0;
-        const dirent* entry = ::readdir(top.dir.get());
+        ScanFrame& top = stack.back();
+        const dirent64* entry = top.next(state.turns);
         if (!entry) {
             // The end of the listing, or an error while reading it (the directory vanished, an I/O
             // error): either way this directory is done and what was found stays.
@@ -362,11 +402,13 @@ QCoro::Task<> LocalMusicService::_scanDirectory(QString directory, ScanState& st
         const char* name = entry->d_name;
         if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
             continue;
-        const int dirFd = ::dirfd(top.dir.get());
+        const int dirFd = top.fd.get();
 
         bool isDir = entry->d_type == DT_DIR;
         bool isFile = entry->d_type == DT_REG;
-        bool checked = false;
+        // An entry of a batch read since the last turn of the event loop is known to exist; one read
+        // before it may have gone in the meantime and is looked at again.
+        bool known = top.batchTurn == state.turns;
         if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
             // A link counts as what it points to; a dangling link is neither and is ignored.
             struct stat st {};
@@ -374,30 +416,28 @@ QCoro::Task<> LocalMusicService::_scanDirectory(QString directory, ScanState& st
                 continue;
             isDir = S_ISDIR(st.st_mode);
             isFile = S_ISREG(st.st_mode);
-            checked = true;
+            known = true;
         }
 
         if (isDir) {
             const int childDepth = top.depth + 1;
             if (childDepth > maxDepth || isSkippedDirectoryName(name))
                 continue;
-            const int fd = ::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            if (fd < 0)
+            FileDescriptor fd(::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            if (!fd.valid())
                 continue; // unreadable, or gone since it was listed
             struct stat st {};
-            ::fstat(fd, &st);
+            if (::fstat(fd.get(), &st) != 0)
+                continue;
             // A link back to a directory being walked would only list the same files again under ever
             // longer paths, until the depth limit; stop at the first repeat instead.
-            const bool loop = std::any_of(stack.begin(), stack.end(), [&](const Frame& f) {
+            const bool loop = std::any_of(stack.begin(), stack.end(), [&](const ScanFrame& f) {
                 return f.dev == st.st_dev && f.ino == st.st_ino;
             });
-            DIR* d = loop ? nullptr : ::fdopendir(fd);
-            if (!d) {
-                ::close(fd);
+            if (loop)
                 continue;
-            }
-            Frame child;
-            child.dir.reset(d);
+            ScanFrame child;
+            child.fd = std::move(fd);
             child.prefix = top.prefix + native_path::decode(name) + u'/';
             child.depth = childDepth;
             child.dev = st.st_dev;
@@ -412,8 +452,7 @@ QCoro::Task<> LocalMusicService::_scanDirectory(QString directory, ScanState& st
         const QString path = top.prefix + fileName;
         if (!state.markSeen(path))
             continue;
-        if (!checked) {
-            // Listed a moment ago, but it may have gone since (the listing is read in batches).
+        if (!known) {
             struct stat st {};
             if (::fstatat(dirFd, name, &st, 0) != 0 || !S_ISREG(st.st_mode))
                 continue;
@@ -448,20 +487,45 @@ QCoro::Task<QList<Song>> LocalMusicService::_fetchDesktopSongs() {
     const QStringList pending = pendingOpenPaths; // the shared list may be replaced while we wait
     for (const QString& path : storedFiles + pending) {
         if (state.sliceUsedUp())
-            co_await giveWayToEventLoop();
+            co_await state.giveWay();
         _addFileIfAudio(path, state);
     }
 
-    // Sort on lower-cased titles made once, not once per comparison.
-    std::vector<std::pair<QString, qsizetype>> keys;
-    keys.reserve(state.songs.size());
-    for (qsizetype i = 0; i < state.songs.size(); ++i)
-        keys.emplace_back(state.songs[i].title.toLower(), i);
-    std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    co_return co_await _sortByTitle(std::move(state.songs), state);
+}
+
+QCoro::Task<QList<Song>> LocalMusicService::_sortByTitle(QList<Song> songs, ScanState& state) {
+    // Sorting 20,000 songs in one go holds the event loop for tens of milliseconds on a slow machine, so
+    // the keys are made, runs sorted and runs merged in pieces, with a turn for the loop in between. The
+    // merge sort is stable: songs with equal titles keep the order the scan found them in.
+    using Key = std::pair<QString, qsizetype>;
+    const auto byTitle = [](const Key& a, const Key& b) { return a.first < b.first; };
+    std::vector<Key> keys;
+    keys.reserve(size_t(songs.size()));
+    for (qsizetype i = 0; i < songs.size(); ++i) {
+        keys.emplace_back(songs[i].title.toLower(), i); // made once, not once per comparison
+        if ((i & 255) == 255 && state.sliceUsedUp())
+            co_await state.giveWay();
+    }
+    constexpr size_t kRun = 2048;
+    const size_t n = keys.size();
+    for (size_t i = 0; i < n; i += kRun) {
+        std::stable_sort(keys.begin() + i, keys.begin() + std::min(i + kRun, n), byTitle);
+        if (state.sliceUsedUp())
+            co_await state.giveWay();
+    }
+    for (size_t width = kRun; width < n; width *= 2) {
+        for (size_t i = 0; i + width < n; i += 2 * width) {
+            std::inplace_merge(keys.begin() + i, keys.begin() + i + width, keys.begin() + std::min(i + 2 * width, n),
+                               byTitle);
+            if (state.sliceUsedUp())
+                co_await state.giveWay();
+        }
+    }
     QList<Song> sorted;
-    sorted.reserve(state.songs.size());
-    for (const auto& key : keys)
-        sorted.append(std::move(state.songs[key.second]));
+    sorted.reserve(songs.size());
+    for (const Key& key : keys)
+        sorted.append(std::move(songs[key.second]));
     co_return sorted;
 }
 

@@ -55,6 +55,9 @@ public:
     static constexpr int maxScannedSongs = 20000;
     /// A root is depth 0; files in directories up to this many levels below it are found.
     static constexpr int maxDepth = 8;
+    /// A scan gives the event loop a turn after about this many milliseconds of work, well inside what
+    /// a user notices. Tests set 0 to make a scan give way as often as it can.
+    static inline int scanSliceMs = 8;
 
     LocalMusicService();
 
@@ -103,6 +106,7 @@ private:
     static QCoro::Task<QList<Song>> _fetchDesktopSongs();
     static QCoro::Task<> _scanDirectory(QString directory, ScanState& state, int depth);
     static void _addFileIfAudio(const QString& path, ScanState& state);
+    static QCoro::Task<QList<Song>> _sortByTitle(QList<Song> songs, ScanState& state);
 
     // Shared with running scans, so that a scan finishing after its instance is gone writes nowhere
     // harmful.
