@@ -58,7 +58,8 @@ struct Tree {
             dir += "/Artist " + QByteArray::number(k % 97) + " - Album " + QByteArray::number(k);
             mkdirs(dir);
             for (int s = 0; s < kSongsPerAlbum; ++s) {
-                const QByteArray base = dir + "/" + QByteArray::number(s + 1) + " Track Title " + QByteArray::number(k);
+                const QByteArray base =
+                    dir + "/" + QByteArray::number(s + 1) + " Track Title " + QByteArray::number(k);
                 touch(base + exts[(k + s) % 8]);
                 touch(base + ".lrc");
                 ++audioFiles;

@@ -9,7 +9,9 @@ namespace {
 
 constexpr char16_t kEscapeBase = 0xDC00; // byte b (0x80..0xFF) is kept as U+DC00 + b
 
-bool isContinuation(uchar b) { return (b & 0xC0) == 0x80; }
+bool isContinuation(uchar b) {
+    return (b & 0xC0) == 0x80;
+}
 
 /// Length of the valid UTF-8 sequence starting at @p i (strict: no overlong forms, no surrogates, nothing
 /// above U+10FFFF), or 0 when the byte there does not start one.
@@ -78,7 +80,9 @@ QString decodeEscaping(QByteArrayView bytes) {
     return out;
 }
 
-bool isEscapedByte(char16_t u) { return u >= kEscapeBase + 0x80 && u <= kEscapeBase + 0xFF; }
+bool isEscapedByte(char16_t u) {
+    return u >= kEscapeBase + 0x80 && u <= kEscapeBase + 0xFF;
+}
 
 } // namespace
 

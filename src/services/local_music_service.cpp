@@ -2,16 +2,19 @@
 #include "services/local_music_service.h"
 
 #include "models/text_hash.h"
-#include "platform/debug_log.h"
 #include "platform/async.h"
+#include "platform/debug_log.h"
 #include "platform/native_path.h"
 #include "platform/platform.h"
 
 #include <QCoroTimer>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QUrl>
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -48,7 +51,9 @@ bool isWindowsStyle(QStringView path) {
     return path.contains(u'\\') && !path.contains(u'/');
 }
 
-bool isSeparator(QChar c, bool windows) { return c == u'/' || (windows && c == u'\\'); }
+bool isSeparator(QChar c, bool windows) {
+    return c == u'/' || (windows && c == u'\\');
+}
 
 qsizetype lastSeparator(QStringView path, bool windows) {
     for (qsizetype i = path.size() - 1; i >= 0; --i) {
@@ -64,7 +69,9 @@ QStringView withoutTrailingSeparators(QStringView path, bool windows) {
     return path;
 }
 
-bool isDriveRoot(QStringView path) { return path.size() == 2 && path[1] == u':' && path[0].isLetter(); }
+bool isDriveRoot(QStringView path) {
+    return path.size() == 2 && path[1] == u':' && path[0].isLetter();
+}
 
 /// The path of the directory that holds @p filePath: "." for a bare name, the root itself for a file at
 /// a root, the text before the last separator otherwise.
@@ -95,6 +102,22 @@ QString titleOf(QStringView fileName) {
 
 int64_t albumIdOf(const QString& filePath) {
     return LocalMusicService::_stableId(QStringLiteral("album:") + parentPathOf(filePath));
+}
+
+/// Files named on the command line may be relative to the working folder or given as file:// addresses
+/// (as file managers pass them). Songs need an absolute path: playback takes a path without a leading
+/// "/" for a media-store id, and the same relative name means another file in another folder.
+QString resolveOpenedPath(const QString& path) {
+    if (path.startsWith(u"file://")) {
+        const QUrl url(path);
+        return url.isLocalFile() ? url.toLocalFile() : path;
+    }
+    if (path.isEmpty() || path.startsWith(u'/') || isWindowsStyle(path))
+        return path;
+    char cwd[PATH_MAX];
+    if (!::getcwd(cwd, sizeof cwd))
+        return path;
+    return QDir::cleanPath(native_path::decode(cwd) + u'/' + path);
 }
 
 bool isSkippedDirectoryName(QStringView name) {
@@ -128,7 +151,7 @@ bool hasAudioExtension(const char* name) {
         lower[i] = (c >= 'A' && c <= 'Z') ? char(c + 32) : c;
     }
     lower[len] = '\0';
-    static const char* const endings[] = {".mp3", ".m4a", ".aac", ".wav", ".flac",
+    static const char* const endings[] = {".mp3", ".m4a",  ".aac", ".wav",  ".flac",
                                           ".ogg", ".opus", ".wma", ".aiff", ".aif"};
     for (const char* e : endings) {
         if (std::strcmp(lower, e) == 0)
@@ -250,9 +273,9 @@ LibraryTick& LocalMusicService::libraryTick() {
 }
 
 const QStringList& LocalMusicService::audioExtensions() {
-    static const QStringList all = {QStringLiteral(".mp3"), QStringLiteral(".m4a"),  QStringLiteral(".aac"),
-                                    QStringLiteral(".wav"), QStringLiteral(".flac"), QStringLiteral(".ogg"),
-                                    QStringLiteral(".opus"), QStringLiteral(".wma"), QStringLiteral(".aiff"),
+    static const QStringList all = {QStringLiteral(".mp3"),  QStringLiteral(".m4a"),  QStringLiteral(".aac"),
+                                    QStringLiteral(".wav"),  QStringLiteral(".flac"), QStringLiteral(".ogg"),
+                                    QStringLiteral(".opus"), QStringLiteral(".wma"),  QStringLiteral(".aiff"),
                                     QStringLiteral(".aif")};
     return all;
 }
@@ -359,7 +382,8 @@ QCoro::Task<> LocalMusicService::_scanDirectory(QString directory, ScanState& st
         co_return;
     if (isSkippedDirectoryName(baseNameOf(directory)))
         co_return;
-    FileDescriptor rootFd(::open(native_path::encode(directory).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    FileDescriptor rootFd(
+        ::open(native_path::encode(directory).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!rootFd.valid())
         co_return;
 
@@ -488,7 +512,7 @@ QCoro::Task<QList<Song>> LocalMusicService::_fetchDesktopSongs() {
     for (const QString& path : storedFiles + pending) {
         if (state.sliceUsedUp())
             co_await state.giveWay();
-        _addFileIfAudio(path, state);
+        _addFileIfAudio(resolveOpenedPath(path), state);
     }
 
     co_return co_await _sortByTitle(std::move(state.songs), state);
@@ -516,8 +540,8 @@ QCoro::Task<QList<Song>> LocalMusicService::_sortByTitle(QList<Song> songs, Scan
     }
     for (size_t width = kRun; width < n; width *= 2) {
         for (size_t i = 0; i + width < n; i += 2 * width) {
-            std::inplace_merge(keys.begin() + i, keys.begin() + i + width, keys.begin() + std::min(i + 2 * width, n),
-                               byTitle);
+            std::inplace_merge(keys.begin() + i, keys.begin() + i + width,
+                               keys.begin() + std::min(i + 2 * width, n), byTitle);
             if (state.sliceUsedUp())
                 co_await state.giveWay();
         }
@@ -559,8 +583,9 @@ QList<Album> LocalMusicService::_albumsFromSongs(const QList<Song>& songs) {
     QList<Album> albums;
     QHash<int64_t, qsizetype> indexByKey;
     for (const Song& song : songs) {
-        const int64_t key = song.albumId ? *song.albumId
-                                         : _stableId(QStringLiteral("album:") + song.album.value_or(QString()));
+        const int64_t key = song.albumId
+                                ? *song.albumId
+                                : _stableId(QStringLiteral("album:") + song.album.value_or(QString()));
         auto it = indexByKey.constFind(key);
         if (it != indexByKey.constEnd()) {
             ++albums[*it].songCount;
@@ -577,7 +602,8 @@ QList<Album> LocalMusicService::_albumsFromSongs(const QList<Song>& songs) {
     keys.reserve(albums.size());
     for (qsizetype i = 0; i < albums.size(); ++i)
         keys.emplace_back(albums[i].name.toLower(), i);
-    std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(keys.begin(), keys.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
     QList<Album> sorted;
     sorted.reserve(albums.size());
     for (const auto& key : keys)
@@ -593,8 +619,8 @@ QCoro::Task<bool> LocalMusicService::openAudioFiles() {
         filter.append(ext.mid(1));
     std::optional<QList<PickedFile>> picked;
     try {
-        picked = co_await Platform::instance().filePicker().pickFiles(QStringLiteral("Open audio files"), true,
-                                                                       filter);
+        picked = co_await Platform::instance().filePicker().pickFiles(QStringLiteral("Open audio files"),
+                                                                      true, filter);
     } catch (...) {
         debugLog(QStringLiteral("openAudioFiles failed: ") + errorText(std::current_exception()));
         co_return false;
@@ -629,7 +655,8 @@ QCoro::Task<bool> LocalMusicService::openAudioFiles() {
 QCoro::Task<bool> LocalMusicService::addMusicFolder() {
     std::optional<QString> folder;
     try {
-        folder = co_await Platform::instance().filePicker().getDirectoryPath(QStringLiteral("Add music folder"));
+        folder =
+            co_await Platform::instance().filePicker().getDirectoryPath(QStringLiteral("Add music folder"));
     } catch (...) {
         debugLog(QStringLiteral("addMusicFolder failed: ") + errorText(std::current_exception()));
         co_return false;
@@ -656,7 +683,7 @@ QList<Song> LocalMusicService::takePendingOpenSongs(const QList<Song>& songs) {
         return {};
     QSet<QString> wanted;
     for (const QString& path : pendingOpenPaths)
-        wanted.insert(_normalizePath(path));
+        wanted.insert(_normalizePath(resolveOpenedPath(path)));
     pendingOpenPaths = QStringList();
 
     QList<Song> result;
@@ -667,4 +694,6 @@ QList<Song> LocalMusicService::takePendingOpenSongs(const QList<Song>& songs) {
     return result;
 }
 
-QCoro::Task<LibraryAccessState> LocalMusicService::checkLibraryAccess() { co_return LibraryAccessState::granted; }
+QCoro::Task<LibraryAccessState> LocalMusicService::checkLibraryAccess() {
+    co_return LibraryAccessState::granted;
+}

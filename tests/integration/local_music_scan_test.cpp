@@ -64,8 +64,10 @@ private:
 TEST_F(LocalMusicScanTest, directoryScanningStopsAt20000SongsButOpenedFilesStillCount) {
     makeFiles(QStringLiteral("Music/Huge"), 25000);
     makeFiles(QStringLiteral("Music/Later"), 5);
-    const QString stored = makeFiles(QStringLiteral("Opened"), 1, "stored ") + QStringLiteral("/stored 0.mp3");
-    const QString pending = makeFiles(QStringLiteral("Cli"), 1, "pending ") + QStringLiteral("/pending 0.mp3");
+    const QString stored =
+        makeFiles(QStringLiteral("Opened"), 1, "stored ") + QStringLiteral("/stored 0.mp3");
+    const QString pending =
+        makeFiles(QStringLiteral("Cli"), 1, "pending ") + QStringLiteral("/pending 0.mp3");
     Platform::instance().preferences().setStringList(QStringLiteral("desktop_music_files"), {stored});
     LocalMusicService::pendingOpenPaths = {pending};
 

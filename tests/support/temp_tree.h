@@ -34,7 +34,8 @@ inline bool makeFile(const QByteArray& path, const QByteArray& content = {}) {
     const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0)
         return false;
-    const bool ok = content.isEmpty() || ::write(fd, content.constData(), size_t(content.size())) == content.size();
+    const bool ok =
+        content.isEmpty() || ::write(fd, content.constData(), size_t(content.size())) == content.size();
     ::close(fd);
     return ok;
 }
@@ -54,6 +55,8 @@ inline void removeAll(const QByteArray& dir) {
         16, FTW_DEPTH | FTW_PHYS);
 }
 
-inline QByteArray bytes(const QString& path) { return path.toUtf8(); }
+inline QByteArray bytes(const QString& path) {
+    return path.toUtf8();
+}
 
 } // namespace temp_tree

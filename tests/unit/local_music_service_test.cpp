@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <algorithm>
 
@@ -20,7 +22,9 @@ using temp_tree::makeFile;
 using test_util::run;
 
 // Readable failure messages for texts and lists of texts.
-void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
 
 namespace {
 
@@ -37,7 +41,7 @@ public:
     int calls = 0;
 
     QCoro::Task<std::optional<QList<PickedFile>>> pickFiles(QString dialogTitle, bool allowMultiple,
-                                                             QStringList allowedExtensions) override {
+                                                            QStringList allowedExtensions) override {
         ++calls;
         lastTitle = dialogTitle;
         lastAllowMultiple = allowMultiple;
@@ -176,21 +180,24 @@ TEST(LocalMusicPathRules, normalizeExtensionFolderAndJoin) {
     } folders[] = {
         {"/home/ana/Music/Rock/a.mp3", "Rock"},
         {"C:\\Users\\Ana\\Music\\Jazz\\a.mp3", "Jazz"},
-        {"D:\\a.mp3", "Music"},           // at the root of a drive
-        {"/a.mp3", "Music"},              // at the root of the file system
-        {"", "Music"},                    // no path at all
-        {"a.mp3", "Music"},               // no parent to name
+        {"D:\\a.mp3", "Music"},                  // at the root of a drive
+        {"/a.mp3", "Music"},                     // at the root of the file system
+        {"", "Music"},                           // no path at all
+        {"a.mp3", "Music"},                      // no parent to name
         {"/m/Back\\slash/a.mp3", "Back\\slash"}, // "\" is part of a Linux name
         {"/m/Rock//a.mp3", "Rock"},
     };
     for (const auto& c : folders)
-        EXPECT_EQ(LocalMusicService::_extractFolderName(QString::fromUtf8(c.path)), QString::fromUtf8(c.folder))
+        EXPECT_EQ(LocalMusicService::_extractFolderName(QString::fromUtf8(c.path)),
+                  QString::fromUtf8(c.folder))
             << c.path;
 
     EXPECT_EQ(LocalMusicService::pJoin(QStringLiteral("/home/a")), QStringLiteral("/home/a/Music"));
     EXPECT_EQ(LocalMusicService::pJoin(QStringLiteral("/home/a/")), QStringLiteral("/home/a/Music"));
-    EXPECT_EQ(LocalMusicService::pJoin(QStringLiteral("C:\\Users\\a")), QStringLiteral("C:\\Users\\a\\Music"));
-    EXPECT_EQ(LocalMusicService::pJoin(QStringLiteral("C:\\Users\\a\\")), QStringLiteral("C:\\Users\\a\\Music"));
+    EXPECT_EQ(LocalMusicService::pJoin(QStringLiteral("C:\\Users\\a")),
+              QStringLiteral("C:\\Users\\a\\Music"));
+    EXPECT_EQ(LocalMusicService::pJoin(QStringLiteral("C:\\Users\\a\\")),
+              QStringLiteral("C:\\Users\\a\\Music"));
 }
 
 TEST(LocalMusicPathRules, songFromFileTakesEverythingFromThePath) {
@@ -220,9 +227,17 @@ TEST(LocalMusicPathRules, songFromFileTakesEverythingFromThePath) {
 
 TEST(NativePath, everyByteSurvivesTheRoundTrip) {
     const QByteArray names[] = {
-        QByteArray("plain.mp3"),       QByteArray("caf\xc3\xa9.mp3"),        QByteArray("\xff\xfe.mp3"),
-        QByteArray("a\xe9" "b.mp3"),   QByteArray("\xed\xa0\x80.mp3"),       QByteArray("\xef\xbb\xbf" "bom.mp3"),
-        QByteArray("\xc0\xaf.mp3"),    QByteArray("\xf0\x9f\x8e\xb5.mp3"), QByteArray("\xf0\x9f\x8e.mp3"),
+        QByteArray("plain.mp3"),
+        QByteArray("caf\xc3\xa9.mp3"),
+        QByteArray("\xff\xfe.mp3"),
+        QByteArray("a\xe9"
+                   "b.mp3"),
+        QByteArray("\xed\xa0\x80.mp3"),
+        QByteArray("\xef\xbb\xbf"
+                   "bom.mp3"),
+        QByteArray("\xc0\xaf.mp3"),
+        QByteArray("\xf0\x9f\x8e\xb5.mp3"),
+        QByteArray("\xf0\x9f\x8e.mp3"),
         QByteArray("\xef\xbf\xbd.mp3"),
     };
     for (const QByteArray& name : names) {
@@ -232,7 +247,8 @@ TEST(NativePath, everyByteSurvivesTheRoundTrip) {
     // Valid names give the ordinary text, so ids of ordinary files do not depend on this escape.
     EXPECT_EQ(native_path::decode("caf\xc3\xa9"), QStringLiteral("café"));
     EXPECT_NE(native_path::decode("\xff"), native_path::decode("\xfe"));
-    EXPECT_EQ(native_path::fileUri(native_path::decode("/m/a b\xff#.mp3")), QByteArray("file:///m/a%20b%FF%23.mp3"));
+    EXPECT_EQ(native_path::fileUri(native_path::decode("/m/a b\xff#.mp3")),
+              QByteArray("file:///m/a%20b%FF%23.mp3"));
 }
 
 // ---- full scans ----
@@ -275,7 +291,8 @@ TEST_F(LocalMusicServiceTest, scannedSongsCarryTheirDirectoryAndSortByLowerCased
     EXPECT_EQ(alpha.id, LocalMusicService::_stableId(b));
     EXPECT_EQ(alpha.folder, QStringLiteral("Rock"));
     EXPECT_EQ(alpha.album, QStringLiteral("Rock"));
-    EXPECT_EQ(alpha.albumId, LocalMusicService::_stableId(QStringLiteral("album:") + musicDir() + QStringLiteral("/Rock")));
+    EXPECT_EQ(alpha.albumId,
+              LocalMusicService::_stableId(QStringLiteral("album:") + musicDir() + QStringLiteral("/Rock")));
     EXPECT_EQ(alpha.uri, b);
     EXPECT_EQ(songs[0].folder, QStringLiteral("Music"));
     // A scanned file and the same file named directly are the same song.
@@ -314,6 +331,24 @@ TEST_F(LocalMusicServiceTest, storedAndPendingFilesJoinTheScan) {
     EXPECT_EQ(LocalMusicService::pendingOpenPaths.size(), 3);
 }
 
+TEST_F(LocalMusicServiceTest, relativeAndFileUriArgumentsBecomeAbsolutePaths) {
+    const QString plain = file(QStringLiteral("cli/plain.mp3"));
+    const QString dotted = file(QStringLiteral("cli/sub/dotted.mp3"));
+    const QString spaced = file(QStringLiteral("cli/with space #1.mp3"));
+    const QString slashy = file(QStringLiteral("cli/back\\slash.mp3"));
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(root));
+    LocalMusicService::pendingOpenPaths = {
+        QStringLiteral("cli/plain.mp3"), QStringLiteral("./cli/x/../sub/dotted.mp3"),
+        QUrl::fromLocalFile(spaced).toString(), QStringLiteral("cli/back\\slash.mp3")};
+    const QList<Song> songs = scan();
+    const QList<Song> taken = LocalMusicService::takePendingOpenSongs(songs);
+    QDir::setCurrent(previous);
+    EXPECT_EQ(paths(songs), (QStringList{slashy, dotted, plain, spaced}));
+    EXPECT_EQ(paths(taken), paths(songs));
+    EXPECT_EQ(songs[1].folder, QStringLiteral("sub"));
+}
+
 TEST_F(LocalMusicServiceTest, findsEightLevelsBelowARootButNotNine) {
     QString dir = QStringLiteral("home/Music");
     for (int level = 1; level <= 9; ++level) {
@@ -350,12 +385,13 @@ TEST_F(LocalMusicServiceTest, messyNamesAreFoundAndTheirPathsOpenTheSameFile) {
         "#1 100% what?.mp3",
         "star*and|pipe<>.mp3",
         "back\\slash.mp3",
-        "\xce\xa9 \xc3\xbcn\xc3\xaf \xe6\x97\xa5\xe6\x9c\xac.mp3", // Greek, Latin with marks, Japanese
-        "\xd8\xa7\xd9\x84\xd8\xb9\xd8\xb1\xd8\xa8\xd9\x8a\xd8\xa9.flac",  // Arabic
-        "latin1 caf\xe9.mp3",                                     // not UTF-8
-        "\xff\xfe raw.ogg",                                       // not UTF-8
-        "bad dir \xe9/inside.mp3",                                // a directory name that is not UTF-8
-        "\xef\xbb\xbf" "bom.mp3",
+        "\xce\xa9 \xc3\xbcn\xc3\xaf \xe6\x97\xa5\xe6\x9c\xac.mp3",       // Greek, Latin with marks, Japanese
+        "\xd8\xa7\xd9\x84\xd8\xb9\xd8\xb1\xd8\xa8\xd9\x8a\xd8\xa9.flac", // Arabic
+        "latin1 caf\xe9.mp3",                                            // not UTF-8
+        "\xff\xfe raw.ogg",                                              // not UTF-8
+        "bad dir \xe9/inside.mp3",                                       // a directory name that is not UTF-8
+        "\xef\xbb\xbf"
+        "bom.mp3",
     };
     QHash<QByteArray, QByteArray> contentByPath;
     int n = 0;
@@ -403,19 +439,20 @@ TEST_F(LocalMusicServiceTest, linksCountAsWhatTheyPointToAndLoopsEnd) {
     auto link = [&](const QString& target, const QString& at) {
         ASSERT_EQ(::symlink(target.toUtf8().constData(), (music + u'/' + at).toUtf8().constData()), 0);
     };
-    link(outsideFile, QStringLiteral("link.mp3"));                   // a link to a file is a file
+    link(outsideFile, QStringLiteral("link.mp3"));                          // a link to a file is a file
     link(root + QStringLiteral("/outside/dir"), QStringLiteral("linkdir")); // a link to a directory is one
-    link(QStringLiteral("."), QStringLiteral("self"));               // loops back to the root
-    link(QStringLiteral(".."), QStringLiteral("sub/up"));            // loops back from below
-    link(QStringLiteral("../sub"), QStringLiteral("sub/again"));     // a loop onto itself
+    link(QStringLiteral("."), QStringLiteral("self"));                      // loops back to the root
+    link(QStringLiteral(".."), QStringLiteral("sub/up"));                   // loops back from below
+    link(QStringLiteral("../sub"), QStringLiteral("sub/again"));            // a loop onto itself
     link(QStringLiteral("nowhere.mp3"), QStringLiteral("dangling.mp3"));
-    link(QStringLiteral("a.mp3"), QStringLiteral("b.mp3"));          // a cycle of file links
+    link(QStringLiteral("a.mp3"), QStringLiteral("b.mp3")); // a cycle of file links
     link(QStringLiteral("b.mp3"), QStringLiteral("a.mp3"));
 
     const QList<Song> songs = scan();
-    EXPECT_EQ(paths(songs), (QStringList{music + QStringLiteral("/sub/inner.mp3"), music + QStringLiteral("/link.mp3"),
-                                         music + QStringLiteral("/linkdir/linked-dir-song.mp3"),
-                                         music + QStringLiteral("/own.mp3")}));
+    EXPECT_EQ(paths(songs),
+              (QStringList{music + QStringLiteral("/sub/inner.mp3"), music + QStringLiteral("/link.mp3"),
+                           music + QStringLiteral("/linkdir/linked-dir-song.mp3"),
+                           music + QStringLiteral("/own.mp3")}));
 }
 
 TEST_F(LocalMusicServiceTest, unreadableDirectoriesAndFifosAreSkipped) {
@@ -451,7 +488,8 @@ TEST_F(LocalMusicServiceTest, albumsAreDirectoriesSortedByName) {
     EXPECT_EQ(rock.songCount, 2);
     EXPECT_EQ(rock.artist, QStringLiteral("Unknown Artist"));
     EXPECT_EQ(rock.firstSongId, LocalMusicService::_stableId(musicDir() + QStringLiteral("/Rock/a.mp3")));
-    EXPECT_EQ(rock.id, LocalMusicService::_stableId(QStringLiteral("album:") + musicDir() + QStringLiteral("/Rock")));
+    EXPECT_EQ(rock.id,
+              LocalMusicService::_stableId(QStringLiteral("album:") + musicDir() + QStringLiteral("/Rock")));
     EXPECT_FALSE(rock.artistId.has_value());
     EXPECT_FALSE(rock.year.has_value());
 
@@ -465,10 +503,14 @@ TEST_F(LocalMusicServiceTest, albumsAreDirectoriesSortedByName) {
 
 TEST(LocalMusicAlbums, songsWithoutAlbumIdAreGroupedByAlbumText) {
     const QList<Song> songs = {
-        Song(1, QStringLiteral("a"), QStringLiteral("Nina"), QStringLiteral("<unknown>"), 0, QStringLiteral("/a")),
-        Song(2, QStringLiteral("b"), QStringLiteral(""), QStringLiteral("<unknown>"), 0, QStringLiteral("/b")),
-        Song(3, QStringLiteral("c"), QStringLiteral("<unknown>"), QStringLiteral("Blue"), 0, QStringLiteral("/c")),
-        Song(4, QStringLiteral("d"), QStringLiteral("X"), std::nullopt, 0, QStringLiteral("/d"), std::nullopt, 7),
+        Song(1, QStringLiteral("a"), QStringLiteral("Nina"), QStringLiteral("<unknown>"), 0,
+             QStringLiteral("/a")),
+        Song(2, QStringLiteral("b"), QStringLiteral(""), QStringLiteral("<unknown>"), 0,
+             QStringLiteral("/b")),
+        Song(3, QStringLiteral("c"), QStringLiteral("<unknown>"), QStringLiteral("Blue"), 0,
+             QStringLiteral("/c")),
+        Song(4, QStringLiteral("d"), QStringLiteral("X"), std::nullopt, 0, QStringLiteral("/d"), std::nullopt,
+             7),
     };
     const QList<Album> albums = LocalMusicService::_albumsFromSongs(songs);
     ASSERT_EQ(albums.size(), 3);
