@@ -5,10 +5,17 @@
 #include "platform/async.h"
 #include "platform/platform.h"
 #include "services/audio_handler.h"
+#include "services/app_language.h"
+#include "services/font_provider.h"
 #include "services/local_music_service.h"
+#include "services/locale_service.h"
+#include "services/localization.h"
+#include "theme/app_theme_manager.h"
+#include "theme/theme_controller.h"
 
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
+#include <QQuickStyle>
 #include <QUrl>
 
 #include <execinfo.h>
@@ -35,10 +42,7 @@ Startup::Startup() : steps(defaultSteps()), postLaunchSteps(defaultPostLaunchSte
 
 Startup::~Startup() = default;
 
-QStringList Startup::supportedLocales() {
-    return {QStringLiteral("en"), QStringLiteral("hi"), QStringLiteral("mr"),
-            QStringLiteral("gu"), QStringLiteral("ur"), QStringLiteral("pa")};
-}
+QStringList Startup::supportedLocales() { return AppLanguage::codes(); }
 
 QStringList Startup::commandLineFiles(const QStringList& arguments) {
     QStringList kept;
@@ -50,8 +54,13 @@ QStringList Startup::commandLineFiles(const QStringList& arguments) {
 
 Startup::Steps Startup::defaultSteps() {
     Steps s;
-    s.initLocalization = [] { return noStep(); };
-    s.initLocale = [] { return noStep(); };
+    s.initLocalization = []() -> QCoro::Task<> {
+        // A missing file is logged by the loader; the UI then shows keys rather than not starting.
+        Localization::instance().init(QStringLiteral(":/assets/translations"), QStringLiteral("en"));
+        FontProvider::ensureLoaded();
+        co_return;
+    };
+    s.initLocale = [] { return LocaleService::instance().init(); };
     s.obtainAudioSession = []() { return Platform::instance().audioSession().obtain(); };
     s.configureAudioSession = []() {
         return Platform::instance().audioSession().configure(AudioSessionConfiguration{});
@@ -61,12 +70,21 @@ Startup::Steps Startup::defaultSteps() {
         co_return builder();
     };
     s.attachHandler = [](KorvaneAudioHandler*) { return noStep(); };
-    s.loadTheme = [] { return noStep(); };
-    s.touchThemeManager = [] {};
+    s.loadTheme = [] { return ThemeController::instance().load(); };
+    s.touchThemeManager = [] { AppThemeManager::instance(); };
     s.startUi = [this](QStringList locales) {
+        Localization& loader = Localization::instance();
+        loader.setLocale(LocaleService::instance().locale());
+        // Whoever changes the stored language, the translations follow it.
+        QObject::connect(&LocaleService::instance(), &LocaleService::changed, &loader,
+                         [] { Localization::instance().setLocale(LocaleService::instance().locale()); });
+        // A dark Material look that the root recolours from the current theme.
+        QQuickStyle::setStyle(QStringLiteral("Material"));
         _engine = std::make_unique<QQmlApplicationEngine>();
         _engine->addImportPath(QStringLiteral("qrc:/"));
         _engine->rootContext()->setContextProperty(QStringLiteral("supportedLocales"), locales);
+        _engine->rootContext()->setContextProperty(QStringLiteral("fallbackLocale"), loader.fallbackLocale());
+        loader.attachEngine(_engine.get());
         _engine->load(QUrl(QStringLiteral("qrc:/Tembro/Main.qml")));
     };
     return s;
