@@ -134,6 +134,11 @@ Item {
                     clip: true
                     currentIndex: home.currentTab
                     onCurrentIndexChanged: home.currentTab = currentIndex
+                    // A page change made while the section was hidden never got its scroll animation.
+                    onVisibleChanged: {
+                        if (visible)
+                            contentItem.positionViewAtIndex(currentIndex, ListView.Beginning)
+                    }
 
                     Repeater {
                         model: home.tabs

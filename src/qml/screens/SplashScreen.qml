@@ -35,15 +35,25 @@ Rectangle {
         onHandover: splash.handover()
     }
 
-    NumberAnimation on master { from: 0; to: 1; duration: splashState.masterDuration; running: true }
+    // The clocks start with the first frame on screen, not when the view is built: a slow first frame
+    // must not eat into the time the splash is seen.
+    property bool shown: false
+    Connections {
+        target: splash.Window.window
+        enabled: !splash.shown
+        function onFrameSwapped() {
+            splash.shown = true
+            splashState.start()
+        }
+    }
+
+    NumberAnimation on master { from: 0; to: 1; duration: splashState.masterDuration; running: splash.shown }
     SequentialAnimation on glow {
         loops: Animation.Infinite
-        running: true
+        running: splash.shown
         NumberAnimation { from: 0; to: 1; duration: splashState.glowDuration; easing.type: Easing.InOutSine }
         NumberAnimation { from: 1; to: 0; duration: splashState.glowDuration; easing.type: Easing.InOutSine }
     }
-
-    Component.onCompleted: splashState.start()
 
     // A soft radial blob: the colour in the centre fading out to the rim.
     component Blob: Shape {
@@ -148,6 +158,7 @@ Rectangle {
         padding: 0
         running: true
         Material.accent: Qt.rgba(1, 1, 1, 0.7)
-        NumberAnimation on opacity { from: 0.75; to: 1.0; duration: 1200; easing.type: Easing.InOutQuad }
+        opacity: 0.75
+        NumberAnimation on opacity { from: 0.75; to: 1.0; duration: 1200; easing.type: Easing.InOutQuad; running: splash.shown }
     }
 }
