@@ -14,7 +14,14 @@
 #include "theme/theme_controller.h"
 
 #include <QQmlApplicationEngine>
+#include <QFile>
+#include <QGuiApplication>
+#include <QIcon>
 #include <QQmlContext>
+#include <QQuickWindow>
+#include <QTimer>
+
+#include <cstdio>
 #include <QQuickStyle>
 #include <QUrl>
 
@@ -35,6 +42,47 @@ QString stackTrace() {
 }
 
 QCoro::Task<> noStep() { co_return; }
+
+/// Resident memory of this process in KiB (Linux), or -1.
+long residentKiB() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+/**
+ * With TEMBRO_STARTUP_REPORT=1 the process prints "first-frame rss-kib=<n>" when the window shows its
+ * first frame and "main-shown rss-kib=<n>" once the splash has handed over, then quits: the start-up
+ * benchmark times these lines from the outside.
+ */
+void reportStartup(QQuickWindow* window) {
+    if (!window || qEnvironmentVariable("TEMBRO_STARTUP_REPORT") != QLatin1String("1"))
+        return;
+    auto firstFrame = std::make_shared<QMetaObject::Connection>();
+    *firstFrame = QObject::connect(
+        window, &QQuickWindow::frameSwapped, window,
+        [firstFrame] {
+            QObject::disconnect(*firstFrame);
+            std::printf("first-frame rss-kib=%ld\n", residentKiB());
+            std::fflush(stdout);
+        },
+        Qt::QueuedConnection);
+    // Polled: the root's "mainShown" is a QML property without a C++ signal to connect to.
+    auto* poll = new QTimer(window);
+    QObject::connect(poll, &QTimer::timeout, window, [window, poll] {
+        if (!window->property("mainShown").toBool())
+            return;
+        poll->stop();
+        std::printf("main-shown rss-kib=%ld\n", residentKiB());
+        std::fflush(stdout);
+        QCoreApplication::quit();
+    });
+    poll->start(20);
+}
 
 } // namespace
 
@@ -85,7 +133,9 @@ Startup::Steps Startup::defaultSteps() {
         _engine->rootContext()->setContextProperty(QStringLiteral("supportedLocales"), locales);
         _engine->rootContext()->setContextProperty(QStringLiteral("fallbackLocale"), loader.fallbackLocale());
         loader.attachEngine(_engine.get());
+        QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/assets/images/tembro_player_logo.png")));
         _engine->load(QUrl(QStringLiteral("qrc:/Tembro/Main.qml")));
+        reportStartup(qobject_cast<QQuickWindow*>(_engine->rootObjects().value(0)));
     };
     return s;
 }
