@@ -10,7 +10,9 @@
 
 namespace {
 
-long rssOf(const QByteArray& line) { return line.mid(line.indexOf("rss-kib=") + 8).trimmed().toLong(); }
+long rssOf(const QByteArray& line) {
+    return line.mid(line.indexOf("rss-kib=") + 8).trimmed().toLong();
+}
 
 void BM_ProcessStartToFirstFrame(benchmark::State& state) {
     QTemporaryDir data;

@@ -4,8 +4,8 @@
 #include "audio/audio_backend.h"
 #include "platform/async.h"
 #include "platform/platform.h"
-#include "services/audio_handler.h"
 #include "services/app_language.h"
+#include "services/audio_handler.h"
 #include "services/font_provider.h"
 #include "services/local_music_service.h"
 #include "services/locale_service.h"
@@ -13,17 +13,17 @@
 #include "theme/app_theme_manager.h"
 #include "theme/theme_controller.h"
 
-#include <QQmlApplicationEngine>
 #include <QFile>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQuickWindow>
 #include <QTimer>
 
-#include <cstdio>
 #include <QQuickStyle>
 #include <QUrl>
+#include <cstdio>
 
 #include <execinfo.h>
 
@@ -41,7 +41,9 @@ QString stackTrace() {
     return lines.join(QLatin1Char('\n'));
 }
 
-QCoro::Task<> noStep() { co_return; }
+QCoro::Task<> noStep() {
+    co_return;
+}
 
 /// Resident memory of this process in KiB (Linux), or -1.
 long residentKiB() {
@@ -90,7 +92,9 @@ Startup::Startup() : steps(defaultSteps()), postLaunchSteps(defaultPostLaunchSte
 
 Startup::~Startup() = default;
 
-QStringList Startup::supportedLocales() { return AppLanguage::codes(); }
+QStringList Startup::supportedLocales() {
+    return AppLanguage::codes();
+}
 
 QStringList Startup::commandLineFiles(const QStringList& arguments) {
     QStringList kept;
@@ -113,7 +117,8 @@ Startup::Steps Startup::defaultSteps() {
     s.configureAudioSession = []() {
         return Platform::instance().audioSession().configure(AudioSessionConfiguration{});
     };
-    s.initMediaSession = [](AudioHandlerBuilder builder, AudioServiceConfig) -> QCoro::Task<KorvaneAudioHandler*> {
+    s.initMediaSession = [](AudioHandlerBuilder builder,
+                            AudioServiceConfig) -> QCoro::Task<KorvaneAudioHandler*> {
         // No operating-system media session is connected yet; the handler plays on its own.
         co_return builder();
     };

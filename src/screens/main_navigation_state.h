@@ -11,6 +11,7 @@ class MainNavigationState : public QObject {
     QML_ELEMENT
     Q_PROPERTY(int selectedSection READ selectedSection WRITE select NOTIFY selectedSectionChanged)
     Q_PROPERTY(QVariantList sections READ sections CONSTANT)
+    Q_PROPERTY(QString miniPlayerSource READ miniPlayerSource CONSTANT)
 
 public:
     static constexpr int sectionCount = 3;
@@ -27,6 +28,8 @@ public:
     Q_INVOKABLE bool handleBack();
     /// Each section's object name, icon, label key, screen and view address, in order.
     QVariantList sections() const;
+    /// The floating mini player shown in the dock above the bar; empty while it is not built in.
+    QString miniPlayerSource() const;
 
 Q_SIGNALS:
     void selectedSectionChanged();

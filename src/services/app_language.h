@@ -7,8 +7,8 @@
 
 /// One supported interface language.
 struct AppLanguage {
-    QString code;        ///< two-letter language code
-    QString nativeName;  ///< the name in its own script
+    QString code;       ///< two-letter language code
+    QString nativeName; ///< the name in its own script
     QString englishName;
     bool rightToLeft = false;
 

@@ -14,7 +14,8 @@ QStringList FontProvider::ensureLoaded() {
         return families;
     loaded = true;
     const QDir dir(QStringLiteral(":/assets/fonts"));
-    for (const QString& file : dir.entryList({QStringLiteral("*.woff"), QStringLiteral("*.ttf")}, QDir::Files)) {
+    for (const QString& file :
+         dir.entryList({QStringLiteral("*.woff"), QStringLiteral("*.ttf")}, QDir::Files)) {
         const int id = QFontDatabase::addApplicationFont(dir.filePath(file));
         if (id < 0) {
             debugLog(QStringLiteral("Font load error: ") + file);

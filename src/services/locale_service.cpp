@@ -45,7 +45,9 @@ void LocaleService::selectLanguage(const QString& code) {
     fireAndForget(setLanguageCode(code), QStringLiteral("Locale change error: "));
 }
 
-bool LocaleService::rightToLeft() const { return AppLanguage::byCode(_locale).rightToLeft; }
+bool LocaleService::rightToLeft() const {
+    return AppLanguage::byCode(_locale).rightToLeft;
+}
 
 QVariantList LocaleService::languages() const {
     QVariantList list;

@@ -4,6 +4,7 @@
 #include "theme/theme_type.h"
 
 #include <QColor>
+#include <QFile>
 #include <QList>
 #include <QObject>
 #include <QPointF>
@@ -81,9 +82,15 @@ public:
     /**
      * @brief The QML scene painted behind the main screens, with the content on top.
      *
-     * Empty while a theme has no animated scene: ThemeBackground then paints backgroundColor alone.
+     * By default the view named after the type ("StarsBackground", "DeepOceanBackground") when the
+     * module holds one; empty otherwise, and ThemeBackground then paints backgroundColor alone.
      */
-    virtual QUrl backgroundScene() const { return {}; }
+    virtual QUrl backgroundScene() const {
+        QString view = name();
+        view[0] = view[0].toUpper();
+        const QString path = QStringLiteral(":/Tembro/%1Background.qml").arg(view);
+        return QFile::exists(path) ? QUrl(QStringLiteral("qrc") + path) : QUrl();
+    }
 
     qreal shadowBlurRadius() const { return cardShadow().value(0).blurRadius; }
     qreal shadowSpreadRadius() const { return cardShadow().value(0).spreadRadius; }

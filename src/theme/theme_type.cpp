@@ -6,9 +6,10 @@
 namespace {
 
 const std::array<const char*, appThemeTypeCount> kNames = {
-    "stars",         "galaxy",        "aurora",     "sakura",    "ocean",      "autumn",    "bubbles",
-    "ember",         "emeraldMatrix", "midnightNeon", "sunsetVibe", "royalAmethyst", "cyberpunkGrid",
-    "frostGlass",    "solarFlare",    "deepOcean",  "volcano",   "eclipse",    "darkRed",
+    "stars",      "galaxy",        "aurora",        "sakura",        "ocean",
+    "autumn",     "bubbles",       "ember",         "emeraldMatrix", "midnightNeon",
+    "sunsetVibe", "royalAmethyst", "cyberpunkGrid", "frostGlass",    "solarFlare",
+    "deepOcean",  "volcano",       "eclipse",       "darkRed",
 };
 
 } // namespace

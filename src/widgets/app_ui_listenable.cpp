@@ -12,7 +12,9 @@ AppUiListenable& AppUiListenable::instance() {
     return *listenable;
 }
 
-AppUiListenable& appUiListenable() { return AppUiListenable::instance(); }
+AppUiListenable& appUiListenable() {
+    return AppUiListenable::instance();
+}
 
 AppUiListenable* AppUiListenable::create(QQmlEngine*, QJSEngine*) {
     QJSEngine::setObjectOwnership(&instance(), QJSEngine::CppOwnership);
@@ -29,8 +31,14 @@ void AppUiListenable::_notify() {
     Q_EMIT changed();
 }
 
-QString AppUiListenable::languageCode() const { return LocaleService::instance().locale(); }
+QString AppUiListenable::languageCode() const {
+    return LocaleService::instance().locale();
+}
 
-QString AppUiListenable::fontFamily() const { return FontProvider::familyFor(languageCode()); }
+QString AppUiListenable::fontFamily() const {
+    return FontProvider::familyFor(languageCode());
+}
 
-bool AppUiListenable::layoutMirrored() const { return LocaleService::instance().rightToLeft(); }
+bool AppUiListenable::layoutMirrored() const {
+    return LocaleService::instance().rightToLeft();
+}

@@ -4,17 +4,17 @@
 #include "screens/home_screen_state.h"
 #include "services/locale_service.h"
 #include "services/localization.h"
+#include "support/test_util.h"
 #include "theme/app_theme_manager.h"
 #include "theme/theme_controller.h"
-#include "support/test_util.h"
 
 #include <QDir>
 #include <QFont>
 #include <QProcess>
-#include <QSignalSpy>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -68,9 +68,12 @@ public:
         QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
     }
 
-    int section() const { return item(QStringLiteral("mainNavigation"))->property("selectedSection").toInt(); }
+    int section() const {
+        return item(QStringLiteral("mainNavigation"))->property("selectedSection").toInt();
+    }
     HomeScreenState* home() const {
-        return qobject_cast<HomeScreenState*>(item(QStringLiteral("homeScreen"))->property("homeState").value<QObject*>());
+        return qobject_cast<HomeScreenState*>(
+            item(QStringLiteral("homeScreen"))->property("homeState").value<QObject*>());
     }
     qreal sceneX(const QString& name) const {
         QQuickItem* it = item(name);
@@ -131,7 +134,8 @@ TEST(AppShellUi, sectionsTabsAndBack) {
     }
 
     // Sections stay alive: the home tab survives a trip to the settings.
-    const QStringList tabs{"tab_myMusic", "tab_radio", "tab_podcasts", "tab_playlists", "tab_recent", "tab_favorites"};
+    const QStringList tabs{"tab_myMusic",   "tab_radio",  "tab_podcasts",
+                           "tab_playlists", "tab_recent", "tab_favorites"};
     for (int i = 0; i < tabs.size(); ++i) {
         app.click(tabs[i]);
         EXPECT_EQ(app.home()->currentTab(), i) << tabs[i].toStdString();
@@ -151,7 +155,8 @@ TEST(AppShellUi, sectionsTabsAndBack) {
     QTest::mousePress(app.window, Qt::LeftButton, Qt::NoModifier, c.toPoint());
     for (int step = 1; step <= 10; ++step)
         QTest::mouseMove(app.window, (c - QPointF(step * pages->width() / 20, 0)).toPoint(), 16);
-    QTest::mouseRelease(app.window, Qt::LeftButton, Qt::NoModifier, (c - QPointF(pages->width() / 2, 0)).toPoint(), 16);
+    QTest::mouseRelease(app.window, Qt::LeftButton, Qt::NoModifier,
+                        (c - QPointF(pages->width() / 2, 0)).toPoint(), 16);
     EXPECT_TRUE(spinUntil([&] { return app.home()->currentTab() == 4; }));
 
     // A theme change recolours the window and keeps the place.
@@ -181,7 +186,8 @@ TEST(AppShellUi, urduMirrorsTheLayoutAndRebuildsTheTabBar) {
         << "right to left: the first tab sits at the right";
     EXPECT_GT(app.sceneX(QStringLiteral("nav_home")), app.sceneX(QStringLiteral("nav_settings")));
     EXPECT_EQ(app.window->property("font").value<QFont>().family(), QStringLiteral("Noto Nastaliq Urdu"));
-    EXPECT_EQ(Platform::instance().preferences().getString(QStringLiteral("app_locale_code")), QStringLiteral("ur"));
+    EXPECT_EQ(Platform::instance().preferences().getString(QStringLiteral("app_locale_code")),
+              QStringLiteral("ur"));
 
     // The labels are the Urdu texts, not the keys and not English.
     const QString urduLabel = Localization::instance().tr(QStringLiteral("tab_my_music"));
@@ -196,6 +202,31 @@ TEST(AppShellUi, urduMirrorsTheLayoutAndRebuildsTheTabBar) {
     }));
     EXPECT_LT(app.sceneX(QStringLiteral("tab_myMusic")), app.sceneX(QStringLiteral("tab_radio")));
     EXPECT_EQ(app.window->property("font").value<QFont>().family(), QStringLiteral("Poppins"));
+}
+
+TEST(AppShellUi, wideWindowCentresTheAppAndTheDock) {
+    AppShell app;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(app.window));
+    ASSERT_TRUE(app.waitForMain());
+    app.window->resize(1600, 900);
+    QQuickItem* routes = app.item(QStringLiteral("routes"));
+    ASSERT_TRUE(spinUntil([&] { return routes->width() == 1280; }));
+    EXPECT_EQ(routes->mapToScene(QPointF(0, 0)).x(), 160);
+    QQuickItem* dock = app.item(QStringLiteral("bottomDock"));
+    EXPECT_EQ(dock->width(), 720);
+    EXPECT_EQ(dock->mapToScene(QPointF(0, 0)).x(), 160 + (1280 - 720) / 2);
+
+    app.window->resize(500, 800);
+    ASSERT_TRUE(spinUntil([&] { return routes->width() == 500; }));
+    EXPECT_EQ(dock->width(), 500 - 48) << "24 px in from each side";
+
+    // Sections from the keyboard.
+    QTest::keyClick(app.window, Qt::Key_2, Qt::ControlModifier);
+    EXPECT_EQ(app.section(), 1);
+    QTest::keyClick(app.window, Qt::Key_3, Qt::ControlModifier);
+    EXPECT_EQ(app.section(), 2);
+    QTest::keyClick(app.window, Qt::Key_1, Qt::ControlModifier);
+    EXPECT_EQ(app.section(), 0);
 }
 
 TEST(AppShellUi, storedChoicesApplyAtStart) {
@@ -221,7 +252,8 @@ TEST(AppShellScreenshots, underX11) {
     env.insert(QStringLiteral("TEMBRO_SCREENSHOT_CHILD"), QStringLiteral("1"));
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::ForwardedChannels);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=AppShellScreenshotChild.*")});
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=AppShellScreenshotChild.*")});
     ASSERT_TRUE(child.waitForFinished(90000));
     EXPECT_EQ(child.exitCode(), 0);
     const QDir out(QStringLiteral(TEMBRO_TEST_ARTIFACTS));
@@ -269,10 +301,14 @@ TEST(AppShellScreenshotChild, capture) {
     }
     app.click(QStringLiteral("tab_radio"));
     LocaleService::instance().selectLanguage(QStringLiteral("hi"));
-    ASSERT_TRUE(spinUntil([&] { return app.window->property("font").value<QFont>().family() == QStringLiteral("Noto Sans Devanagari"); }));
+    ASSERT_TRUE(spinUntil([&] {
+        return app.window->property("font").value<QFont>().family() == QStringLiteral("Noto Sans Devanagari");
+    }));
     save("home_hindi.png");
     LocaleService::instance().selectLanguage(QStringLiteral("ur"));
-    ASSERT_TRUE(spinUntil([&] { return app.window->property("font").value<QFont>().family() == QStringLiteral("Noto Nastaliq Urdu"); }));
+    ASSERT_TRUE(spinUntil([&] {
+        return app.window->property("font").value<QFont>().family() == QStringLiteral("Noto Nastaliq Urdu");
+    }));
     app.click(QStringLiteral("nav_home"));
     save("home_urdu.png");
     LocaleService::instance().selectLanguage(QStringLiteral("en"));

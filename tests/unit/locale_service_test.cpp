@@ -31,12 +31,12 @@ TEST_F(LocaleServiceTest, initReadsStoredCodeAndFallsBackToEnglish) {
         QString expected;
     };
     const Case cases[] = {
-        {std::nullopt, QStringLiteral("en")},                       // first run
-        {PrefValue(QStringLiteral("ur")), QStringLiteral("ur")},    // stored Urdu
+        {std::nullopt, QStringLiteral("en")},                    // first run
+        {PrefValue(QStringLiteral("ur")), QStringLiteral("ur")}, // stored Urdu
         {PrefValue(QStringLiteral("pa")), QStringLiteral("pa")},
-        {PrefValue(QStringLiteral("fr")), QStringLiteral("en")},    // from another build
-        {PrefValue(QStringLiteral("HI")), QStringLiteral("en")},    // codes are exact
-        {PrefValue(int64_t(3)), QStringLiteral("en")},              // wrong type
+        {PrefValue(QStringLiteral("fr")), QStringLiteral("en")}, // from another build
+        {PrefValue(QStringLiteral("HI")), QStringLiteral("en")}, // codes are exact
+        {PrefValue(int64_t(3)), QStringLiteral("en")},           // wrong type
     };
     for (const Case& c : cases) {
         prefs->clear();
@@ -136,7 +136,8 @@ TEST_F(LocalizationTest, lookupWithArgumentsFallbackAndMissingKeys) {
     EXPECT_EQ(l.tr(QStringLiteral("no_such_key")), QStringLiteral("no_such_key"));
     EXPECT_EQ(l.lookup(QStringLiteral("no_such_key")), QString());
     // Unknown arguments and placeholders without an argument stay as they are.
-    EXPECT_EQ(l.tr(QStringLiteral("greeting"), {{QStringLiteral("other"), 1}}), QStringLiteral("नमस्ते {name}"));
+    EXPECT_EQ(l.tr(QStringLiteral("greeting"), {{QStringLiteral("other"), 1}}),
+              QStringLiteral("नमस्ते {name}"));
 
     // qsTrId in QML goes through the installed translator.
     EXPECT_EQ(QCoreApplication::translate(nullptr, "greeting"), QStringLiteral("नमस्ते {name}"));

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/platform.h"
+#include "support/test_util.h"
 #include "theme/app_theme.h"
 #include "theme/app_theme_manager.h"
 #include "theme/theme_controller.h"
-#include "support/test_util.h"
 
 #include <QSet>
 #include <QSignalSpy>
@@ -44,10 +44,14 @@ TEST_F(ThemeControllerTest, loadRules) {
     };
     const Case cases[] = {
         {"first run", std::nullopt, AppThemeType::sakura, std::nullopt},
-        {"a name", PrefValue(QStringLiteral("volcano")), AppThemeType::volcano, PrefValue(QStringLiteral("volcano"))},
-        {"unknown name", PrefValue(QStringLiteral("neon")), AppThemeType::stars, PrefValue(QStringLiteral("neon"))},
-        {"wrong case", PrefValue(QStringLiteral("Volcano")), AppThemeType::stars, PrefValue(QStringLiteral("Volcano"))},
-        {"legacy index", PrefValue(int64_t(8)), AppThemeType::emeraldMatrix, PrefValue(QStringLiteral("emeraldMatrix"))},
+        {"a name", PrefValue(QStringLiteral("volcano")), AppThemeType::volcano,
+         PrefValue(QStringLiteral("volcano"))},
+        {"unknown name", PrefValue(QStringLiteral("neon")), AppThemeType::stars,
+         PrefValue(QStringLiteral("neon"))},
+        {"wrong case", PrefValue(QStringLiteral("Volcano")), AppThemeType::stars,
+         PrefValue(QStringLiteral("Volcano"))},
+        {"legacy index", PrefValue(int64_t(8)), AppThemeType::emeraldMatrix,
+         PrefValue(QStringLiteral("emeraldMatrix"))},
         {"index 0", PrefValue(int64_t(0)), AppThemeType::stars, PrefValue(QStringLiteral("stars"))},
         {"index 18", PrefValue(int64_t(18)), AppThemeType::darkRed, PrefValue(QStringLiteral("darkRed"))},
         {"index 19", PrefValue(int64_t(19)), AppThemeType::sakura, PrefValue(int64_t(19))},

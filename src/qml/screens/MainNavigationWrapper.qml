@@ -51,13 +51,14 @@ Item {
         width: Math.min(720, root.width - 48)
         spacing: 10
 
-        // The floating mini player lives here, wrapped in the beat-sync glow.
-        Item {
+        // The floating mini player (with its beat-sync glow) once it is built in.
+        Loader {
             id: miniPlayerSlot
             objectName: "miniPlayerSlot"
             width: parent.width
-            height: childrenRect.height
-            visible: children.length > 0
+            source: nav.miniPlayerSource
+            active: nav.miniPlayerSource.length > 0
+            visible: active && item !== null && item.height > 0
         }
 
         NavigationBar {
@@ -66,6 +67,19 @@ Item {
             sections: nav.sections
             selectedIndex: nav.selectedSection
             onItemClicked: index => nav.select(index)
+        }
+    }
+
+    // Ctrl+1 … Ctrl+3 pick a section from the keyboard.
+    Repeater {
+        model: nav.sections
+        delegate: Item {
+            required property int index
+            Shortcut {
+                sequence: "Ctrl+" + (index + 1)
+                context: Qt.WindowShortcut
+                onActivated: nav.select(index)
+            }
         }
     }
 

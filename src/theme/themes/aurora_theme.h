@@ -19,10 +19,12 @@ public:
     QColor sliderActiveColor() const override { return primaryColor(); }
     QColor sliderInactiveColor() const override { return white(0x24); }
     ThemeGradient titleGradient() const override {
-        return {{QColor::fromRgba(0xFF8B5CF6), QColor::fromRgba(0xFF22D3EE)}, ThemeGradient::Direction::topLeftToBottomRight};
+        return {{QColor::fromRgba(0xFF8B5CF6), QColor::fromRgba(0xFF22D3EE)},
+                ThemeGradient::Direction::topLeftToBottomRight};
     }
     ThemeGradient albumGradient() const override {
-        return {{QColor::fromRgba(0xFF6D28D9), QColor::fromRgba(0xFF06B6D4)}, ThemeGradient::Direction::topLeftToBottomRight};
+        return {{QColor::fromRgba(0xFF6D28D9), QColor::fromRgba(0xFF06B6D4)},
+                ThemeGradient::Direction::topLeftToBottomRight};
     }
     QColor glowColor() const override { return withOpacity(0xFF8B5CF6, 35); }
     QList<ThemeShadow> cardShadow() const override { return {{glowColor(), 30, 2}}; }

@@ -19,10 +19,12 @@ public:
     QColor sliderActiveColor() const override { return primaryColor(); }
     QColor sliderInactiveColor() const override { return white(0x24); }
     ThemeGradient titleGradient() const override {
-        return {{QColor::fromRgba(0xFFFF9800), QColor::fromRgba(0xFFFF5722)}, ThemeGradient::Direction::leftToRight};
+        return {{QColor::fromRgba(0xFFFF9800), QColor::fromRgba(0xFFFF5722)},
+                ThemeGradient::Direction::leftToRight};
     }
     ThemeGradient albumGradient() const override {
-        return {{QColor::fromRgba(0xFFFFB300), QColor::fromRgba(0xFFD84315)}, ThemeGradient::Direction::leftToRight};
+        return {{QColor::fromRgba(0xFFFFB300), QColor::fromRgba(0xFFD84315)},
+                ThemeGradient::Direction::leftToRight};
     }
     QColor glowColor() const override { return withOpacity(0xFFFF9800, 35); }
     QList<ThemeShadow> cardShadow() const override { return {{glowColor(), 28, 2}}; }

@@ -19,10 +19,12 @@ public:
     QColor sliderActiveColor() const override { return primaryColor(); }
     QColor sliderInactiveColor() const override { return white(0x24); }
     ThemeGradient titleGradient() const override {
-        return {{QColor::fromRgba(0xFF00BCD4), QColor::fromRgba(0xFF4DD0E1)}, ThemeGradient::Direction::leftToRight};
+        return {{QColor::fromRgba(0xFF00BCD4), QColor::fromRgba(0xFF4DD0E1)},
+                ThemeGradient::Direction::leftToRight};
     }
     ThemeGradient albumGradient() const override {
-        return {{QColor::fromRgba(0xFF0097A7), QColor::fromRgba(0xFF80DEEA)}, ThemeGradient::Direction::leftToRight};
+        return {{QColor::fromRgba(0xFF0097A7), QColor::fromRgba(0xFF80DEEA)},
+                ThemeGradient::Direction::leftToRight};
     }
     QColor glowColor() const override { return withOpacity(0xFF00BCD4, 35); }
     QList<ThemeShadow> cardShadow() const override { return {{glowColor(), 28, 2}}; }

@@ -19,10 +19,12 @@ public:
     QColor sliderActiveColor() const override { return primaryColor(); }
     QColor sliderInactiveColor() const override { return white(0x24); }
     ThemeGradient titleGradient() const override {
-        return {{QColor::fromRgba(0xFF00E676), QColor::fromRgba(0xFF34D399)}, ThemeGradient::Direction::topLeftToBottomRight};
+        return {{QColor::fromRgba(0xFF00E676), QColor::fromRgba(0xFF34D399)},
+                ThemeGradient::Direction::topLeftToBottomRight};
     }
     ThemeGradient albumGradient() const override {
-        return {{QColor::fromRgba(0xFF064E3B), QColor::fromRgba(0xFF00E676)}, ThemeGradient::Direction::topLeftToBottomRight};
+        return {{QColor::fromRgba(0xFF064E3B), QColor::fromRgba(0xFF00E676)},
+                ThemeGradient::Direction::topLeftToBottomRight};
     }
     QColor glowColor() const override { return withOpacity(0xFF00E676, 40); }
     QList<ThemeShadow> cardShadow() const override { return {{glowColor(), 25, 1}}; }

@@ -19,10 +19,12 @@ public:
     QColor sliderActiveColor() const override { return primaryColor(); }
     QColor sliderInactiveColor() const override { return white(0x24); }
     ThemeGradient titleGradient() const override {
-        return {{QColor::fromRgba(0xFF38BDF8), QColor::fromRgba(0xFFE0F2FE)}, ThemeGradient::Direction::topLeftToBottomRight};
+        return {{QColor::fromRgba(0xFF38BDF8), QColor::fromRgba(0xFFE0F2FE)},
+                ThemeGradient::Direction::topLeftToBottomRight};
     }
     ThemeGradient albumGradient() const override {
-        return {{QColor::fromRgba(0xFF0369A1), QColor::fromRgba(0xFF38BDF8)}, ThemeGradient::Direction::topLeftToBottomRight};
+        return {{QColor::fromRgba(0xFF0369A1), QColor::fromRgba(0xFF38BDF8)},
+                ThemeGradient::Direction::topLeftToBottomRight};
     }
     QColor glowColor() const override { return withOpacity(0xFF38BDF8, 40); }
     QList<ThemeShadow> cardShadow() const override { return {{glowColor(), 25, 1}}; }

@@ -19,10 +19,12 @@ public:
     QColor sliderActiveColor() const override { return primaryColor(); }
     QColor sliderInactiveColor() const override { return white(0x24); }
     ThemeGradient titleGradient() const override {
-        return {{QColor::fromRgba(0xFF5E60CE), QColor::fromRgba(0xFF7400B8)}, ThemeGradient::Direction::leftToRight};
+        return {{QColor::fromRgba(0xFF5E60CE), QColor::fromRgba(0xFF7400B8)},
+                ThemeGradient::Direction::leftToRight};
     }
     ThemeGradient albumGradient() const override {
-        return {{QColor::fromRgba(0xFF6930C3), QColor::fromRgba(0xFF80FFDB)}, ThemeGradient::Direction::leftToRight};
+        return {{QColor::fromRgba(0xFF6930C3), QColor::fromRgba(0xFF80FFDB)},
+                ThemeGradient::Direction::leftToRight};
     }
     QColor glowColor() const override { return withOpacity(0xFF5E60CE, 35); }
     QList<ThemeShadow> cardShadow() const override { return {{glowColor(), 30, 2}}; }

@@ -19,10 +19,12 @@ public:
     QColor sliderActiveColor() const override { return primaryColor(); }
     QColor sliderInactiveColor() const override { return white(0x24); }
     ThemeGradient titleGradient() const override {
-        return {{QColor::fromRgba(0xFFD946EF), QColor::fromRgba(0xFF8B5CF6)}, ThemeGradient::Direction::topLeftToBottomRight};
+        return {{QColor::fromRgba(0xFFD946EF), QColor::fromRgba(0xFF8B5CF6)},
+                ThemeGradient::Direction::topLeftToBottomRight};
     }
     ThemeGradient albumGradient() const override {
-        return {{QColor::fromRgba(0xFF4C1D95), QColor::fromRgba(0xFFD946EF)}, ThemeGradient::Direction::topLeftToBottomRight};
+        return {{QColor::fromRgba(0xFF4C1D95), QColor::fromRgba(0xFFD946EF)},
+                ThemeGradient::Direction::topLeftToBottomRight};
     }
     QColor glowColor() const override { return withOpacity(0xFFD946EF, 40); }
     QList<ThemeShadow> cardShadow() const override { return {{glowColor(), 25, 1}}; }

@@ -19,10 +19,12 @@ public:
     QColor sliderActiveColor() const override { return primaryColor(); }
     QColor sliderInactiveColor() const override { return white(0x24); }
     ThemeGradient titleGradient() const override {
-        return {{QColor::fromRgba(0xFF2196F3), QColor::fromRgba(0xFF26C6DA)}, ThemeGradient::Direction::leftToRight};
+        return {{QColor::fromRgba(0xFF2196F3), QColor::fromRgba(0xFF26C6DA)},
+                ThemeGradient::Direction::leftToRight};
     }
     ThemeGradient albumGradient() const override {
-        return {{QColor::fromRgba(0xFF1565C0), QColor::fromRgba(0xFF26C6DA)}, ThemeGradient::Direction::leftToRight};
+        return {{QColor::fromRgba(0xFF1565C0), QColor::fromRgba(0xFF26C6DA)},
+                ThemeGradient::Direction::leftToRight};
     }
     QColor glowColor() const override { return withOpacity(0xFF2196F3, 30); }
     QList<ThemeShadow> cardShadow() const override { return {{glowColor(), 25, 2}}; }

@@ -19,10 +19,12 @@ public:
     QColor sliderActiveColor() const override { return primaryColor(); }
     QColor sliderInactiveColor() const override { return white(qRound(0xFF * 0.15)); }
     ThemeGradient titleGradient() const override {
-        return {{QColor::fromRgba(0xFFFF5FA2), QColor::fromRgba(0xFFFFC1DC)}, ThemeGradient::Direction::topLeftToBottomRight};
+        return {{QColor::fromRgba(0xFFFF5FA2), QColor::fromRgba(0xFFFFC1DC)},
+                ThemeGradient::Direction::topLeftToBottomRight};
     }
     ThemeGradient albumGradient() const override {
-        return {{QColor::fromRgba(0xFFFF5FA2), QColor::fromRgba(0xFFFF8FBF), QColor::fromRgba(0xFFFFC1DC)}, ThemeGradient::Direction::topLeftToBottomRight};
+        return {{QColor::fromRgba(0xFFFF5FA2), QColor::fromRgba(0xFFFF8FBF), QColor::fromRgba(0xFFFFC1DC)},
+                ThemeGradient::Direction::topLeftToBottomRight};
     }
     QColor glowColor() const override { return withOpacity(0xFFFF5FA2, 40); }
     QList<ThemeShadow> cardShadow() const override { return {{glowColor(), 32, 3}}; }

@@ -19,10 +19,12 @@ public:
     QColor sliderActiveColor() const override { return primaryColor(); }
     QColor sliderInactiveColor() const override { return white(0x24); }
     ThemeGradient titleGradient() const override {
-        return {{QColor::fromRgba(0xFF7F5AF0), QColor::fromRgba(0xFFB8A4FF)}, ThemeGradient::Direction::leftToRight};
+        return {{QColor::fromRgba(0xFF7F5AF0), QColor::fromRgba(0xFFB8A4FF)},
+                ThemeGradient::Direction::leftToRight};
     }
     ThemeGradient albumGradient() const override {
-        return {{QColor::fromRgba(0xFF7F5AF0), QColor::fromRgba(0xFF2CB67D)}, ThemeGradient::Direction::topLeftToBottomRight};
+        return {{QColor::fromRgba(0xFF7F5AF0), QColor::fromRgba(0xFF2CB67D)},
+                ThemeGradient::Direction::topLeftToBottomRight};
     }
     QColor glowColor() const override { return withOpacity(0xFF7F5AF0, 35); }
     QList<ThemeShadow> cardShadow() const override { return {{glowColor(), 28, 2}}; }

@@ -19,10 +19,12 @@ public:
     QColor sliderActiveColor() const override { return primaryColor(); }
     QColor sliderInactiveColor() const override { return white(0x1F); }
     ThemeGradient titleGradient() const override {
-        return {{QColor::fromRgba(0xFFEF4444), QColor::fromRgba(0xFFF59E0B)}, ThemeGradient::Direction::topLeftToBottomRight};
+        return {{QColor::fromRgba(0xFFEF4444), QColor::fromRgba(0xFFF59E0B)},
+                ThemeGradient::Direction::topLeftToBottomRight};
     }
     ThemeGradient albumGradient() const override {
-        return {{QColor::fromRgba(0xFF7F1D1D), QColor::fromRgba(0xFFEF4444)}, ThemeGradient::Direction::topLeftToBottomRight};
+        return {{QColor::fromRgba(0xFF7F1D1D), QColor::fromRgba(0xFFEF4444)},
+                ThemeGradient::Direction::topLeftToBottomRight};
     }
     QColor glowColor() const override { return withOpacity(0xFFEF4444, 40); }
     QList<ThemeShadow> cardShadow() const override { return {{glowColor(), 25, 1}}; }
