@@ -18,11 +18,11 @@
 #include <QIcon>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
+#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTimer>
-
-#include <QQuickStyle>
 #include <QUrl>
+
 #include <cstdio>
 
 #include <execinfo.h>
@@ -41,9 +41,7 @@ QString stackTrace() {
     return lines.join(QLatin1Char('\n'));
 }
 
-QCoro::Task<> noStep() {
-    co_return;
-}
+QCoro::Task<> noStep() { co_return; }
 
 /// Resident memory of this process in KiB (Linux), or -1.
 long residentKiB() {
@@ -92,9 +90,7 @@ Startup::Startup() : steps(defaultSteps()), postLaunchSteps(defaultPostLaunchSte
 
 Startup::~Startup() = default;
 
-QStringList Startup::supportedLocales() {
-    return AppLanguage::codes();
-}
+QStringList Startup::supportedLocales() { return AppLanguage::codes(); }
 
 QStringList Startup::commandLineFiles(const QStringList& arguments) {
     QStringList kept;
@@ -117,8 +113,7 @@ Startup::Steps Startup::defaultSteps() {
     s.configureAudioSession = []() {
         return Platform::instance().audioSession().configure(AudioSessionConfiguration{});
     };
-    s.initMediaSession = [](AudioHandlerBuilder builder,
-                            AudioServiceConfig) -> QCoro::Task<KorvaneAudioHandler*> {
+    s.initMediaSession = [](AudioHandlerBuilder builder, AudioServiceConfig) -> QCoro::Task<KorvaneAudioHandler*> {
         // No operating-system media session is connected yet; the handler plays on its own.
         co_return builder();
     };
