@@ -250,6 +250,8 @@ TEST(AppShellScreenshots, underX11) {
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.insert(QStringLiteral("LIBGL_ALWAYS_SOFTWARE"), QStringLiteral("1"));
     env.insert(QStringLiteral("TEMBRO_SCREENSHOT_CHILD"), QStringLiteral("1"));
+    // The basic render loop advances animations on this thread, so waiting here lets them finish.
+    env.insert(QStringLiteral("QSG_RENDER_LOOP"), QStringLiteral("basic"));
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::ForwardedChannels);
     child.start(QCoreApplication::applicationFilePath(),
@@ -258,7 +260,7 @@ TEST(AppShellScreenshots, underX11) {
     EXPECT_EQ(child.exitCode(), 0);
     const QDir out(QStringLiteral(TEMBRO_TEST_ARTIFACTS));
     for (const char* file : {"splash.png", "home_sakura.png", "home_midnightNeon.png", "home_ocean.png",
-                             "home_hindi.png", "home_urdu.png"})
+                             "home_hindi.png", "home_urdu.png", "home_narrow_gujarati.png"})
         EXPECT_TRUE(out.exists(QString::fromLatin1(file))) << file;
 }
 
@@ -276,13 +278,16 @@ TEST(AppShellScreenshotChild, capture) {
         ASSERT_TRUE(image.save(out.filePath(QString::fromLatin1(name))));
     };
     auto save = [&](const char* name) {
-        // Two frames after the last change, so that running animations have settled.
-        for (int i = 0; i < 2; ++i) {
-            app.window->update();
-            QSignalSpy swapped(app.window, &QQuickWindow::frameSwapped);
-            spinUntil([&] { return swapped.count() > 0; }, std::chrono::seconds(5));
-        }
-        const QImage image = app.window->grabWindow();
+        // Settled means two pictures in a row are the same: every 200 ms ease has finished.
+        QImage previous;
+        QImage image = app.window->grabWindow();
+        spinUntil(
+            [&] {
+                previous = image;
+                image = app.window->grabWindow();
+                return image == previous;
+            },
+            std::chrono::seconds(3));
         ASSERT_FALSE(image.isNull());
         ASSERT_TRUE(image.save(out.filePath(QString::fromLatin1(name))));
     };
@@ -311,6 +316,14 @@ TEST(AppShellScreenshotChild, capture) {
     }));
     app.click(QStringLiteral("nav_home"));
     save("home_urdu.png");
+
+    // A narrow window in Gujarati: the tab bar scrolls, the dock keeps its margins.
+    LocaleService::instance().selectLanguage(QStringLiteral("gu"));
+    app.window->resize(420, 780);
+    ASSERT_TRUE(spinUntil([&] { return app.item(QStringLiteral("routes"))->width() == 420; }));
+    app.click(QStringLiteral("nav_studio"));
+    app.click(QStringLiteral("nav_home"));
+    save("home_narrow_gujarati.png");
     LocaleService::instance().selectLanguage(QStringLiteral("en"));
 }
 

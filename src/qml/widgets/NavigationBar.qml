@@ -20,6 +20,15 @@ FrostedPanel {
     shadowOffsetY: 10
     shadowBlur: 18
 
+    // Items share the width evenly, except that the selected one takes the room its label needs when a
+    // third is too narrow (small windows, long labels); the others keep at least room for their icon.
+    property real selectedNeed: 0
+    readonly property real innerWidth: width - 16
+    readonly property real evenWidth: innerWidth / Math.max(1, sections.length)
+    readonly property real selectedWidth: Math.min(Math.max(evenWidth, selectedNeed),
+                                                   innerWidth - (sections.length - 1) * 56)
+    readonly property real otherWidth: (innerWidth - selectedWidth) / Math.max(1, sections.length - 1)
+
     Row {
         anchors.fill: parent
         anchors.margins: 8
@@ -31,7 +40,16 @@ FrostedPanel {
                 required property int index
                 readonly property bool selected: index === bar.selectedIndex
                 objectName: "nav_" + modelData.name
-                width: parent.width / Math.max(1, bar.sections.length)
+                // Not animated: the bar follows window resizes at once; the pill animates the selection.
+                width: selected ? bar.selectedWidth : bar.otherWidth
+                TextMetrics {
+                    id: labelMetrics
+                    font: label.font
+                    text: label.text
+                }
+                readonly property real need: 22 + 8 + labelMetrics.advanceWidth + 32 + 8
+                onNeedChanged: if (selected) bar.selectedNeed = need
+                onSelectedChanged: if (selected) bar.selectedNeed = need
                 height: parent.height
                 focusPolicy: Qt.TabFocus
                 hoverEnabled: true
