@@ -19,7 +19,12 @@ class QTranslator;
  *
  * Texts may hold named placeholders in braces ("{count} songs"). The loader is also installed as the
  * application's translator, so QML's qsTrId("key") answers from the active file and every such binding
- * is re-evaluated when the language changes.
+ * is re-evaluated when the language changes. In QML:
+ *
+ *     text: qsTrId("tab_radio")
+ *     text: I18n.format(qsTrId("songs_count"), {count: model.count})
+ *
+ * (I18n.tr("key") answers the same text but, being a plain call, is not re-evaluated by itself.)
  */
 class Localization : public QObject {
     Q_OBJECT
