@@ -123,9 +123,11 @@ Startup::Steps Startup::defaultSteps() {
     s.startUi = [this](QStringList locales) {
         Localization& loader = Localization::instance();
         loader.setLocale(LocaleService::instance().locale());
-        // Whoever changes the stored language, the translations follow it.
-        QObject::connect(&LocaleService::instance(), &LocaleService::changed, &loader,
-                         [] { Localization::instance().setLocale(LocaleService::instance().locale()); });
+        // Whoever changes the stored language, the translations follow it (connected once per process).
+        static const QMetaObject::Connection follow =
+            QObject::connect(&LocaleService::instance(), &LocaleService::changed, &loader,
+                             [] { Localization::instance().setLocale(LocaleService::instance().locale()); });
+        Q_UNUSED(follow);
         // A dark Material look that the root recolours from the current theme.
         QQuickStyle::setStyle(QStringLiteral("Material"));
         _engine = std::make_unique<QQmlApplicationEngine>();

@@ -60,6 +60,9 @@ Rectangle {
         id: blob
         property color tint
         property real diameter
+        // Where the solid centre ends and how strong the halo is halfway out, as fractions of the radius.
+        property real solidTo: 0
+        property real haloAlpha: 0.5
         width: diameter
         height: diameter
         ShapePath {
@@ -67,8 +70,13 @@ Rectangle {
             fillGradient: RadialGradient {
                 centerX: blob.diameter / 2; centerY: blob.diameter / 2
                 centerRadius: blob.diameter / 2
-                focalX: centerX; focalY: centerY
+                focalX: blob.diameter / 2; focalY: blob.diameter / 2
                 GradientStop { position: 0; color: blob.tint }
+                GradientStop { position: blob.solidTo; color: blob.tint }
+                GradientStop {
+                    position: blob.solidTo + (1 - blob.solidTo) * 0.35
+                    color: Qt.rgba(blob.tint.r, blob.tint.g, blob.tint.b, blob.tint.a * blob.haloAlpha)
+                }
                 GradientStop { position: 1; color: "transparent" }
             }
             PathAngleArc {
@@ -79,14 +87,16 @@ Rectangle {
         }
     }
 
-    // A pulsing glowing circle: a solid core of the base diameter with a glow of the blur radius.
+    // A pulsing glowing circle: a solid disc of the base diameter inside a halo as wide as its blur.
     component GlowCircle: Blob {
         property real baseDiameter
         property real baseOpacity
         readonly property real grow: 18 * splash.pulse
         readonly property real coreDiameter: baseDiameter + grow
         readonly property real blurRadius: 90 + grow
-        diameter: coreDiameter + blurRadius
+        diameter: coreDiameter + 2 * blurRadius
+        solidTo: coreDiameter / diameter
+        haloAlpha: 0.3
         anchors.centerIn: parent
         opacity: baseOpacity
     }
@@ -105,7 +115,7 @@ Rectangle {
         spacing: 28
 
         Item {
-            width: 260; height: 260
+            width: 300; height: 300
             anchors.horizontalCenter: parent.horizontalCenter
             GlowCircle { tint: "#5FA8FF"; baseDiameter: 190; baseOpacity: 0.28 }
             GlowCircle { tint: "#C45CFF"; baseDiameter: 170; baseOpacity: 0.22 }
