@@ -1,0 +1,71 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "models/song.h"
+#include "platform/serial_queue.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <QCoroTask>
+
+class QJSEngine;
+class QQmlEngine;
+
+class PreferencesStore;
+
+/// The user's favorite songs: local files, radio stations and podcast episodes. Kept in the preferences
+/// store as two keys side by side, the favorite ids and a full record of each favorite, because a local
+/// id changes when a file moves and ids restored from the account server come from another device.
+/// Nothing is cached in memory: every operation reads the store afresh.
+///
+/// Changes are made one at a time in the order they were asked for, so two quick clicks on one heart
+/// favorite and then un-favorite the song, and the two keys always hold one complete state.
+class FavoritesService : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    /// Raised by one after every save and every clear; hearts and the favorites screen re-read on it.
+    Q_PROPERTY(int revision READ revision NOTIFY revisionChanged)
+public:
+    static FavoritesService& instance();
+    static FavoritesService* create(QQmlEngine*, QJSEngine*);
+
+    int revision() const { return _revision; }
+
+    /// The stored ids in stored order, each once; ids that do not parse are left out.
+    QCoro::Task<QList<int64_t>> getFavoriteIds();
+    /// True when the song's id is stored or a stored record describes the same song.
+    QCoro::Task<bool> isFavorite(Song song);
+    /// Favorites a non-favorite and un-favorites a favorite; answers whether the song is now a favorite.
+    QCoro::Task<bool> toggleFavorite(Song song);
+    /// The favorites to show, matched against @p localSongs; local favorites without a match stay stored.
+    QCoro::Task<QList<Song>> allFavorites(QList<Song> localSongs);
+    /// The favorites text to upload after a sign-up; may store a cleaned-up set (without sync).
+    QCoro::Task<QString> encodeFavoritesForCloud(QList<Song> localSongs);
+    /// Stores exactly @p songs as the favorites, without sync (a sign-in restoring the server's copy).
+    QCoro::Task<> replaceAll(QList<Song> songs);
+    /// Removes every favorite.
+    QCoro::Task<> clearFavorites(bool syncCloud = true);
+
+Q_SIGNALS:
+    void revisionChanged();
+
+private:
+    FavoritesService() = default;
+
+    static PreferencesStore& _prefs();
+    QList<int64_t> _readIds() const;
+    QList<Song> _loadMeta() const;
+    void _persist(const QList<int64_t>& ids, const QList<Song>& records, bool syncCloud = true);
+    void _bump();
+    /// The one place favorites changes are handed to the account service.
+    static void _syncToCloud(const QString& favoritesJson);
+    static bool _sameMeta(const Song& a, const Song& b);
+    static bool _matches(const Song& song, const Song& record);
+
+    int _revision = 0;
+    SerialQueue _changes;
+};
