@@ -125,18 +125,24 @@ CloudLibrarySync::LocalIndex CloudLibrarySync::buildIndex(const QList<Song>& loc
     index.songs = localSongs;
     index.strict.reserve(localSongs.size());
     index.loose.reserve(localSongs.size());
+    // One hash look-up per key: a new slot reads 0, so positions are kept one up and 0 means "free";
+    // a taken slot is left alone, so the first song per key wins.
+    const auto putFirst = [](QHash<QString, qsizetype>& map, const QString& key, qsizetype i) {
+        qsizetype& slot = map[key];
+        if (slot == 0)
+            slot = i + 1;
+    };
     for (qsizetype i = 0; i < localSongs.size(); ++i) {
         const Song& s = localSongs[i];
         // Built from the two normalised parts once, instead of normalising twice through matchKey.
         QString loose = normalize(s.title);
         loose += QLatin1Char('|');
         loose += normalize(s.artist);
-        const QString strict =
-            s.duration >= 1 ? loose + QLatin1Char('|') + QString::number(s.duration) : loose;
-        if (!index.strict.contains(strict))
-            index.strict.insert(strict, i);
-        if (!index.loose.contains(loose))
-            index.loose.insert(loose, i);
+        if (s.duration >= 1)
+            putFirst(index.strict, loose + QLatin1Char('|') + QString::number(s.duration), i);
+        else
+            putFirst(index.strict, loose, i);
+        putFirst(index.loose, loose, i);
     }
     return index;
 }
@@ -146,9 +152,9 @@ const Song* CloudLibrarySync::_lookup(const Song& song, const LocalIndex& index)
     const QString strict =
         song.duration >= 1 ? loose + QLatin1Char('|') + QString::number(song.duration) : loose;
     if (auto it = index.strict.constFind(strict); it != index.strict.constEnd())
-        return &index.songs[*it];
+        return &index.songs[*it - 1];
     if (auto it = index.loose.constFind(loose); it != index.loose.constEnd())
-        return &index.songs[*it];
+        return &index.songs[*it - 1];
     return nullptr;
 }
 

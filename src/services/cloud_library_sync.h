@@ -19,7 +19,7 @@
 class CloudLibrarySync {
 public:
     /// Strict key → song and loose key → song over one list of local songs; the first song per key wins.
-    /// The maps hold positions in @ref songs, which shares the caller's list without copying it.
+    /// The maps hold positions in @ref songs plus one (the list is shared with the caller, not copied).
     struct LocalIndex {
         QList<Song> songs;
         QHash<QString, qsizetype> strict;
