@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Build-time tool: renders the avatar SVG portraits to square PNG files.
+// Build-time tool: renders the avatar SVG portraits to square PNG files, each a round portrait on a
+// transparent square, so every view shows them round without masking (which the software renderer
+// cannot do).
 //   render_avatars <svg dir> <png dir> <size> [sheet.png]
 // With a sheet path it also writes all portraits side by side on one picture, for a look at them.
 #include <QDir>
@@ -35,6 +37,9 @@ int main(int argc, char** argv) {
         image.fill(Qt::transparent);
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath circle;
+        circle.addEllipse(QRectF(0, 0, size, size));
+        painter.setClipPath(circle);
         renderer.render(&painter, QRectF(0, 0, size, size));
         painter.end();
         const QString out =
@@ -53,16 +58,8 @@ int main(int argc, char** argv) {
         sheet.fill(Qt::white);
         QPainter painter(&sheet);
         painter.setRenderHint(QPainter::Antialiasing);
-        for (int i = 0; i < rendered.size(); ++i) {
-            // Round, as the picker shows them.
-            QPainterPath clip;
-            const QRectF cell((i % columns) * size, (i / columns) * size, size, size);
-            clip.addEllipse(cell.adjusted(4, 4, -4, -4));
-            painter.save();
-            painter.setClipPath(clip);
-            painter.drawImage(cell.topLeft(), rendered[i]);
-            painter.restore();
-        }
+        for (int i = 0; i < rendered.size(); ++i)
+            painter.drawImage(QPointF((i % columns) * size, (i / columns) * size), rendered[i]);
         painter.end();
         sheet.save(QString::fromLocal8Bit(argv[4]), "PNG");
     }

@@ -2,7 +2,11 @@
 #include "platform/platform.h"
 #include "services/cloud_library_sync.h"
 #include "services/favorites_service.h"
+#include "support/loopback_server.h"
 #include "support/test_util.h"
+
+#include <QBuffer>
+#include <QImage>
 
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
@@ -217,4 +221,45 @@ Window { width: 400; height: 500; visible: true
 )");
     ASSERT_TRUE(w);
     EXPECT_EQ(item(w, "shimmer")->property("rowCount").toInt(), 6);
+}
+
+// The artwork slot shows a web picture once fetched, and its placeholder for anything else.
+TEST_F(SongWidgetsTest, artworkShowsWebPicturesAndThePlaceholderOtherwise) {
+    Platform::instance().httpClient = std::make_unique<NetworkHttpClient>();
+    QImage picture(16, 16, QImage::Format_ARGB32);
+    picture.fill(Qt::green);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    LoopbackServer server;
+    server.http().Get("/cover.png", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content(png.toStdString(), "image/png");
+    });
+    server.start();
+
+    const QByteArray qml = QStringLiteral(R"(
+import QtQuick
+import Tembro
+Window {
+    width: 300; height: 200; visible: true
+    Row {
+        ArtworkWidget { objectName: "web"; width: 64; height: 64; radius: 12; songId: -3
+                        artworkUrl: "  %1/cover.png" }
+        ArtworkWidget { objectName: "local"; width: 64; height: 64; songId: 7
+                        artworkUrl: "content://media/external/audio/albumart/7"
+                        placeholder: Rectangle { objectName: "customPlaceholder"; color: "gray" } }
+    }
+}
+)")
+                               .arg(server.baseUrl())
+                               .toUtf8();
+    QQuickWindow* w = load(qml.constData());
+    ASSERT_TRUE(w);
+    QQuickItem* web = item(w, "web");
+    QQuickItem* local = item(w, "local");
+    ASSERT_TRUE(web && local);
+    EXPECT_TRUE(test_util::spinUntil([&] { return web->property("showingPicture").toBool(); }));
+    EXPECT_FALSE(local->property("showingPicture").toBool());
+    EXPECT_TRUE(findItem(local, QStringLiteral("customPlaceholder")));
 }

@@ -24,7 +24,9 @@ Item {
     Item {
         id: content
         anchors.fill: parent
-        layer.enabled: root.radius > 0
+        // Rounded corners need the shader effect; the software renderer cannot draw it and would drop
+        // the picture, so there the corners stay square.
+        layer.enabled: root.radius > 0 && GraphicsInfo.api !== GraphicsInfo.Software
         layer.effect: OpacityMask {
             maskSource: Rectangle {
                 width: content.width

@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Qt5Compat.GraphicalEffects
 import Tembro
 
 // The dialog in which the user chooses one of the sixteen avatar pictures. Choosing only hands the
@@ -59,8 +58,8 @@ Popup {
         objectName: "avatarCell" + avatarIndex
         hoverEnabled: true
         focusPolicy: Qt.StrongFocus
-        implicitWidth: 64
-        implicitHeight: 64
+        implicitWidth: 58
+        implicitHeight: 58
         Accessible.name: "Avatar " + (avatarIndex + 1)
         onClicked: root.choose(avatarIndex)
 
@@ -80,12 +79,10 @@ Popup {
                 anchors.fill: parent
                 anchors.margins: 3
                 source: root.sources[cell.avatarIndex]
+                // The portraits are round on a transparent square already.
                 sourceSize: Qt.size(128, 128)
                 smooth: true
-                layer.enabled: true
-                layer.effect: OpacityMask {
-                    maskSource: Rectangle { width: portrait.width; height: portrait.height; radius: width / 2 }
-                }
+                mipmap: true
             }
             Rectangle {
                 objectName: "ring"
@@ -112,7 +109,7 @@ Popup {
         ColumnLayout {
             id: content
             width: flick.width
-            spacing: 14
+            spacing: 10
 
             Label {
                 Layout.alignment: Qt.AlignHCenter
@@ -126,8 +123,8 @@ Popup {
                 objectName: "boysGrid"
                 Layout.alignment: Qt.AlignHCenter
                 columns: 4
-                rowSpacing: 12
-                columnSpacing: 12
+                rowSpacing: 10
+                columnSpacing: 14
                 Repeater {
                     model: 8
                     AvatarCell { avatarIndex: index }
@@ -138,18 +135,36 @@ Popup {
                 objectName: "girlsGrid"
                 Layout.alignment: Qt.AlignHCenter
                 columns: 4
-                rowSpacing: 12
-                columnSpacing: 12
+                rowSpacing: 10
+                columnSpacing: 14
                 Repeater {
                     model: 8
                     AvatarCell { avatarIndex: index + 8 }
                 }
             }
             Button {
+                id: closeButton
                 objectName: "avatarClose"
                 Layout.fillWidth: true
+                Layout.topMargin: 4
+                implicitHeight: 44
                 text: "Close"
                 onClicked: root.close()
+                contentItem: Label {
+                    text: closeButton.text
+                    color: "white"
+                    font.pixelSize: 15
+                    font.weight: Font.DemiBold
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                }
+                background: Rectangle {
+                    radius: 12
+                    color: closeButton.down ? Qt.darker(root.primaryColor, 1.2)
+                                            : closeButton.hovered ? Qt.lighter(root.primaryColor, 1.1) : root.primaryColor
+                    border.width: closeButton.visualFocus ? 2 : 0
+                    border.color: root.textColor
+                }
             }
         }
     }
