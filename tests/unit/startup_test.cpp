@@ -113,6 +113,7 @@ TEST(Startup, mainKeepsCommandLineFilesAndRunsEveryStepInOrder) {
 
 TEST(Startup, failingStepsLogOneLineEachAndStartUpGoesOn) {
     StartupUnderTest t;
+    t.startup.steps.initLocale = [] { return fail("locale broke"); };
     t.startup.steps.obtainAudioSession = [] { return fail("no session"); };
     t.startup.steps.initMediaSession = [](AudioHandlerBuilder,
                                           AudioServiceConfig) -> QCoro::Task<KorvaneAudioHandler*> {
@@ -140,6 +141,7 @@ TEST(Startup, failingStepsLogOneLineEachAndStartUpGoesOn) {
     const QStringList media = linesStartingWith(QStringLiteral("AudioService init error: "));
     ASSERT_EQ(media.size(), 1);
     EXPECT_TRUE(media[0].contains(QStringLiteral("bus down\n"))) << "error, line break, stack trace";
+    EXPECT_TRUE(logHas(QStringLiteral("Localization error: locale broke")));
     EXPECT_TRUE(logHas(QStringLiteral("PlayerService attach error: attach broke")));
     EXPECT_TRUE(logHas(QStringLiteral("Theme load error: theme broke")));
     EXPECT_TRUE(logHas(QStringLiteral("Playlist error: step broke")));
