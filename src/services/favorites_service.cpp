@@ -9,16 +9,24 @@
 #include <QJSEngine>
 #include <QSet>
 
-#include <algorithm>
-
 namespace {
 
 const QString kIdsKey = QStringLiteral("favorite_song_ids");
 const QString kMetaKey = QStringLiteral("favorite_song_meta");
 
-void appendOnce(QList<int64_t>& ids, int64_t id) {
-    if (!ids.contains(id))
-        ids.append(id);
+/// The songs' ids as a set kept in list order.
+QList<int64_t> idsOf(const QList<Song>& songs) {
+    QList<int64_t> ids;
+    ids.reserve(songs.size());
+    QSet<int64_t> seen;
+    seen.reserve(songs.size());
+    for (const Song& s : songs) {
+        if (!seen.contains(s.id)) {
+            seen.insert(s.id);
+            ids.append(s.id);
+        }
+    }
+    return ids;
 }
 
 } // namespace
@@ -42,33 +50,71 @@ QList<int64_t> FavoritesService::_readIds() const {
     const QStringList texts = _prefs().getStringList(kIdsKey).value_or(QStringList());
     QList<int64_t> ids;
     ids.reserve(texts.size());
+    QSet<int64_t> seen;
+    seen.reserve(texts.size());
     for (const QString& t : texts) {
         bool ok = false;
         const qlonglong id = t.toLongLong(&ok, 10);
-        if (ok)
-            appendOnce(ids, id);
+        if (ok && !seen.contains(id)) {
+            seen.insert(id);
+            ids.append(id);
+        }
     }
     return ids;
 }
 
+std::shared_ptr<const FavoritesService::DecodedMeta> FavoritesService::_decodedMeta() const {
+    // The store is read every time; only the decoding is skipped while its text is unchanged, since
+    // every heart on screen asks after each change.
+    const QString text = _prefs().getString(kMetaKey).value_or(QString());
+    if (_decoded && _decoded->text == text)
+        return _decoded;
+    auto decoded = std::make_shared<DecodedMeta>();
+    decoded->text = text;
+    decoded->records = CloudLibrarySync::decodeFavoritesMeta(text);
+    decoded->keys.reserve(decoded->records.size());
+    decoded->addresses.reserve(decoded->records.size());
+    for (const Song& r : decoded->records) {
+        decoded->keys.append(CloudLibrarySync::songKey(r));
+        decoded->addresses.append(_addressOf(r));
+    }
+    _decoded = std::move(decoded);
+    return _decoded;
+}
+
 QList<Song> FavoritesService::_loadMeta() const {
-    return CloudLibrarySync::decodeFavoritesMeta(_prefs().getString(kMetaKey));
+    return _decodedMeta()->records;
+}
+
+QString FavoritesService::_addressOf(const Song& song) {
+    return song.sourceKind == SongSourceKind::local ? QString() : song.playbackUri().trimmed();
 }
 
 bool FavoritesService::_sameMeta(const Song& a, const Song& b) {
-    if (a.sourceKind != b.sourceKind)
-        return false;
-    if (a.sourceKind != SongSourceKind::local) {
-        const QString ua = a.playbackUri().trimmed();
-        const QString ub = b.playbackUri().trimmed();
-        if (!ua.isEmpty() && !ub.isEmpty())
-            return ua == ub;
-    }
-    return CloudLibrarySync::songKey(a) == CloudLibrarySync::songKey(b);
+    return _sameMeta(a, CloudLibrarySync::songKey(a), _addressOf(a), b, CloudLibrarySync::songKey(b),
+                     _addressOf(b));
 }
 
-bool FavoritesService::_matches(const Song& song, const Song& record) {
-    return song.id == record.id || _sameMeta(song, record);
+bool FavoritesService::_sameMeta(const Song& a, const QString& keyA, const QString& addressA, const Song& b,
+                                 const QString& keyB, const QString& addressB) {
+    if (a.sourceKind != b.sourceKind)
+        return false;
+    // Stations and episodes are the same when their addresses are; without both addresses, and for
+    // local files, title, artist and (when known) duration decide.
+    if (!addressA.isEmpty() && !addressB.isEmpty())
+        return addressA == addressB;
+    return keyA == keyB;
+}
+
+QList<bool> FavoritesService::_matchingRecords(const Song& song, const DecodedMeta& meta) {
+    const QString key = CloudLibrarySync::songKey(song);
+    const QString address = _addressOf(song);
+    QList<bool> out(meta.records.size(), false);
+    for (qsizetype i = 0; i < meta.records.size(); ++i) {
+        const Song& r = meta.records[i];
+        out[i] = r.id == song.id || _sameMeta(song, key, address, r, meta.keys[i], meta.addresses[i]);
+    }
+    return out;
 }
 
 QCoro::Task<QList<int64_t>> FavoritesService::getFavoriteIds() {
@@ -78,17 +124,22 @@ QCoro::Task<QList<int64_t>> FavoritesService::getFavoriteIds() {
 QCoro::Task<bool> FavoritesService::isFavorite(Song song) {
     if (_readIds().contains(song.id))
         co_return true;
-    const QList<Song> records = _loadMeta();
-    co_return std::any_of(records.begin(), records.end(), [&](const Song& r) { return _matches(song, r); });
+    co_return _matchingRecords(song, *_decodedMeta()).contains(true);
 }
 
 QCoro::Task<bool> FavoritesService::toggleFavorite(Song song) {
     const auto turn = co_await _changes.next();
     QList<int64_t> ids = _readIds();
-    QList<Song> records = _loadMeta();
-    const qsizetype before = records.size();
-    records.removeIf([&](const Song& r) { return _matches(song, r); });
-    const bool wasFavorite = ids.removeAll(song.id) > 0 || records.size() != before;
+    const std::shared_ptr<const DecodedMeta> decoded = _decodedMeta();
+    const DecodedMeta& meta = *decoded;
+    const QList<bool> matching = _matchingRecords(song, meta);
+    QList<Song> records;
+    records.reserve(meta.records.size());
+    for (qsizetype i = 0; i < meta.records.size(); ++i) {
+        if (!matching[i])
+            records.append(meta.records[i]);
+    }
+    const bool wasFavorite = ids.removeAll(song.id) > 0 || matching.contains(true);
     if (!wasFavorite) {
         ids.append(song.id);
         records.append(song);
@@ -107,10 +158,7 @@ QCoro::Task<QString> FavoritesService::encodeFavoritesForCloud(QList<Song> local
     const QList<Song> rematched = CloudLibrarySync::rematchFavorites(records, localSongs);
     QList<Song> used;
     if (!rematched.isEmpty()) {
-        QList<int64_t> ids;
-        for (const Song& s : rematched)
-            appendOnce(ids, s.id);
-        _persist(ids, rematched, false);
+        _persist(idsOf(rematched), rematched, false);
         used = rematched;
     } else if (records.isEmpty()) {
         // Favorites saved before records were kept: rebuild the records from the songs on this device.
@@ -130,10 +178,7 @@ QCoro::Task<QString> FavoritesService::encodeFavoritesForCloud(QList<Song> local
 
 QCoro::Task<> FavoritesService::replaceAll(QList<Song> songs) {
     const auto turn = co_await _changes.next();
-    QList<int64_t> ids;
-    for (const Song& s : songs)
-        appendOnce(ids, s.id);
-    _persist(ids, songs, false);
+    _persist(idsOf(songs), songs, false);
 }
 
 QCoro::Task<> FavoritesService::clearFavorites(bool syncCloud) {

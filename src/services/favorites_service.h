@@ -11,6 +11,8 @@
 
 #include <QCoroTask>
 
+#include <memory>
+
 class QJSEngine;
 class QQmlEngine;
 
@@ -56,16 +58,30 @@ Q_SIGNALS:
 private:
     FavoritesService() = default;
 
+    /// The stored records with their match keys, decoded once per stored text.
+    struct DecodedMeta {
+        QString text;
+        QList<Song> records;
+        QStringList keys;      ///< songKey of each record
+        QStringList addresses; ///< trimmed playback address of each remote record, empty for local ones
+    };
+
     static PreferencesStore& _prefs();
     QList<int64_t> _readIds() const;
+    std::shared_ptr<const DecodedMeta> _decodedMeta() const;
     QList<Song> _loadMeta() const;
     void _persist(const QList<int64_t>& ids, const QList<Song>& records, bool syncCloud = true);
     void _bump();
     /// The one place favorites changes are handed to the account service.
     static void _syncToCloud(const QString& favoritesJson);
     static bool _sameMeta(const Song& a, const Song& b);
-    static bool _matches(const Song& song, const Song& record);
+    static bool _sameMeta(const Song& a, const QString& keyA, const QString& addressA, const Song& b,
+                          const QString& keyB, const QString& addressB);
+    static QString _addressOf(const Song& song);
+    /// For each stored record, whether it matches @p song (same id, or the same song by _sameMeta).
+    static QList<bool> _matchingRecords(const Song& song, const DecodedMeta& meta);
 
     int _revision = 0;
     SerialQueue _changes;
+    mutable std::shared_ptr<const DecodedMeta> _decoded;
 };
