@@ -46,9 +46,9 @@ Popup {
     component SectionLabel: RowLayout {
         property alias text: label.text
         spacing: 10
-        Rectangle { Layout.fillWidth: true; height: 1; color: root.borderColor }
+        Rectangle { Layout.fillWidth: true; Layout.preferredHeight: 1; color: root.borderColor }
         Label { id: label; color: root.textColor; opacity: 0.7; font.pixelSize: 13 }
-        Rectangle { Layout.fillWidth: true; height: 1; color: root.borderColor }
+        Rectangle { Layout.fillWidth: true; Layout.preferredHeight: 1; color: root.borderColor }
     }
 
     component AvatarCell: AbstractButton {
