@@ -123,6 +123,16 @@ TEST_F(SongWidgetsTest, heartFollowsChangesMadeElsewhere) {
     EXPECT_TRUE(test_util::spinUntil([&] { return favorite(library); }));
     EXPECT_TRUE(favorite(playlist));
     EXPECT_FALSE(favorite(other));
+    // Drawn filled in the red accent.
+    QQuickItem* icon = findItem(child(library, "songTileHeart"), QStringLiteral("heartIcon"));
+    ASSERT_TRUE(icon);
+    const QColor red = child(library, "songTileHeart")->property("favoriteColor").value<QColor>();
+    EXPECT_TRUE(test_util::spinUntil([&] { return icon->property("color").value<QColor>() == red; }));
+    EXPECT_TRUE(icon->property("filled").toBool());
+    EXPECT_NE(findItem(child(other, "songTileHeart"), QStringLiteral("heartIcon"))
+                  ->property("color")
+                  .value<QColor>(),
+              red);
 
     // Un-favorited by a click on the other list's heart.
     click(w, child(playlist, "songTileHeart"));

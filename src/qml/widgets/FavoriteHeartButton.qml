@@ -49,6 +49,7 @@ AbstractButton {
     contentItem: Item {
         WidgetIcon {
             id: heart
+            objectName: "heartIcon"
             anchors.centerIn: parent
             name: "heart"
             size: root.size
