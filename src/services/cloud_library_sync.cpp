@@ -96,19 +96,56 @@ QList<Playlist> CloudLibrarySync::decodePlaylistsJson(const QString& text) {
     }
 }
 
+namespace {
+
+/// Appends the normalised form of @p text (trimmed, then lower-cased) to @p out. Keys are built for
+/// every local song on every read of the favorites, so plain ASCII, the usual case, is lower-cased in
+/// place without the temporary strings of QString::toLower.
+void appendNormalized(QString& out, QStringView text) {
+    const QStringView t = text.trimmed();
+    for (const QChar c : t) {
+        if (c.unicode() >= 0x80) {
+            out += t.toString().toLower();
+            return;
+        }
+    }
+    const qsizetype start = out.size();
+    out.resize(start + t.size());
+    QChar* dst = out.data() + start;
+    for (const QChar c : t) {
+        const char16_t u = c.unicode();
+        *dst++ = QChar(u >= u'A' && u <= u'Z' ? char16_t(u + 32) : u);
+    }
+}
+
+/// The loose key of @p title and @p artist with room left for a duration.
+QString looseKey(const QString& title, const QString& artist) {
+    QString key;
+    key.reserve(title.size() + artist.size() + 24);
+    appendNormalized(key, title);
+    key += QLatin1Char('|');
+    appendNormalized(key, artist);
+    return key;
+}
+
+void appendDuration(QString& key, int64_t duration) {
+    key += QLatin1Char('|');
+    key += QString::number(duration);
+}
+
+} // namespace
+
 QString CloudLibrarySync::normalize(const QString& text) {
-    return text.trimmed().toLower();
+    QString out;
+    appendNormalized(out, text);
+    return out;
 }
 
 QString CloudLibrarySync::matchKey(const QString& title, const QString& artist,
                                    std::optional<int64_t> duration) {
-    QString key = normalize(title);
-    key += QLatin1Char('|');
-    key += normalize(artist);
-    if (duration && *duration >= 1) {
-        key += QLatin1Char('|');
-        key += QString::number(*duration);
-    }
+    QString key = looseKey(title, artist);
+    if (duration && *duration >= 1)
+        appendDuration(key, *duration);
     return key;
 }
 
@@ -134,14 +171,15 @@ CloudLibrarySync::LocalIndex CloudLibrarySync::buildIndex(const QList<Song>& loc
     };
     for (qsizetype i = 0; i < localSongs.size(); ++i) {
         const Song& s = localSongs[i];
-        // Built from the two normalised parts once, instead of normalising twice through matchKey.
-        QString loose = normalize(s.title);
-        loose += QLatin1Char('|');
-        loose += normalize(s.artist);
-        if (s.duration >= 1)
-            putFirst(index.strict, loose + QLatin1Char('|') + QString::number(s.duration), i);
-        else
+        // The two parts are normalised once for both keys.
+        const QString loose = looseKey(s.title, s.artist);
+        if (s.duration >= 1) {
+            QString strict = loose;
+            appendDuration(strict, s.duration);
+            putFirst(index.strict, strict, i);
+        } else {
             putFirst(index.strict, loose, i);
+        }
         putFirst(index.loose, loose, i);
     }
     return index;

@@ -84,6 +84,10 @@ TEST(CloudLibrarySyncTest, recordWithoutIdGetsARemoteIdOnlyWhenRemoteWithAnAddre
 
 TEST(CloudLibrarySyncTest, keys) {
     EXPECT_EQ(CLS::normalize(QStringLiteral("  Hello World\t")), QStringLiteral("hello world"));
+    EXPECT_EQ(CLS::normalize(QStringLiteral("\u00A0Tune ")), QStringLiteral("tune"));
+    EXPECT_EQ(CLS::normalize(QStringLiteral(" ÉCOLE Ünï ")), QStringLiteral("école ünï"));
+    EXPECT_EQ(CLS::normalize(QStringLiteral("ΣΟΦΊΑ")), QStringLiteral("ΣΟΦΊΑ").toLower());
+    EXPECT_EQ(CLS::normalize(QStringLiteral("[AZ@`az{]")), QStringLiteral("[az@`az{]"));
     EXPECT_EQ(CLS::matchKey(QStringLiteral(" A "), QStringLiteral("B"), 1000), QStringLiteral("a|b|1000"));
     EXPECT_EQ(CLS::matchKey(QStringLiteral("A"), QStringLiteral("B"), 0), QStringLiteral("a|b"));
     EXPECT_EQ(CLS::matchKey(QStringLiteral("A"), QStringLiteral("B"), -5), QStringLiteral("a|b"));
