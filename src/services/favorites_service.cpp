@@ -144,8 +144,8 @@ QCoro::Task<bool> FavoritesService::toggleFavorite(Song song) {
         ids.append(song.id);
         records.append(song);
     }
-    _persist(ids, records);
-    co_return !wasFavorite;
+    const bool saved = _persist(ids, records);
+    co_return saved ? !wasFavorite : wasFavorite;
 }
 
 QCoro::Task<QList<Song>> FavoritesService::allFavorites(QList<Song> localSongs) {
@@ -190,17 +190,30 @@ QCoro::Task<> FavoritesService::clearFavorites(bool syncCloud) {
         _syncToCloud(QStringLiteral("[]"));
 }
 
-void FavoritesService::_persist(const QList<int64_t>& ids, const QList<Song>& records, bool syncCloud) {
+bool FavoritesService::_persist(const QList<int64_t>& ids, const QList<Song>& records, bool syncCloud) {
     QStringList idTexts;
     idTexts.reserve(ids.size());
     for (int64_t id : ids)
         idTexts.append(QString::number(id));
     const QString meta = CloudLibrarySync::encodeFavoritesMeta(records);
-    _prefs().setStringList(kIdsKey, idTexts);
-    _prefs().setString(kMetaKey, meta);
-    _bump();
-    if (syncCloud && !AuthService::suppressCloudSync)
+    PreferencesStore& prefs = _prefs();
+    // The two keys are written one after the other; when the second write fails the first is undone,
+    // so the store never holds the ids of one state and the records of another.
+    const std::optional<PrefValue> previousIds = prefs.getRaw(kIdsKey);
+    bool saved = prefs.setStringList(kIdsKey, idTexts);
+    if (saved && !prefs.setString(kMetaKey, meta)) {
+        saved = false;
+        if (previousIds)
+            prefs.set(kIdsKey, *previousIds);
+        else
+            prefs.remove(kIdsKey);
+    }
+    if (!saved)
+        debugLog(QStringLiteral("Favorites save failed: the preferences store refused the write"));
+    _bump(); // listeners re-read the store, which now holds the new state or still the old one
+    if (saved && syncCloud && !AuthService::suppressCloudSync)
         _syncToCloud(meta);
+    return saved;
 }
 
 void FavoritesService::_bump() {

@@ -70,7 +70,9 @@ private:
     QList<int64_t> _readIds() const;
     std::shared_ptr<const DecodedMeta> _decodedMeta() const;
     QList<Song> _loadMeta() const;
-    void _persist(const QList<int64_t>& ids, const QList<Song>& records, bool syncCloud = true);
+    /// Writes both keys, raises the revision and hands the records to the account service; false when
+    /// the store refused the write (the previous state is then kept).
+    bool _persist(const QList<int64_t>& ids, const QList<Song>& records, bool syncCloud = true);
     void _bump();
     /// The one place favorites changes are handed to the account service.
     static void _syncToCloud(const QString& favoritesJson);

@@ -247,6 +247,40 @@ TEST_F(FavoritesTest, replaceAllAndClear) {
     EXPECT_EQ(uploads.size(), 1);
 }
 
+/// Refuses writes to one key, as a full disk might halfway through a save.
+class RefusingStore : public MemoryPreferencesStore {
+public:
+    QString refusedKey;
+    bool set(const QString& key, const PrefValue& value) override {
+        return key == refusedKey ? false : MemoryPreferencesStore::set(key, value);
+    }
+};
+
+TEST_F(FavoritesTest, aRefusedSaveKeepsThePreviousStateInBothKeys) {
+    const Song kept = local(1, QStringLiteral("Kept"));
+    toggle(kept);
+    const QStringList idsBefore = storedIds();
+    const QString metaBefore = *prefs->getString(kMeta);
+
+    for (const QString& refused : {kMeta, kIds}) {
+        SCOPED_TRACE(refused.toStdString());
+        auto store = std::make_unique<RefusingStore>();
+        store->setStringList(kIds, idsBefore);
+        store->setString(kMeta, metaBefore);
+        store->refusedKey = refused;
+        prefs = store.get();
+        Platform::instance().preferencesStore = std::move(store);
+        uploads.clear();
+
+        const Song s = local(2, QStringLiteral("New"));
+        EXPECT_FALSE(toggle(s)); // answers the state actually stored
+        EXPECT_FALSE(isFavorite(s));
+        EXPECT_EQ(storedIds(), idsBefore);
+        EXPECT_EQ(*prefs->getString(kMeta), metaBefore);
+        EXPECT_TRUE(uploads.isEmpty());
+    }
+}
+
 // Overlapping toggles run one after another in the order they were asked for: the second click
 // un-favorites, and the keys never disagree or hold a song twice.
 TEST_F(FavoritesTest, overlappingTogglesAreOrdered) {
