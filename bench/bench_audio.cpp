@@ -19,8 +19,8 @@
 #include <benchmark/benchmark.h>
 #include <gst/gst.h>
 
-#include <sys/resource.h>
 #include <ctime>
+#include <sys/resource.h>
 
 namespace {
 
@@ -34,15 +34,17 @@ QString tone(int seconds, const QString& encoder, const QString& ext) {
     const QString path = workDir()->filePath(QStringLiteral("tone_%1.%2").arg(seconds).arg(ext));
     if (QFile::exists(path))
         return path;
-    const QString description = QStringLiteral("audiotestsrc num-buffers=%1 samplesperbuffer=441 volume=0.5 ! "
-                                               "audio/x-raw,rate=44100,channels=2 ! audioconvert ! %2 ! "
-                                               "filesink location=\"%3\"")
-                                    .arg(seconds * 100)
-                                    .arg(encoder, path);
+    const QString description =
+        QStringLiteral("audiotestsrc num-buffers=%1 samplesperbuffer=441 volume=0.5 ! "
+                       "audio/x-raw,rate=44100,channels=2 ! audioconvert ! %2 ! "
+                       "filesink location=\"%3\"")
+            .arg(seconds * 100)
+            .arg(encoder, path);
     GstElement* p = gst_parse_launch(description.toUtf8().constData(), nullptr);
     gst_element_set_state(p, GST_STATE_PLAYING);
     GstBus* bus = gst_element_get_bus(p);
-    GstMessage* m = gst_bus_timed_pop_filtered(bus, GST_CLOCK_TIME_NONE, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+    GstMessage* m = gst_bus_timed_pop_filtered(bus, GST_CLOCK_TIME_NONE,
+                                               GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
     gst_message_unref(m);
     gst_object_unref(bus);
     gst_element_set_state(p, GST_STATE_NULL);
@@ -108,7 +110,8 @@ void measureStart(benchmark::State& state, const std::function<Song()>& makeSong
             }(handler, song, finished),
             QStringLiteral("bench playQueue failed: "));
         if (!spinUntil([&] {
-                return handler.player().playing() && handler.player().processingState() == ProcessingState::ready;
+                return handler.player().playing() &&
+                       handler.player().processingState() == ProcessingState::ready;
             })) {
             state.SkipWithError("never played");
             return;
@@ -132,11 +135,14 @@ void BM_PlayQueueToPlaying_LoopbackStream(benchmark::State& state) {
     f.open(QIODevice::ReadOnly);
     LoopbackStream server(f.readAll());
     measureStart(state, [&] {
-        return Song(-5, QStringLiteral("Stream"), QStringLiteral("Bench"), std::nullopt, 0, server.url(), std::nullopt,
-                    std::nullopt, server.url(), std::nullopt, SongSourceKind::radio);
+        return Song(-5, QStringLiteral("Stream"), QStringLiteral("Bench"), std::nullopt, 0, server.url(),
+                    std::nullopt, std::nullopt, server.url(), std::nullopt, SongSourceKind::radio);
     });
 }
-BENCHMARK(BM_PlayQueueToPlaying_LoopbackStream)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_PlayQueueToPlaying_LoopbackStream)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
 
 double processCpuSeconds() {
     timespec ts{};
@@ -160,9 +166,16 @@ void BM_CpuOf30sPlayback(benchmark::State& state) {
         QElapsedTimer wall;
         wall.start();
         const double before = processCpuSeconds();
-        fireAndForget(handler.playQueue({Song(1, QStringLiteral("Long"), QStringLiteral("Bench"), std::nullopt, 30000, path)}, 0),
-                      QStringLiteral("bench playQueue failed: "));
-        spinUntil([&] { return handler.player().processingState() == ProcessingState::completed; }, 60000);
+        // The handler leaves the completed state at once (it rests at the start), so watch the event.
+        bool completed = false;
+        QObject::connect(
+            &handler.player(), &AudioEngine::processingStateChanged, &handler,
+            [&](ProcessingState s) { completed = completed || s == ProcessingState::completed; });
+        fireAndForget(
+            handler.playQueue(
+                {Song(1, QStringLiteral("Long"), QStringLiteral("Bench"), std::nullopt, 30000, path)}, 0),
+            QStringLiteral("bench playQueue failed: "));
+        spinUntil([&] { return completed; }, 60000);
         const double ours = processCpuSeconds() - before;
         state.counters["ours_wall_s"] = wall.elapsed() / 1000.0;
         wall.restart();

@@ -142,7 +142,8 @@ GstElement* AudioEngine::buildSinkBin() {
 
         GstElement* spectrum = makeElement("spectrum", "spectrum");
         // The beat-sync visuals switch messages on when they need them.
-        g_object_set(spectrum, "post-messages", FALSE, "bands", 32, "interval", guint64(50 * GST_MSECOND), nullptr);
+        g_object_set(spectrum, "post-messages", FALSE, "bands", 32, "interval", guint64(50 * GST_MSECOND),
+                     nullptr);
         chain << spectrum;
 
         GstElement* eq = makeElement("equalizer-nbands", "equalizer");
@@ -170,7 +171,8 @@ GstElement* AudioEngine::buildSinkBin() {
             g_object_set(limiter, "enabled", FALSE, nullptr);
             chain << limiter;
         } else {
-            debugLog(QStringLiteral("Audio engine: no limiter element (rglimiter); the boost plays unlimited"));
+            debugLog(
+                QStringLiteral("Audio engine: no limiter element (rglimiter); the boost plays unlimited"));
         }
 
         chain << makeElement("volume", "volume");
@@ -515,7 +517,8 @@ void AudioEngine::pause() {
     position(); // keep the last position: a paused live stream cannot be asked again
     _playing = false;
     _positionTimer.stop();
-    if (_live && (_processingState == ProcessingState::ready || _processingState == ProcessingState::buffering)) {
+    if (_live &&
+        (_processingState == ProcessingState::ready || _processingState == ProcessingState::buffering)) {
         gst_element_set_state(_playbin, GST_STATE_NULL);
         _reloadOnPlay = true;
     } else {
@@ -550,8 +553,8 @@ QCoro::Task<> AudioEngine::seekInternal(Ms position) {
     auto op = std::make_shared<PendingOp>();
     _pendingSeek = op;
     _lastPosition = Ms(target / GST_MSECOND);
-    if (!gst_element_seek(_playbin, _rate, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET, target, GST_SEEK_TYPE_NONE,
-                          GST_CLOCK_TIME_NONE)) {
+    if (!gst_element_seek(_playbin, _rate, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET, target,
+                          GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE)) {
         _pendingSeek.reset();
         throw AudioEngineException(QStringLiteral("Seek to %1 ms was refused").arg(position.count()));
     }
@@ -566,7 +569,8 @@ QCoro::Task<> AudioEngine::seekInternal(Ms position) {
 }
 
 QCoro::Task<> AudioEngine::seek(Ms position) {
-    if (_processingState == ProcessingState::idle || _processingState == ProcessingState::loading || !_seekable)
+    if (_processingState == ProcessingState::idle || _processingState == ProcessingState::loading ||
+        !_seekable)
         co_return;
     if (_duration)
         position = std::min(position, *_duration);
@@ -593,8 +597,9 @@ QCoro::Task<> AudioEngine::setSpeed(double speed) {
     _rate = speed;
     Q_EMIT playbackEvent();
     // A rate seek from where we are: scaletempo keeps the pitch and positions stay in media time.
-    if (_seekable && (_processingState == ProcessingState::ready || _processingState == ProcessingState::buffering ||
-                      _processingState == ProcessingState::completed))
+    if (_seekable &&
+        (_processingState == ProcessingState::ready || _processingState == ProcessingState::buffering ||
+         _processingState == ProcessingState::completed))
         co_await seekInternal(position());
 }
 

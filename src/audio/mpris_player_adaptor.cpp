@@ -24,7 +24,8 @@ MprisPlayerAdaptor::MprisPlayerAdaptor(QObject* parent, BaseAudioHandler* handle
     connect(handler, &BaseAudioHandler::queueChanged, this, &MprisPlayerAdaptor::notifyChanges);
     connect(handler, &BaseAudioHandler::mediaItemChanged, this, &MprisPlayerAdaptor::notifyChanges);
     connect(handler, &BaseAudioHandler::volumeChanged, this, &MprisPlayerAdaptor::notifyChanges);
-    connect(handler, &BaseAudioHandler::seeked, this, [this](qint64 positionMs) { Q_EMIT Seeked(positionMs * 1000); });
+    connect(handler, &BaseAudioHandler::seeked, this,
+            [this](qint64 positionMs) { Q_EMIT Seeked(positionMs * 1000); });
 }
 
 QVariantMap MprisPlayerAdaptor::snapshot() const {
@@ -51,8 +52,8 @@ void MprisPlayerAdaptor::notifyChanges() {
     _lastSent = now;
     if (changed.isEmpty())
         return;
-    QDBusMessage signal = QDBusMessage::createSignal(_objectPath, QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                     QStringLiteral("PropertiesChanged"));
+    QDBusMessage signal = QDBusMessage::createSignal(
+        _objectPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("PropertiesChanged"));
     signal << kPlayerInterface << changed << QStringList();
     _bus.send(signal);
 }
@@ -99,7 +100,9 @@ void MprisPlayerAdaptor::setLoopStatus(const QString& status) {
     fireAndForget(_handler->setRepeatMode(mode), kCommandError);
 }
 
-double MprisPlayerAdaptor::rate() const { return _handler ? _handler->playbackState().speed : 1.0; }
+double MprisPlayerAdaptor::rate() const {
+    return _handler ? _handler->playbackState().speed : 1.0;
+}
 
 void MprisPlayerAdaptor::setRate(double rate) {
     // Zero means pause in MPRIS; values outside the advertised range are ignored.
@@ -120,8 +123,9 @@ bool MprisPlayerAdaptor::shuffle() const {
 
 void MprisPlayerAdaptor::setShuffle(bool shuffle) {
     if (_handler)
-        fireAndForget(_handler->setShuffleMode(shuffle ? AudioServiceShuffleMode::all : AudioServiceShuffleMode::none),
-                      kCommandError);
+        fireAndForget(
+            _handler->setShuffleMode(shuffle ? AudioServiceShuffleMode::all : AudioServiceShuffleMode::none),
+            kCommandError);
 }
 
 QDBusObjectPath MprisPlayerAdaptor::currentTrackId() const {
@@ -151,7 +155,9 @@ QVariantMap MprisPlayerAdaptor::metadata() const {
     return map;
 }
 
-double MprisPlayerAdaptor::volume() const { return _handler ? _handler->volume() : 1.0; }
+double MprisPlayerAdaptor::volume() const {
+    return _handler ? _handler->volume() : 1.0;
+}
 
 void MprisPlayerAdaptor::setVolume(double volume) {
     if (_handler)
@@ -162,10 +168,18 @@ qlonglong MprisPlayerAdaptor::position() const {
     return _handler ? qlonglong(_handler->currentPosition().count()) * 1000 : 0;
 }
 
-bool MprisPlayerAdaptor::canGoNext() const { return _handler && !_handler->queue().isEmpty(); }
-bool MprisPlayerAdaptor::canGoPrevious() const { return _handler && !_handler->queue().isEmpty(); }
-bool MprisPlayerAdaptor::canPlay() const { return _handler && _handler->mediaItem().has_value(); }
-bool MprisPlayerAdaptor::canPause() const { return _handler && _handler->mediaItem().has_value(); }
+bool MprisPlayerAdaptor::canGoNext() const {
+    return _handler && !_handler->queue().isEmpty();
+}
+bool MprisPlayerAdaptor::canGoPrevious() const {
+    return _handler && !_handler->queue().isEmpty();
+}
+bool MprisPlayerAdaptor::canPlay() const {
+    return _handler && _handler->mediaItem().has_value();
+}
+bool MprisPlayerAdaptor::canPause() const {
+    return _handler && _handler->mediaItem().has_value();
+}
 
 bool MprisPlayerAdaptor::canSeek() const {
     // Streams have no length and cannot seek.
@@ -216,7 +230,8 @@ void MprisPlayerAdaptor::Seek(qlonglong offset) {
         Next(); // MPRIS: seeking past the end acts like Next
         return;
     }
-    fireAndForget(_handler->seek(std::chrono::milliseconds(std::max<qlonglong>(0, target) / 1000)), kCommandError);
+    fireAndForget(_handler->seek(std::chrono::milliseconds(std::max<qlonglong>(0, target) / 1000)),
+                  kCommandError);
 }
 
 void MprisPlayerAdaptor::SetPosition(const QDBusObjectPath& trackId, qlonglong position) {

@@ -30,7 +30,8 @@ class MprisPlayerAdaptor : public QDBusAbstractAdaptor {
     Q_PROPERTY(bool CanSeek READ canSeek)
     Q_PROPERTY(bool CanControl READ canControl)
 public:
-    MprisPlayerAdaptor(QObject* parent, BaseAudioHandler* handler, QDBusConnection bus, const QString& objectPath);
+    MprisPlayerAdaptor(QObject* parent, BaseAudioHandler* handler, QDBusConnection bus,
+                       const QString& objectPath);
 
     QString playbackStatus() const;
     QString loopStatus() const;

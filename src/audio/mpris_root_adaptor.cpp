@@ -20,7 +20,7 @@ QStringList MprisRootAdaptor::supportedUriSchemes() const {
 }
 
 QStringList MprisRootAdaptor::supportedMimeTypes() const {
-    return {QStringLiteral("audio/mpeg"),   QStringLiteral("audio/mp4"),    QStringLiteral("audio/aac"),
-            QStringLiteral("audio/x-wav"),  QStringLiteral("audio/flac"),   QStringLiteral("audio/ogg"),
-            QStringLiteral("audio/opus"),   QStringLiteral("audio/x-ms-wma"), QStringLiteral("audio/x-aiff")};
+    return {QStringLiteral("audio/mpeg"),  QStringLiteral("audio/mp4"),      QStringLiteral("audio/aac"),
+            QStringLiteral("audio/x-wav"), QStringLiteral("audio/flac"),     QStringLiteral("audio/ogg"),
+            QStringLiteral("audio/opus"),  QStringLiteral("audio/x-ms-wma"), QStringLiteral("audio/x-aiff")};
 }

@@ -25,7 +25,8 @@ MprisSession::~MprisSession() {
 
 MprisSession* MprisSession::attach(BaseAudioHandler* handler, QDBusConnection bus) {
     if (!bus.isConnected())
-        throw std::runtime_error(("D-Bus session bus unavailable: " + bus.lastError().message()).toStdString());
+        throw std::runtime_error(
+            ("D-Bus session bus unavailable: " + bus.lastError().message()).toStdString());
 
     auto* session = new MprisSession(handler, bus);
     if (!bus.registerObject(QString::fromLatin1(kObjectPath), session, QDBusConnection::ExportAdaptors)) {
@@ -38,7 +39,8 @@ MprisSession* MprisSession::attach(BaseAudioHandler* handler, QDBusConnection bu
         session->_serviceName = name;
     } else {
         // Another instance (or another player under our name) has it: MPRIS allows a per-instance name.
-        const QString instance = name + QStringLiteral(".instance") + QString::number(QCoreApplication::applicationPid());
+        const QString instance =
+            name + QStringLiteral(".instance") + QString::number(QCoreApplication::applicationPid());
         if (!bus.registerService(instance)) {
             const QString error = bus.lastError().message();
             delete session;

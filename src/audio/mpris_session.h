@@ -19,7 +19,8 @@ public:
 
     /// Publishes @p handler on @p bus; the session is a child of the handler and lives as long.
     /// Throws std::runtime_error when the bus is unavailable or nothing can be registered.
-    static MprisSession* attach(BaseAudioHandler* handler, QDBusConnection bus = QDBusConnection::sessionBus());
+    static MprisSession* attach(BaseAudioHandler* handler,
+                                QDBusConnection bus = QDBusConnection::sessionBus());
 
     ~MprisSession() override;
 

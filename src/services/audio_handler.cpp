@@ -269,12 +269,14 @@ QCoro::Task<> KorvaneAudioHandler::_setSourceTryingFallbacks(Song song, Ms initi
         }
         debugLog(QStringLiteral("Source failed (") + text + QStringLiteral("): ") + lastError);
     }
-    throw AudioStateError(QStringLiteral("All sources failed for ") + song.title + QStringLiteral(": ") + lastError);
+    throw AudioStateError(QStringLiteral("All sources failed for ") + song.title + QStringLiteral(": ") +
+                          lastError);
 }
 
 // ---- Queue ----
 
-QCoro::Task<> KorvaneAudioHandler::setQueue(QList<Song> songs, int initialIndex, std::optional<Ms> initialPosition) {
+QCoro::Task<> KorvaneAudioHandler::setQueue(QList<Song> songs, int initialIndex,
+                                            std::optional<Ms> initialPosition) {
     QList<Song> playable;
     for (const Song& s : songs)
         if (s.hasPlayableSource())
@@ -328,7 +330,8 @@ QCoro::Task<> KorvaneAudioHandler::setQueue(QList<Song> songs, int initialIndex,
         failure = std::current_exception();
     }
     if (failure) {
-        debugLog(QStringLiteral("setQueue load failed: ") + errorText(failure) + QLatin1Char('\n') + stackTrace());
+        debugLog(QStringLiteral("setQueue load failed: ") + errorText(failure) + QLatin1Char('\n') +
+                 stackTrace());
         std::rethrow_exception(failure);
     }
 }
@@ -537,7 +540,9 @@ QCoro::Task<> KorvaneAudioHandler::setShuffleEnabled(bool enabled) {
     co_return;
 }
 
-QCoro::Task<> KorvaneAudioHandler::toggleShuffle() { co_await setShuffleEnabled(!_shuffleEnabled); }
+QCoro::Task<> KorvaneAudioHandler::toggleShuffle() {
+    co_await setShuffleEnabled(!_shuffleEnabled);
+}
 
 QCoro::Task<> KorvaneAudioHandler::applyRepeatMode(TembroRepeatMode mode) {
     _setRepeatFlag(mode);

@@ -40,7 +40,8 @@ public:
     ~KorvaneAudioHandler() override;
 
     /// Replaces the queue and loads (without starting) the chosen song.
-    QCoro::Task<> setQueue(QList<Song> songs, int initialIndex = 0, std::optional<Ms> initialPosition = std::nullopt);
+    QCoro::Task<> setQueue(QList<Song> songs, int initialIndex = 0,
+                           std::optional<Ms> initialPosition = std::nullopt);
     /// Replaces the queue and starts playing at @p index; a newer request silences this one.
     QCoro::Task<> playQueue(QList<Song> songs, int index);
     QCoro::Task<> playSong(Song song);

@@ -18,7 +18,9 @@ using test_util::spinUntil;
 
 namespace {
 
-QUrl fileUrl(const QString& path) { return QUrl::fromLocalFile(path); }
+QUrl fileUrl(const QString& path) {
+    return QUrl::fromLocalFile(path);
+}
 
 bool waitForState(AudioEngine& engine, ProcessingState state) {
     return spinUntil([&] { return engine.processingState() == state; }, 30s);
@@ -43,7 +45,8 @@ TEST_P(AudioEngineFormats, prerollsWithDuration) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Extensions, AudioEngineFormats,
-                         ::testing::Values("mp3", "m4a", "aac", "wav", "flac", "ogg", "opus", "wma", "aiff", "aif"));
+                         ::testing::Values("mp3", "m4a", "aac", "wav", "flac", "ogg", "opus", "wma", "aiff",
+                                           "aif"));
 
 // Bad input fails the load with the engine's error, and leaves the engine idle and usable.
 TEST(AudioEngine, badSourcesThrowTheEnginesError) {
@@ -57,7 +60,8 @@ TEST(AudioEngine, badSourcesThrowTheEnginesError) {
     text.close();
 
     const QList<QUrl> sources{fileUrl(dir + QStringLiteral("/missing.mp3")), fileUrl(empty.fileName()),
-                              fileUrl(text.fileName()), QUrl(QStringLiteral("content://media/external/audio/media/7"))};
+                              fileUrl(text.fileName()),
+                              QUrl(QStringLiteral("content://media/external/audio/media/7"))};
     AudioEngine engine;
     for (const QUrl& url : sources) {
         SCOPED_TRACE(url.toString().toStdString());
@@ -75,7 +79,8 @@ TEST(AudioEngine, badSourcesThrowTheEnginesError) {
 TEST(AudioEngine, playsToCompletionAtTheEnd) {
     AudioEngine engine;
     QSignalSpy states(&engine, &AudioEngine::processingStateChanged);
-    ASSERT_TRUE(finish(engine.load(fileUrl(Tones::instance().get(QStringLiteral("flac"), 400)))).error.isEmpty());
+    ASSERT_TRUE(
+        finish(engine.load(fileUrl(Tones::instance().get(QStringLiteral("flac"), 400)))).error.isEmpty());
     engine.play();
     ASSERT_TRUE(waitForState(engine, ProcessingState::completed));
     EXPECT_TRUE(engine.playing());
@@ -110,7 +115,8 @@ TEST(AudioEngine, loadsAtInitialPositionAndSeeks) {
 TEST(AudioEngine, loopOneReplaysWithoutCompleting) {
     AudioEngine engine;
     engine.setLoopMode(LoopMode::one);
-    ASSERT_TRUE(finish(engine.load(fileUrl(Tones::instance().get(QStringLiteral("wav"), 400)))).error.isEmpty());
+    ASSERT_TRUE(
+        finish(engine.load(fileUrl(Tones::instance().get(QStringLiteral("wav"), 400)))).error.isEmpty());
     QSignalSpy states(&engine, &AudioEngine::processingStateChanged);
     qint64 highest = 0;
     bool wrapped = false;
@@ -145,8 +151,9 @@ TEST(AudioEngine, webSourcesCarryTheRequestHeaders) {
     const QByteArray body = test_util::readFile(Tones::instance().get(QStringLiteral("mp3"), 500));
     server.route(QStringLiteral("/song.mp3"), AudioStreamServer::Mode::sized, body);
     AudioEngine engine;
-    const auto outcome = finish(engine.load(QUrl(server.url(QStringLiteral("/song.mp3"))),
-                                            {{"User-Agent", "TembroPlayer/1.0 (Windows)"}, {"Accept", "*/*"}}));
+    const auto outcome =
+        finish(engine.load(QUrl(server.url(QStringLiteral("/song.mp3"))),
+                           {{"User-Agent", "TembroPlayer/1.0 (Windows)"}, {"Accept", "*/*"}}));
     ASSERT_TRUE(outcome.error.isEmpty()) << outcome.error.toStdString();
     EXPECT_EQ(server.lastHeader(QStringLiteral("/song.mp3"), "User-Agent"), "TembroPlayer/1.0 (Windows)");
     EXPECT_EQ(server.lastHeader(QStringLiteral("/song.mp3"), "Accept"), "*/*");
@@ -186,11 +193,13 @@ TEST(AudioEngine, streamCutMidwayEnds) {
 namespace {
 
 /// Renders @p source through a fresh engine into a WAV file and reads it back.
-std::optional<test_audio::WavData> render(const QString& source, double speed, double pitch, qint64* endPosition) {
+std::optional<test_audio::WavData> render(const QString& source, double speed, double pitch,
+                                          qint64* endPosition) {
     const QString out = Tones::instance().path(QStringLiteral("render_%1_%2.wav").arg(speed).arg(pitch));
     AppSettings::instance().setOverride(
         QStringLiteral("audio_sink"),
-        QStringLiteral("audioconvert ! audio/x-raw,format=S16LE ! wavenc ! filesink location=\"%1\"").arg(out));
+        QStringLiteral("audioconvert ! audio/x-raw,format=S16LE ! wavenc ! filesink location=\"%1\"")
+            .arg(out));
     std::optional<test_audio::WavData> wav;
     {
         AudioEngine engine;
@@ -236,7 +245,8 @@ TEST(AudioEngine, volumeScalesTheOutput) {
     const QString out = Tones::instance().path(QStringLiteral("render_volume.wav"));
     AppSettings::instance().setOverride(
         QStringLiteral("audio_sink"),
-        QStringLiteral("audioconvert ! audio/x-raw,format=S16LE ! wavenc ! filesink location=\"%1\"").arg(out));
+        QStringLiteral("audioconvert ! audio/x-raw,format=S16LE ! wavenc ! filesink location=\"%1\"")
+            .arg(out));
     {
         AudioEngine engine;
         AppSettings::instance().setOverride(QStringLiteral("audio_sink"), QString());
@@ -253,7 +263,8 @@ TEST(AudioEngine, volumeScalesTheOutput) {
 
 TEST(AudioEngine, effectElementsAreReachableByName) {
     AudioEngine engine;
-    for (const char* name : {"scaletempo", "pitch", "spectrum", "equalizer", "panorama", "boost", "volume", "sink"})
+    for (const char* name :
+         {"scaletempo", "pitch", "spectrum", "equalizer", "panorama", "boost", "volume", "sink"})
         EXPECT_NE(engine.element(name), nullptr) << name;
     GstElement* eq = engine.element("equalizer");
     guint bands = 0;
@@ -263,7 +274,8 @@ TEST(AudioEngine, effectElementsAreReachableByName) {
 
 TEST(AudioEngine, stopGoesIdleAndPauseKeepsPosition) {
     AudioEngine engine;
-    ASSERT_TRUE(finish(engine.load(QUrl::fromLocalFile(Tones::instance().get(QStringLiteral("wav"), 3000)), {}, 1000ms))
+    ASSERT_TRUE(finish(engine.load(QUrl::fromLocalFile(Tones::instance().get(QStringLiteral("wav"), 3000)),
+                                   {}, 1000ms))
                     .error.isEmpty());
     engine.play();
     ASSERT_TRUE(spinUntil([&] { return engine.position() > 1100ms; }));
@@ -275,4 +287,24 @@ TEST(AudioEngine, stopGoesIdleAndPauseKeepsPosition) {
     engine.stop();
     EXPECT_EQ(engine.processingState(), ProcessingState::idle);
     EXPECT_EQ(engine.position(), 0ms);
+}
+
+// A live stream cannot seek: pausing drops it and resuming joins it again with a fresh request.
+TEST(AudioEngine, resumingALiveStreamReloadsIt) {
+    AudioStreamServer server;
+    server.route(QStringLiteral("/live"), AudioStreamServer::Mode::chunked,
+                 test_util::readFile(Tones::instance().get(QStringLiteral("mp3"), 3000)));
+    AudioEngine engine;
+    ASSERT_TRUE(finish(engine.load(QUrl(server.url(QStringLiteral("/live"))))).error.isEmpty());
+    EXPECT_TRUE(engine.isLive());
+    EXPECT_FALSE(engine.duration().has_value());
+    engine.play();
+    ASSERT_TRUE(spinUntil([&] { return engine.position() > 200ms; }));
+    engine.pause();
+    EXPECT_EQ(server.hits(QStringLiteral("/live")), 1);
+    EXPECT_TRUE(finish(engine.seek(0ms)).error.isEmpty()); // ignored, not an error
+    engine.play();
+    ASSERT_TRUE(spinUntil([&] { return engine.processingState() == ProcessingState::ready; }));
+    EXPECT_EQ(server.hits(QStringLiteral("/live")), 2);
+    EXPECT_TRUE(engine.playing());
 }

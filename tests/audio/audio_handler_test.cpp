@@ -19,20 +19,21 @@ using test_util::spinUntil;
 
 namespace {
 
-Song localSong(int64_t id, const QString& path, std::optional<QString> uri = std::nullopt, int64_t duration = 500) {
-    return Song(id, QStringLiteral("Song %1").arg(id), QStringLiteral("Artist"), QStringLiteral("Album"), duration, path,
-                std::nullopt, std::nullopt, std::move(uri));
+Song localSong(int64_t id, const QString& path, std::optional<QString> uri = std::nullopt,
+               int64_t duration = 500) {
+    return Song(id, QStringLiteral("Song %1").arg(id), QStringLiteral("Artist"), QStringLiteral("Album"),
+                duration, path, std::nullopt, std::nullopt, std::move(uri));
 }
 
 Song radioSong(const QString& name, const QString& url) {
-    return Song(Song::remoteIdFor(QStringLiteral("radio:") + name), name, QStringLiteral("Radio"), std::nullopt, 0,
-                url, std::nullopt, std::nullopt, url, std::nullopt, SongSourceKind::radio);
+    return Song(Song::remoteIdFor(QStringLiteral("radio:") + name), name, QStringLiteral("Radio"),
+                std::nullopt, 0, url, std::nullopt, std::nullopt, url, std::nullopt, SongSourceKind::radio);
 }
 
 /// A song without any playable address.
 Song unplayable(int64_t id) {
-    return Song(id, QStringLiteral("Nothing"), QString(), std::nullopt, 0, QString(), std::nullopt, std::nullopt,
-                QString(), std::nullopt, SongSourceKind::radio);
+    return Song(id, QStringLiteral("Nothing"), QString(), std::nullopt, 0, QString(), std::nullopt,
+                std::nullopt, QString(), std::nullopt, SongSourceKind::radio);
 }
 
 QList<int64_t> ids(const QList<Song>& songs) {
@@ -54,7 +55,9 @@ QStringList logLines(const QStringList& prefixes) {
     return out;
 }
 
-QString uriText(const QString& path) { return QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded); }
+QString uriText(const QString& path) {
+    return QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
+}
 
 class AudioHandlerTest : public ::testing::Test {
 protected:
@@ -121,8 +124,9 @@ TEST_F(AudioHandlerTest, emptyQueueStopsTheEngine) {
 }
 
 TEST_F(AudioHandlerTest, mediaItemOfASong) {
-    Song song(7, QStringLiteral("Title"), QStringLiteral("<unknown>"), std::nullopt, 0, QStringLiteral("/x.mp3"),
-              std::nullopt, std::nullopt, std::nullopt, QStringLiteral("  https://example.com/a.jpg "));
+    Song song(7, QStringLiteral("Title"), QStringLiteral("<unknown>"), std::nullopt, 0,
+              QStringLiteral("/x.mp3"), std::nullopt, std::nullopt, std::nullopt,
+              QStringLiteral("  https://example.com/a.jpg "));
     const MediaItem item = KorvaneAudioHandler::_mediaItemFor(song);
     EXPECT_EQ(item.id, QStringLiteral("7"));
     EXPECT_EQ(item.artist, QStringLiteral("Unknown Artist • Tembro Player"));
@@ -144,15 +148,25 @@ TEST_F(AudioHandlerTest, candidateAddresses) {
         QStringList expected;
     };
     const QList<Case> cases{
-        {"same path twice: one candidate", QStringLiteral("/music/a b.mp3"), QStringLiteral("/music/a b.mp3"),
+        {"same path twice: one candidate",
+         QStringLiteral("/music/a b.mp3"),
+         QStringLiteral("/music/a b.mp3"),
          {QStringLiteral("file:///music/a%20b.mp3")}},
-        {"uri first, then data", QStringLiteral("content://media/external/audio/media/5"), QStringLiteral(" /m/x.mp3 "),
+        {"uri first, then data",
+         QStringLiteral("content://media/external/audio/media/5"),
+         QStringLiteral(" /m/x.mp3 "),
          {QStringLiteral("content://media/external/audio/media/5"), QStringLiteral("file:///m/x.mp3")}},
-        {"special characters escaped", std::nullopt, QStringLiteral("/m/#1 100% what?.mp3"),
+        {"special characters escaped",
+         std::nullopt,
+         QStringLiteral("/m/#1 100% what?.mp3"),
          {QStringLiteral("file:///m/%231%20100%25%20what%3F.mp3")}},
-        {"windows drive path", std::nullopt, QStringLiteral("C:\\Music\\a.mp3"),
+        {"windows drive path",
+         std::nullopt,
+         QStringLiteral("C:\\Music\\a.mp3"),
          {QStringLiteral("file:///C:/Music/a.mp3")}},
-        {"web address kept", QStringLiteral("  "), QStringLiteral("https://radio.example/live?x=1"),
+        {"web address kept",
+         QStringLiteral("  "),
+         QStringLiteral("https://radio.example/live?x=1"),
          {QStringLiteral("https://radio.example/live?x=1")}},
         {"nothing", std::nullopt, QStringLiteral("   "), {}},
     };
@@ -168,13 +182,15 @@ TEST_F(AudioHandlerTest, candidateAddresses) {
 
 TEST_F(AudioHandlerTest, sourcesCarryStreamHeadersOnlyOnTheWeb) {
     const MediaItem item;
-    const AudioSource web = KorvaneAudioHandler::_sourceFromUri(QUrl(QStringLiteral("https://r.example/s")), item);
+    const AudioSource web =
+        KorvaneAudioHandler::_sourceFromUri(QUrl(QStringLiteral("https://r.example/s")), item);
     EXPECT_EQ(web.headers, (AudioHeaders{{"User-Agent", "TembroPlayer/1.0 (Windows)"}, {"Accept", "*/*"}}));
-    const AudioSource content =
-        KorvaneAudioHandler::_sourceFromUri(QUrl(QStringLiteral("content://media/external/audio/media/1")), item);
+    const AudioSource content = KorvaneAudioHandler::_sourceFromUri(
+        QUrl(QStringLiteral("content://media/external/audio/media/1")), item);
     EXPECT_TRUE(content.headers.isEmpty());
     EXPECT_EQ(content.uri.scheme(), QStringLiteral("content"));
-    const AudioSource file = KorvaneAudioHandler::_sourceFromUri(QUrl::fromLocalFile(QStringLiteral("/m/a#b.mp3")), item);
+    const AudioSource file =
+        KorvaneAudioHandler::_sourceFromUri(QUrl::fromLocalFile(QStringLiteral("/m/a#b.mp3")), item);
     EXPECT_TRUE(file.headers.isEmpty());
     EXPECT_EQ(file.uri.toString(QUrl::FullyEncoded), QStringLiteral("file:///m/a%23b.mp3"));
 }
@@ -193,9 +209,11 @@ TEST_F(AudioHandlerTest, fallsBackThroughCandidatesWithLogLines) {
         ASSERT_EQ(lines.size(), 4) << lines.join('\n').toStdString();
         EXPECT_EQ(lines[0], QStringLiteral("Trying audio source: ") + content);
         EXPECT_TRUE(lines[1].startsWith(QStringLiteral("Source failed (") + content + QStringLiteral("): ")));
-        EXPECT_GT(lines[1].size(), (QStringLiteral("Source failed (") + content + QStringLiteral("): ")).size());
+        EXPECT_GT(lines[1].size(),
+                  (QStringLiteral("Source failed (") + content + QStringLiteral("): ")).size());
         EXPECT_EQ(lines[2], QStringLiteral("Trying audio source: ") + uriText(path));
-        EXPECT_EQ(lines[3], QStringLiteral("Loaded OK: ") + uriText(path) + QStringLiteral(" (state=ready, dur=0:00:00.500000)"));
+        EXPECT_EQ(lines[3], QStringLiteral("Loaded OK: ") + uriText(path) +
+                                QStringLiteral(" (state=ready, dur=0:00:00.500000)"));
     }
     DebugLog::clearRecent();
     {
@@ -203,19 +221,23 @@ TEST_F(AudioHandlerTest, fallsBackThroughCandidatesWithLogLines) {
         const QString gone = Tones::instance().path(QStringLiteral("gone.mp3"));
         KorvaneAudioHandler handler;
         const auto outcome = finish(handler.setQueue({localSong(6, content, gone)}, 0));
-        EXPECT_TRUE(outcome.error.startsWith(QStringLiteral("All sources failed for Song 6: "))) << outcome.error.toStdString();
+        EXPECT_TRUE(outcome.error.startsWith(QStringLiteral("All sources failed for Song 6: ")))
+            << outcome.error.toStdString();
         const QStringList lines = logLines(prefixes);
         ASSERT_EQ(lines.size(), 5) << lines.join('\n').toStdString();
         EXPECT_EQ(lines[0], QStringLiteral("Trying audio source: ") + uriText(gone));
-        EXPECT_TRUE(lines[1].startsWith(QStringLiteral("Source failed (") + uriText(gone) + QStringLiteral("): ")));
+        EXPECT_TRUE(
+            lines[1].startsWith(QStringLiteral("Source failed (") + uriText(gone) + QStringLiteral("): ")));
         EXPECT_EQ(lines[2], QStringLiteral("Trying audio source: ") + content);
         EXPECT_TRUE(lines[3].startsWith(QStringLiteral("Source failed (") + content));
-        EXPECT_TRUE(lines[4].startsWith(QStringLiteral("setQueue load failed: All sources failed for Song 6: ")));
+        EXPECT_TRUE(
+            lines[4].startsWith(QStringLiteral("setQueue load failed: All sources failed for Song 6: ")));
     }
 }
 
 TEST_F(AudioHandlerTest, fileNamesWithSpecialCharactersPlay) {
-    for (const QString& name : {QStringLiteral("a #1 100% what?.wav"), QStringLiteral("spaced & ünïcode (live).flac")}) {
+    for (const QString& name :
+         {QStringLiteral("a #1 100% what?.wav"), QStringLiteral("spaced & ünïcode (live).flac")}) {
         SCOPED_TRACE(name.toStdString());
         const QString ext = name.section(QLatin1Char('.'), -1);
         const QString path = Tones::instance().get(ext, 400, 440, name);
@@ -232,7 +254,8 @@ TEST_F(AudioHandlerTest, badSourcesGiveWayToTheNextCandidate) {
     AudioStreamServer server;
     server.route(QStringLiteral("/gone.mp3"), AudioStreamServer::Mode::status, "no", 404);
     server.route(QStringLiteral("/stall.mp3"), AudioStreamServer::Mode::stall);
-    server.route(QStringLiteral("/garbage.mp3"), AudioStreamServer::Mode::sized, QByteArray(4000, 'x'), 200, "audio/mpeg");
+    server.route(QStringLiteral("/garbage.mp3"), AudioStreamServer::Mode::sized, QByteArray(4000, 'x'), 200,
+                 "audio/mpeg");
     const QString dir = Tones::instance().path(QString());
     QFile empty(dir + QStringLiteral("/zero.mp3"));
     ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
@@ -247,8 +270,9 @@ TEST_F(AudioHandlerTest, badSourcesGiveWayToTheNextCandidate) {
     KorvaneAudioHandler handler;
     AppSettings::instance().setOverride(QStringLiteral("audio_load_timeout_ms"), QString());
     EXPECT_EQ(handler.player().loadTimeout(), 1500ms);
-    for (const QString& bad : {server.url(QStringLiteral("/gone.mp3")), server.url(QStringLiteral("/stall.mp3")),
-                               server.url(QStringLiteral("/garbage.mp3")), empty.fileName(), corrupt.fileName()}) {
+    for (const QString& bad :
+         {server.url(QStringLiteral("/gone.mp3")), server.url(QStringLiteral("/stall.mp3")),
+          server.url(QStringLiteral("/garbage.mp3")), empty.fileName(), corrupt.fileName()}) {
         SCOPED_TRACE(bad.toStdString());
         DebugLog::clearRecent();
         const auto outcome = finish(handler.playQueue({localSong(1, good, bad)}, 0));
@@ -263,7 +287,8 @@ TEST_F(AudioHandlerTest, newerPlayQueueWins) {
     AudioStreamServer server;
     server.route(QStringLiteral("/stall.mp3"), AudioStreamServer::Mode::stall);
     KorvaneAudioHandler handler;
-    auto older = audio_test::start(handler.playQueue({localSong(1, server.url(QStringLiteral("/stall.mp3")))}, 0));
+    auto older =
+        audio_test::start(handler.playQueue({localSong(1, server.url(QStringLiteral("/stall.mp3")))}, 0));
     const QString good = Tones::instance().get(QStringLiteral("mp3"));
     const auto newer = finish(handler.playQueue({localSong(2, good)}, 0));
     ASSERT_TRUE(newer.error.isEmpty()) << newer.error.toStdString();
@@ -283,9 +308,10 @@ TEST_F(AudioHandlerTest, playbackModesAreRestoredClampedAndExclusive) {
         bool expectShuffle;
         TembroRepeatMode expectRepeat;
     };
-    for (const Case& t : {Case{std::nullopt, std::nullopt, false, TembroRepeatMode::off},
-                          Case{false, 1, false, TembroRepeatMode::all}, Case{false, 7, false, TembroRepeatMode::one},
-                          Case{false, -1, false, TembroRepeatMode::off}, Case{true, 2, true, TembroRepeatMode::off}}) {
+    for (const Case& t :
+         {Case{std::nullopt, std::nullopt, false, TembroRepeatMode::off},
+          Case{false, 1, false, TembroRepeatMode::all}, Case{false, 7, false, TembroRepeatMode::one},
+          Case{false, -1, false, TembroRepeatMode::off}, Case{true, 2, true, TembroRepeatMode::off}}) {
         SCOPED_TRACE(testing::Message() << t.shuffle.value_or(false) << " " << t.repeat.value_or(-99));
         prefs().clear();
         if (t.shuffle)
@@ -295,7 +321,8 @@ TEST_F(AudioHandlerTest, playbackModesAreRestoredClampedAndExclusive) {
         KorvaneAudioHandler handler;
         EXPECT_EQ(handler.shuffleEnabled(), t.expectShuffle);
         EXPECT_EQ(handler.repeatMode(), t.expectRepeat);
-        EXPECT_EQ(handler.player().loopMode(), t.expectRepeat == TembroRepeatMode::one ? LoopMode::one : LoopMode::off);
+        EXPECT_EQ(handler.player().loopMode(),
+                  t.expectRepeat == TembroRepeatMode::one ? LoopMode::one : LoopMode::off);
     }
 
     prefs().clear();
@@ -325,7 +352,8 @@ TEST_F(AudioHandlerTest, playbackModesAreRestoredClampedAndExclusive) {
         run(handler.cycleRepeatMode());
         cycle << handler.repeatMode();
     }
-    EXPECT_EQ(cycle, (QList<TembroRepeatMode>{TembroRepeatMode::all, TembroRepeatMode::one, TembroRepeatMode::off}));
+    EXPECT_EQ(cycle,
+              (QList<TembroRepeatMode>{TembroRepeatMode::all, TembroRepeatMode::one, TembroRepeatMode::off}));
     EXPECT_FALSE(handler.shuffleEnabled());
 }
 
@@ -387,7 +415,8 @@ TEST_F(AudioHandlerTest, userNextAndPreviousWrap) {
 TEST_F(AudioHandlerTest, previousAfterThreeSecondsRestartsTheSong) {
     const QString path = Tones::instance().get(QStringLiteral("wav"), 6000);
     KorvaneAudioHandler handler;
-    ASSERT_TRUE(finish(handler.setQueue({localSong(1, path), localSong(2, path)}, 1, 3500ms)).error.isEmpty());
+    ASSERT_TRUE(
+        finish(handler.setQueue({localSong(1, path), localSong(2, path)}, 1, 3500ms)).error.isEmpty());
     QSignalSpy recorded(&handler, &KorvaneAudioHandler::playRecorded);
     ASSERT_TRUE(finish(handler.skipToPrevious()).error.isEmpty());
     EXPECT_EQ(handler.currentIndex(), 1);
@@ -454,7 +483,8 @@ TEST_F(AudioHandlerTest, automaticAdvancePausesAfterThreeFailures) {
     ASSERT_TRUE(spinUntil([&] { return logLines({QStringLiteral("advance to index ")}).size() == 3; }));
     ASSERT_TRUE(spinUntil([&] { return !handler.player().playing(); }));
     const QStringList failures = logLines({QStringLiteral("advance to index ")});
-    EXPECT_TRUE(failures[0].startsWith(QStringLiteral("advance to index 1 failed: All sources failed for Song 2")));
+    EXPECT_TRUE(
+        failures[0].startsWith(QStringLiteral("advance to index 1 failed: All sources failed for Song 2")));
     EXPECT_TRUE(failures[1].startsWith(QStringLiteral("advance to index 2 failed: ")));
     EXPECT_TRUE(failures[2].startsWith(QStringLiteral("advance to index 3 failed: ")));
     EXPECT_EQ(handler.currentIndex(), 3);

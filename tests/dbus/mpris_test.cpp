@@ -51,7 +51,8 @@ public Q_SLOTS:
 /// loop, because the player answers on this same thread.
 class Client {
 public:
-    Client() : _bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("mpris-client"))) {}
+    Client()
+        : _bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("mpris-client"))) {}
     ~Client() { QDBusConnection::disconnectFromBus(QStringLiteral("mpris-client")); }
 
     void watch(const QString& service, SignalRecorder* recorder) {
@@ -85,8 +86,8 @@ public:
     }
 
     bool set(const QString& service, const QString& name, const QVariant& value) {
-        const QDBusMessage reply =
-            call(service, kProps, QStringLiteral("Set"), {kPlayer, name, QVariant::fromValue(QDBusVariant(value))});
+        const QDBusMessage reply = call(service, kProps, QStringLiteral("Set"),
+                                        {kPlayer, name, QVariant::fromValue(QDBusVariant(value))});
         return reply.type() == QDBusMessage::ReplyMessage;
     }
 
@@ -115,8 +116,8 @@ protected:
     }
 
     static Song song(int64_t id, const QString& path, int64_t duration = 3000) {
-        return Song(id, QStringLiteral("Song %1").arg(id), QStringLiteral("Artist %1").arg(id), QStringLiteral("Album"),
-                    duration, path, std::nullopt, std::nullopt, std::nullopt,
+        return Song(id, QStringLiteral("Song %1").arg(id), QStringLiteral("Artist %1").arg(id),
+                    QStringLiteral("Album"), duration, path, std::nullopt, std::nullopt, std::nullopt,
                     QStringLiteral("https://art.example/%1.jpg").arg(id));
     }
 
@@ -134,13 +135,17 @@ TEST_F(MprisTest, publishesIdentityMetadataAndStatus) {
     EXPECT_EQ(service, QStringLiteral("org.mpris.MediaPlayer2.tembroplayer"));
     Client client;
 
-    EXPECT_EQ(client.get(service, kRoot, QStringLiteral("Identity")).toString(), QStringLiteral("Tembro Player"));
-    EXPECT_EQ(client.get(service, kRoot, QStringLiteral("DesktopEntry")).toString(), QStringLiteral("tembro-player"));
-    EXPECT_EQ(client.get(service, kPlayer, QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Stopped"));
+    EXPECT_EQ(client.get(service, kRoot, QStringLiteral("Identity")).toString(),
+              QStringLiteral("Tembro Player"));
+    EXPECT_EQ(client.get(service, kRoot, QStringLiteral("DesktopEntry")).toString(),
+              QStringLiteral("tembro-player"));
+    EXPECT_EQ(client.get(service, kPlayer, QStringLiteral("PlaybackStatus")).toString(),
+              QStringLiteral("Stopped"));
     EXPECT_FALSE(client.get(service, kPlayer, QStringLiteral("CanGoNext")).toBool());
 
     ASSERT_NO_THROW(test_util::run(handler.playQueue({song(1, longTone), song(-42, longTone)}, 0)));
-    EXPECT_EQ(client.get(service, kPlayer, QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Playing"));
+    EXPECT_EQ(client.get(service, kPlayer, QStringLiteral("PlaybackStatus")).toString(),
+              QStringLiteral("Playing"));
     const QVariantMap meta = client.metadata(service);
     EXPECT_EQ(meta.value(QStringLiteral("mpris:trackid")).value<QDBusObjectPath>().path(),
               QStringLiteral("/org/tembroplayer/track/1"));
@@ -149,7 +154,8 @@ TEST_F(MprisTest, publishesIdentityMetadataAndStatus) {
               QStringList{QStringLiteral("Artist 1 • Tembro Player")});
     EXPECT_EQ(meta.value(QStringLiteral("xesam:album")).toString(), QStringLiteral("Album"));
     EXPECT_EQ(meta.value(QStringLiteral("mpris:length")).toLongLong(), 3000000);
-    EXPECT_EQ(meta.value(QStringLiteral("mpris:artUrl")).toString(), QStringLiteral("https://art.example/1.jpg"));
+    EXPECT_EQ(meta.value(QStringLiteral("mpris:artUrl")).toString(),
+              QStringLiteral("https://art.example/1.jpg"));
     for (const char* name : {"CanGoNext", "CanGoPrevious", "CanPlay", "CanPause", "CanSeek", "CanControl"})
         EXPECT_TRUE(client.get(service, kPlayer, QString::fromLatin1(name)).toBool()) << name;
     EXPECT_EQ(client.get(service, kPlayer, QStringLiteral("Rate")).toDouble(), 1.0);
@@ -166,7 +172,8 @@ TEST_F(MprisTest, clientDrivesThePlayer) {
     Client client;
     SignalRecorder recorder;
     client.watch(service, &recorder);
-    ASSERT_NO_THROW(test_util::run(handler.playQueue({song(1, longTone), song(-42, longTone), song(3, longTone)}, 0)));
+    ASSERT_NO_THROW(
+        test_util::run(handler.playQueue({song(1, longTone), song(-42, longTone), song(3, longTone)}, 0)));
 
     client.call(service, kPlayer, QStringLiteral("Next"));
     ASSERT_TRUE(spinUntil([&] { return handler.currentIndex() == 1 && handler.player().playing(); }));
@@ -181,26 +188,31 @@ TEST_F(MprisTest, clientDrivesThePlayer) {
 
     client.call(service, kPlayer, QStringLiteral("PlayPause"));
     ASSERT_TRUE(spinUntil([&] { return !handler.player().playing(); }));
-    EXPECT_EQ(client.get(service, kPlayer, QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Paused"));
+    EXPECT_EQ(client.get(service, kPlayer, QStringLiteral("PlaybackStatus")).toString(),
+              QStringLiteral("Paused"));
     client.call(service, kPlayer, QStringLiteral("PlayPause"));
     ASSERT_TRUE(spinUntil([&] { return handler.player().playing(); }));
-    EXPECT_EQ(client.get(service, kPlayer, QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Playing"));
+    EXPECT_EQ(client.get(service, kPlayer, QStringLiteral("PlaybackStatus")).toString(),
+              QStringLiteral("Playing"));
 
     client.call(service, kPlayer, QStringLiteral("Previous"));
     ASSERT_TRUE(spinUntil([&] { return handler.currentIndex() == 0; }));
 
     // Seeking: Seeked follows the completed seek; a SetPosition for another track is ignored.
     client.call(service, kPlayer, QStringLiteral("SetPosition"),
-                {QVariant::fromValue(QDBusObjectPath(QStringLiteral("/org/tembroplayer/track/3"))), qlonglong(2000000)});
+                {QVariant::fromValue(QDBusObjectPath(QStringLiteral("/org/tembroplayer/track/3"))),
+                 qlonglong(2000000)});
     client.call(service, kPlayer, QStringLiteral("SetPosition"),
-                {QVariant::fromValue(QDBusObjectPath(QStringLiteral("/org/tembroplayer/track/1"))), qlonglong(1500000)});
+                {QVariant::fromValue(QDBusObjectPath(QStringLiteral("/org/tembroplayer/track/1"))),
+                 qlonglong(1500000)});
     ASSERT_TRUE(spinUntil([&] { return !recorder.seeks.isEmpty(); }));
     EXPECT_EQ(recorder.seeks, QList<qlonglong>{1500000});
     EXPECT_GE(client.get(service, kPlayer, QStringLiteral("Position")).toLongLong(), 1500000);
 
     client.call(service, kPlayer, QStringLiteral("Stop"));
     ASSERT_TRUE(spinUntil([&] { return handler.player().processingState() == ProcessingState::idle; }));
-    EXPECT_EQ(client.get(service, kPlayer, QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Stopped"));
+    EXPECT_EQ(client.get(service, kPlayer, QStringLiteral("PlaybackStatus")).toString(),
+              QStringLiteral("Stopped"));
 
     spinUntil([] { return false; }, 50ms); // let the last signals arrive
     for (const QVariantMap& c : recorder.changes)
@@ -218,7 +230,8 @@ TEST_F(MprisTest, loopStatusAndShuffleMapToTheModes) {
     ASSERT_TRUE(spinUntil([&] { return handler.repeatMode() == TembroRepeatMode::one; }));
     ASSERT_TRUE(client.set(service, QStringLiteral("LoopStatus"), QStringLiteral("Playlist")));
     ASSERT_TRUE(spinUntil([&] { return handler.repeatMode() == TembroRepeatMode::all; }));
-    EXPECT_EQ(client.get(service, kPlayer, QStringLiteral("LoopStatus")).toString(), QStringLiteral("Playlist"));
+    EXPECT_EQ(client.get(service, kPlayer, QStringLiteral("LoopStatus")).toString(),
+              QStringLiteral("Playlist"));
 
     ASSERT_TRUE(client.set(service, QStringLiteral("Shuffle"), true));
     ASSERT_TRUE(spinUntil([&] { return handler.shuffleEnabled(); }));
@@ -247,7 +260,8 @@ TEST_F(MprisTest, streamsHaveNoLengthAndCannotSeek) {
 }
 
 TEST_F(MprisTest, takenNameFallsBackToAnInstanceName) {
-    QDBusConnection other = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("other-player"));
+    QDBusConnection other =
+        QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("other-player"));
     ASSERT_TRUE(other.registerService(QStringLiteral("org.mpris.MediaPlayer2.tembroplayer")));
     {
         KorvaneAudioHandler handler;
@@ -255,7 +269,8 @@ TEST_F(MprisTest, takenNameFallsBackToAnInstanceName) {
         EXPECT_EQ(service, QStringLiteral("org.mpris.MediaPlayer2.tembroplayer.instance%1")
                                .arg(QCoreApplication::applicationPid()));
         Client client;
-        EXPECT_EQ(client.get(service, kRoot, QStringLiteral("Identity")).toString(), QStringLiteral("Tembro Player"));
+        EXPECT_EQ(client.get(service, kRoot, QStringLiteral("Identity")).toString(),
+                  QStringLiteral("Tembro Player"));
     }
     other.unregisterService(QStringLiteral("org.mpris.MediaPlayer2.tembroplayer"));
     QDBusConnection::disconnectFromBus(QStringLiteral("other-player"));

@@ -22,7 +22,8 @@ TEST(MediaSessionStartup, noSessionBusFallsBackToAPlainHandler) {
     ASSERT_NE(handler, nullptr);
     bool logged = false;
     for (const QString& line : DebugLog::recent())
-        logged = logged || line.startsWith(QStringLiteral("AudioService init error: D-Bus session bus unavailable"));
+        logged = logged ||
+                 line.startsWith(QStringLiteral("AudioService init error: D-Bus session bus unavailable"));
     EXPECT_TRUE(logged);
     EXPECT_FALSE(DebugLog::recent().contains(QStringLiteral("AudioService.init() succeeded.")));
     test_util::spinUntil([&] { return startup.postLaunchDone(); });

@@ -18,7 +18,8 @@ AudioStreamServer::AudioStreamServer() : _server(std::make_unique<httplib::Serve
             ++it->hits;
             it->headers.clear();
             for (const auto& [name, value] : req.headers)
-                it->headers.insert(QByteArray::fromStdString(name).toLower(), QByteArray::fromStdString(value));
+                it->headers.insert(QByteArray::fromStdString(name).toLower(),
+                                   QByteArray::fromStdString(value));
             route = *it;
         }
         const std::string type = route.contentType.toStdString();
@@ -70,7 +71,8 @@ AudioStreamServer::~AudioStreamServer() {
         _thread.join();
 }
 
-void AudioStreamServer::route(const QString& path, Mode mode, QByteArray body, int status, QByteArray contentType) {
+void AudioStreamServer::route(const QString& path, Mode mode, QByteArray body, int status,
+                              QByteArray contentType) {
     std::lock_guard lock(_mutex);
     Route r;
     r.mode = mode;
