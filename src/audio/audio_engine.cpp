@@ -6,6 +6,7 @@
 #include "platform/async.h"
 #include "platform/debug_log.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoroSignal>
 #include <QDeadlineTimer>
 #include <QPointer>
@@ -88,7 +89,23 @@ AudioEngine::AudioEngine(QObject* parent) : QObject(parent) {
     g_signal_connect(_playbin, "source-setup", G_CALLBACK(&AudioEngine::onSourceSetup), this);
 
     GstBus* bus = gst_element_get_bus(_playbin);
-    _busWatch = gst_bus_add_watch(bus, reinterpret_cast<GstBusFunc>(&AudioEngine::onBusMessage), this);
+    const QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    if (dispatcher && QByteArray(dispatcher->metaObject()->className()).contains("Glib")) {
+        _busWatch = gst_bus_add_watch(bus, reinterpret_cast<GstBusFunc>(&AudioEngine::onBusMessage), this);
+    } else {
+        // Qt was started without the GLib loop (QT_NO_GLIB): nobody would run a bus watch, so the
+        // messages are fetched on a short timer instead.
+        _busPoll.setInterval(10);
+        connect(&_busPoll, &QTimer::timeout, this, [this] {
+            GstBus* b = gst_element_get_bus(_playbin);
+            while (GstMessage* m = gst_bus_pop(b)) {
+                handleMessage(m);
+                gst_message_unref(m);
+            }
+            gst_object_unref(b);
+        });
+        _busPoll.start();
+    }
     gst_object_unref(bus);
 
     _positionTimer.setInterval(200);
@@ -97,6 +114,7 @@ AudioEngine::AudioEngine(QObject* parent) : QObject(parent) {
 
 AudioEngine::~AudioEngine() {
     _positionTimer.stop();
+    _busPoll.stop();
     if (_busWatch)
         g_source_remove(_busWatch);
     gst_element_set_state(_playbin, GST_STATE_NULL);
@@ -137,8 +155,13 @@ GstElement* AudioEngine::buildSinkBin() {
         chain << caps;
 
         chain << makeElement("scaletempo", "scaletempo");
-        GstElement* pitch = makeElement("pitch", "pitch");
-        chain << pitch;
+        if (GstElement* pitch = gst_element_factory_make("pitch", "pitch")) {
+            chain << pitch;
+        } else {
+            // Playback must not depend on an effect: without soundtouch only the pitch presets are lost.
+            debugLog(QStringLiteral("Audio engine: no pitch element (soundtouch, gstreamer1.0-plugins-bad); "
+                                    "pitch changes are ignored"));
+        }
 
         GstElement* spectrum = makeElement("spectrum", "spectrum");
         // The beat-sync visuals switch messages on when they need them.
@@ -605,7 +628,8 @@ QCoro::Task<> AudioEngine::setSpeed(double speed) {
 
 void AudioEngine::setPitch(double pitch) {
     _pitch = std::clamp(pitch, 0.1, 10.0);
-    g_object_set(element("pitch"), "pitch", float(_pitch), nullptr);
+    if (GstElement* pitch = element("pitch"))
+        g_object_set(pitch, "pitch", float(_pitch), nullptr);
 }
 
 AudioEngine::Ms AudioEngine::position() const {

@@ -102,7 +102,8 @@ public:
     Ms loadTimeout() const { return _loadTimeout; }
 
     /// An element of the effects chain by name: "scaletempo", "pitch", "spectrum", "equalizer",
-    /// "panorama", "boost", "limiter" (may be null), "volume", "sink". Null for an unknown name.
+    /// "panorama", "boost", "limiter", "volume", "sink". Null for an unknown name, and for "pitch" and
+    /// "limiter" when their plugins are not installed.
     GstElement* element(const char* name) const;
     GstElement* pipeline() const { return _playbin; }
 
@@ -148,6 +149,7 @@ private:
     GstElement* _playbin = nullptr;
     GstElement* _sinkBin = nullptr;
     unsigned _busWatch = 0;
+    QTimer _busPoll;
     QTimer _positionTimer;
 
     mutable QMutex _headersMutex;

@@ -112,6 +112,8 @@ void KorvaneAudioHandler::_initListeners() {
     // 2. The output session, which the effects engine attaches to.
     connect(engine, &AudioEngine::audioSessionIdChanged, this, [this](int id) {
         _audioSessionId = id;
+        if (id > 0)
+            _startVisualizer(id);
         if (id > 0 && _player->playing())
             fireAndForget(_applyNativeEffects(), QStringLiteral("Native effects error: "));
     });

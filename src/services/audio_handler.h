@@ -104,6 +104,8 @@ protected:
     }
     /// Stops what the effects engine runs alongside playback (visualizer, native effects).
     virtual QCoro::Task<> _stopEffects() { co_return; }
+    /// The engine has an output session for the visualizer to listen to.
+    virtual void _startVisualizer(int sessionId) { Q_UNUSED(sessionId); }
 
 private:
     void _initListeners();
