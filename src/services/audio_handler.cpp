@@ -6,7 +6,7 @@
 #include "platform/debug_log.h"
 #include "platform/platform.h"
 
-#include <QCoroTimer>
+#include <QCoroSignal>
 #include <QFileInfo>
 #include <QPointer>
 #include <QRegularExpression>
@@ -408,7 +408,7 @@ QCoro::Task<> KorvaneAudioHandler::play() {
             co_await _setSourceTryingFallbacks(*currentSongOrNull(), Ms(0));
         _player->play();
         _broadcastState();
-        co_await QCoro::sleepFor(Ms(250));
+        co_await _settle(Ms(250));
         if (_player->playing())
             co_await _applyNativeEffects();
     } catch (const AudioLoadInterrupted&) {
@@ -427,9 +427,15 @@ QCoro::Task<> KorvaneAudioHandler::play() {
     _player->setVolume(1.0);
     _player->play();
     _broadcastState();
-    co_await QCoro::sleepFor(Ms(250));
+    co_await _settle(Ms(250));
     if (_player->playing())
         co_await _applyNativeEffects();
+}
+
+QCoro::Task<> KorvaneAudioHandler::_settle(Ms duration) {
+    // Waiting on one of our own signals ties the wait to this object: a handler destroyed meanwhile
+    // (tests make many) never resumes the waiting operation instead of resuming into freed memory.
+    co_await qCoro(this, &KorvaneAudioHandler::_settled, duration);
 }
 
 QCoro::Task<> KorvaneAudioHandler::pause() {

@@ -93,6 +93,8 @@ Q_SIGNALS:
     void playRecorded(Song song);
     /// The stored shuffle and repeat modes have been read.
     void playbackModesRestored();
+    /// Never emitted: the handler's timed waits listen for it (see _settle).
+    void _settled();
 
 protected:
     /// Sends the effect settings to the native effects session; the effects engine fills this in.
@@ -116,6 +118,8 @@ private:
     QCoro::Task<> _activateAudioSession();
     static bool _isSameQueue(const QList<Song>& a, const QList<Song>& b);
     void _setCurrentIndex(int index);
+    /// Lets the engine settle for @p duration.
+    QCoro::Task<> _settle(Ms duration);
 
     // Playback modes and advance.
     QCoro::Task<> _restorePlaybackModes();
