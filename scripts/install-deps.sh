@@ -21,7 +21,8 @@ APT_PACKAGES=(
   qcoro-qt6-dev
   # audio
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good
-  gstreamer1.0-plugins-bad gstreamer1.0-libav gstreamer1.0-tools gstreamer1.0-pulseaudio gstreamer1.0-alsa
+  gstreamer1.0-plugins-bad gstreamer1.0-plugins-ugly gstreamer1.0-libav gstreamer1.0-tools gstreamer1.0-pulseaudio
+  gstreamer1.0-alsa
   # data, storage, parsing
   nlohmann-json3-dev libpugixml-dev libsqlite3-dev sqlite3
   # tests and benchmarks

@@ -2,6 +2,7 @@
 #include "app/startup.h"
 
 #include "audio/audio_backend.h"
+#include "audio/mpris_session.h"
 #include "platform/async.h"
 #include "platform/platform.h"
 #include "services/app_language.h"
@@ -115,10 +116,17 @@ Startup::Steps Startup::defaultSteps() {
     s.configureAudioSession = []() {
         return Platform::instance().audioSession().configure(AudioSessionConfiguration{});
     };
-    s.initMediaSession = [](AudioHandlerBuilder builder,
-                            AudioServiceConfig) -> QCoro::Task<KorvaneAudioHandler*> {
-        // No operating-system media session is connected yet; the handler plays on its own.
-        co_return builder();
+    s.initMediaSession = [](AudioHandlerBuilder builder, AudioServiceConfig) -> QCoro::Task<KorvaneAudioHandler*> {
+        // The desktop's media session is MPRIS on the session bus; without a bus this throws and the
+        // caller falls back to a plain handler.
+        KorvaneAudioHandler* handler = builder();
+        try {
+            MprisSession::attach(handler);
+        } catch (...) {
+            delete handler;
+            throw;
+        }
+        co_return handler;
     };
     s.attachHandler = [](KorvaneAudioHandler*) { return noStep(); };
     s.loadTheme = [] { return ThemeController::instance().load(); };

@@ -12,6 +12,11 @@ void initAudioBackend(const QString& playerTitle) {
         g_clear_error(&error);
         throw std::runtime_error("GStreamer could not start: " + message);
     }
-    const QByteArray title = playerTitle.toUtf8();
-    g_set_application_name(title.constData());
+    // GLib allows the name to be set once per process; later calls keep the first title.
+    static bool named = false;
+    if (!named) {
+        named = true;
+        const QByteArray title = playerTitle.toUtf8();
+        g_set_application_name(title.constData());
+    }
 }

@@ -1,4 +1,730 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "services/audio_handler.h"
 
-KorvaneAudioHandler::KorvaneAudioHandler(QObject* parent) : QObject(parent) {}
+#include "platform/app_settings.h"
+#include "platform/async.h"
+#include "platform/debug_log.h"
+#include "platform/platform.h"
+
+#include <QCoroSignal>
+#include <QFileInfo>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <execinfo.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <exception>
+
+namespace {
+
+/// A request the handler's current state cannot serve (no address, every address failed).
+class AudioStateError : public std::runtime_error {
+public:
+    explicit AudioStateError(const QString& what) : std::runtime_error(what.toStdString()) {}
+};
+
+QString stackTrace() {
+    void* frames[32];
+    const int n = backtrace(frames, 32);
+    char** symbols = backtrace_symbols(frames, n);
+    QStringList lines;
+    for (int i = 0; i < n && symbols; ++i)
+        lines << QString::fromLocal8Bit(symbols[i]);
+    free(symbols);
+    return lines.join(QLatin1Char('\n'));
+}
+
+/// A duration as hours:minutes:seconds.microseconds, the form the load log lines use.
+QString durationText(std::optional<std::chrono::milliseconds> d) {
+    if (!d)
+        return QStringLiteral("null");
+    const qint64 ms = d->count();
+    return QStringLiteral("%1:%2:%3.%4")
+        .arg(ms / 3600000)
+        .arg((ms / 60000) % 60, 2, 10, QLatin1Char('0'))
+        .arg((ms / 1000) % 60, 2, 10, QLatin1Char('0'))
+        .arg((ms % 1000) * 1000, 6, 10, QLatin1Char('0'));
+}
+
+/// A file URI for a local path. Windows paths (drive letter or UNC, backslashes) keep their Windows
+/// form, so a library made on Windows still yields the same addresses; every other path is a file
+/// here, with "#", "%", "?" and spaces escaped.
+QUrl fileUriForPath(QString path) {
+    static const QRegularExpression drive(QStringLiteral("^[A-Za-z]:[\\\\/]"));
+    if (drive.match(path).hasMatch()) {
+        path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        return QUrl::fromLocalFile(QLatin1Char('/') + path);
+    }
+    if (path.startsWith(QLatin1String("\\\\"))) {
+        path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        return QUrl::fromLocalFile(path);
+    }
+    if (!path.startsWith(QLatin1Char('/')))
+        path = QFileInfo(path).absoluteFilePath();
+    return QUrl::fromLocalFile(path);
+}
+
+AudioServiceRepeatMode serviceRepeatMode(TembroRepeatMode mode) {
+    switch (mode) {
+    case TembroRepeatMode::all:
+        return AudioServiceRepeatMode::all;
+    case TembroRepeatMode::one:
+        return AudioServiceRepeatMode::one;
+    case TembroRepeatMode::off:
+        break;
+    }
+    return AudioServiceRepeatMode::none;
+}
+
+} // namespace
+
+KorvaneAudioHandler::KorvaneAudioHandler(QObject* parent) : BaseAudioHandler(parent) {
+    _player = std::make_unique<AudioEngine>();
+    _initListeners();
+    fireAndForget(_restorePlaybackModes(), QStringLiteral("restore playback modes failed: "));
+}
+
+KorvaneAudioHandler::~KorvaneAudioHandler() {
+    // The engine's signals must not reach a half-destroyed handler.
+    disconnect(_player.get(), nullptr, this, nullptr);
+}
+
+void KorvaneAudioHandler::_initListeners() {
+    if (_listenersReady)
+        return;
+    _listenersReady = true;
+    AudioEngine* engine = _player.get();
+
+    // 1. Current index: the engine has loaded a source of the current song.
+    connect(engine, &AudioEngine::currentIndexChanged, this, [this](int) {
+        if (_currentIndex < 0 || _currentIndex >= _queue.size())
+            return;
+        const Song& song = _queue[_currentIndex];
+        if (_lastIndexEventSongId != song.id) {
+            _lastIndexEventSongId = song.id;
+            _recordPlay(song);
+        }
+        publishMediaItem(_mediaItemFor(song));
+    });
+    // 2. The output session, which the effects engine attaches to.
+    connect(engine, &AudioEngine::audioSessionIdChanged, this, [this](int id) {
+        _audioSessionId = id;
+        if (id > 0)
+            _startVisualizer(id);
+        if (id > 0 && _player->playing())
+            fireAndForget(_applyNativeEffects(), QStringLiteral("Native effects error: "));
+    });
+    // 3–5. Every change the engine reports is published.
+    connect(engine, &AudioEngine::playerStateChanged, this, [this] { _broadcastState(); });
+    connect(engine, &AudioEngine::playbackEvent, this, [this] { _broadcastState(); });
+    connect(engine, &AudioEngine::positionChanged, this, [this] { _broadcastState(); });
+    // 6. The end of a song, once per arrival at the completed state.
+    connect(engine, &AudioEngine::processingStateChanged, this, [this](ProcessingState state) {
+        if (_lastProcessingState == state)
+            return;
+        _lastProcessingState = state;
+        if (state == ProcessingState::completed)
+            fireAndForget(_handleTrackCompleted(), QStringLiteral("auto-advance failed: "));
+    });
+
+    connect(engine, &AudioEngine::seekCompleted, this, &BaseAudioHandler::seeked);
+}
+
+MediaItem KorvaneAudioHandler::_mediaItemFor(const Song& song) {
+    MediaItem item;
+    item.id = QString::number(song.id);
+    item.title = song.title;
+    item.album = song.displayAlbum();
+    item.artist = song.displayArtist() + QStringLiteral(" • Tembro Player");
+    if (song.duration >= 1)
+        item.duration = Ms(song.duration);
+    if (song.artworkUrl) {
+        const QString art = song.artworkUrl->trimmed();
+        if (!art.isEmpty()) {
+            const QUrl url(art, QUrl::StrictMode);
+            if (url.isValid())
+                item.artUri = url;
+        }
+    }
+    item.playable = true;
+    return item;
+}
+
+void KorvaneAudioHandler::_broadcastState() {
+    PlaybackState state = playbackState();
+    const bool playing = _player->playing();
+    state.processingState = _player->processingState();
+    state.controls = {{MediaAction::skipToPrevious, QStringLiteral("Previous")},
+                      playing ? MediaControl{MediaAction::pause, QStringLiteral("Pause")}
+                              : MediaControl{MediaAction::play, QStringLiteral("Play")},
+                      {MediaAction::skipToNext, QStringLiteral("Next")},
+                      {MediaAction::stop, QStringLiteral("Stop")}};
+    state.systemActions = {MediaAction::seek, MediaAction::seekForward, MediaAction::seekBackward};
+    state.androidCompactActionIndices = {0, 1, 2};
+    state.playing = playing;
+    state.updatePosition = _player->position();
+    state.bufferedPosition = _player->bufferedPosition();
+    state.speed = _player->speed();
+    state.queueIndex = _currentIndex;
+    state.repeatMode = serviceRepeatMode(_repeatMode);
+    state.shuffleMode = _shuffleEnabled ? AudioServiceShuffleMode::all : AudioServiceShuffleMode::none;
+    publishPlaybackState(state);
+}
+
+void KorvaneAudioHandler::_recordPlay(const Song& song) {
+    // Listening statistics count every kind of play; the history keeps local songs only. Both
+    // services subscribe here.
+    Q_EMIT playRecorded(song);
+}
+
+std::optional<Song> KorvaneAudioHandler::currentSongOrNull() const {
+    if (_queue.isEmpty())
+        return std::nullopt;
+    if (_currentIndex < 0 || _currentIndex >= _queue.size())
+        return _queue.first();
+    return _queue[_currentIndex];
+}
+
+void KorvaneAudioHandler::_setCurrentIndex(int index) {
+    _currentIndex = _queue.isEmpty() ? 0 : std::clamp(index, 0, int(_queue.size()) - 1);
+}
+
+bool KorvaneAudioHandler::_isSameQueue(const QList<Song>& a, const QList<Song>& b) {
+    if (a.size() != b.size())
+        return false;
+    for (int i = 0; i < a.size(); ++i)
+        if (a[i].id != b[i].id)
+            return false;
+    return true;
+}
+
+// ---- Sources ----
+
+QList<QUrl> KorvaneAudioHandler::_candidateUris(const Song& song) {
+    QList<QUrl> out;
+    QSet<QString> seen;
+    for (const QString& input : {song.uri.value_or(QString()), song.data}) {
+        const QString text = input.trimmed();
+        if (text.isEmpty())
+            continue;
+        QUrl uri;
+        if (text.startsWith(QLatin1String("content://")) || text.startsWith(QLatin1String("file://")) ||
+            text.startsWith(QLatin1String("http://")) || text.startsWith(QLatin1String("https://")))
+            uri = QUrl(text);
+        else
+            uri = fileUriForPath(text);
+        if (!uri.isValid() || uri.isEmpty())
+            continue;
+        const QString key = uri.toString(QUrl::FullyEncoded);
+        if (seen.contains(key))
+            continue;
+        seen.insert(key);
+        out << uri;
+    }
+    return out;
+}
+
+AudioSource KorvaneAudioHandler::_sourceFromUri(const QUrl& uri, const MediaItem& mediaItem) {
+    const QString scheme = uri.scheme().toLower();
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) {
+        const AppSettings& settings = AppSettings::instance();
+        return {uri,
+                {{"User-Agent", settings.value(QStringLiteral("stream_user_agent")).toUtf8()},
+                 {"Accept", settings.value(QStringLiteral("stream_accept")).toUtf8()}},
+                mediaItem};
+    }
+    if (!scheme.isEmpty() && scheme != QLatin1String("file"))
+        return {uri, {}, mediaItem};
+    const QString path = scheme.isEmpty() ? uri.path() : uri.toLocalFile();
+    return {fileUriForPath(path), {}, mediaItem};
+}
+
+QCoro::Task<> KorvaneAudioHandler::_setSourceTryingFallbacks(Song song, Ms initialPosition) {
+    const MediaItem item = _mediaItemFor(song);
+    const QList<QUrl> candidates = _candidateUris(song);
+    if (candidates.isEmpty())
+        throw AudioStateError(QStringLiteral("No URI candidates for ") + song.title);
+
+    QString lastError;
+    for (const QUrl& uri : candidates) {
+        const QString text = uri.toString(QUrl::FullyEncoded);
+        debugLog(QStringLiteral("Trying audio source: ") + text);
+        const AudioSource source = _sourceFromUri(uri, item);
+        bool loaded = false;
+        try {
+            co_await _player->load(source.uri, source.headers, initialPosition);
+            loaded = true;
+        } catch (const AudioLoadInterrupted&) {
+            // A newer request owns the engine now; trying our other addresses would take it back.
+            throw;
+        } catch (...) {
+            lastError = errorText(std::current_exception());
+        }
+        if (loaded) {
+            debugLog(QStringLiteral("Loaded OK: ") + text + QStringLiteral(" (state=") +
+                     processingStateName(_player->processingState()) + QStringLiteral(", dur=") +
+                     durationText(_player->duration()) + QStringLiteral(")"));
+            co_return;
+        }
+        debugLog(QStringLiteral("Source failed (") + text + QStringLiteral("): ") + lastError);
+    }
+    throw AudioStateError(QStringLiteral("All sources failed for ") + song.title + QStringLiteral(": ") +
+                          lastError);
+}
+
+// ---- Queue ----
+
+QCoro::Task<> KorvaneAudioHandler::setQueue(QList<Song> songs, int initialIndex,
+                                            std::optional<Ms> initialPosition) {
+    QList<Song> playable;
+    for (const Song& s : songs)
+        if (s.hasPlayableSource())
+            playable << s;
+
+    if (playable.isEmpty()) {
+        _queue.clear();
+        _currentIndex = 0;
+        publishQueue({});
+        publishMediaItem(std::nullopt);
+        try {
+            _player->stop();
+        } catch (...) {
+        }
+        _broadcastState();
+        co_return;
+    }
+
+    int start = std::clamp(initialIndex, 0, int(playable.size()) - 1);
+    if (initialIndex >= 0 && initialIndex < songs.size()) {
+        const int64_t wanted = songs[initialIndex].id;
+        for (int i = 0; i < playable.size(); ++i) {
+            if (playable[i].id == wanted) {
+                start = i;
+                break;
+            }
+        }
+    }
+
+    const bool same = _isSameQueue(_queue, playable);
+    _queue = playable;
+    _currentIndex = start;
+    _syncShuffleOrder(same);
+
+    QList<MediaItem> items;
+    for (const Song& s : playable)
+        items << _mediaItemFor(s);
+    publishQueue(items);
+    publishMediaItem(items[start]);
+    _broadcastState();
+
+    const Song song = playable[start];
+    std::exception_ptr failure;
+    try {
+        co_await _setSourceTryingFallbacks(song, initialPosition.value_or(Ms(0)));
+        _player->setVolume(1.0);
+        _applyNativeLoopMode();
+        _recordPlay(song);
+        _broadcastState();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        debugLog(QStringLiteral("setQueue load failed: ") + errorText(failure) + QLatin1Char('\n') +
+                 stackTrace());
+        std::rethrow_exception(failure);
+    }
+}
+
+QCoro::Task<> KorvaneAudioHandler::playQueue(QList<Song> songs, int index) {
+    const int generation = ++_playGeneration;
+    try {
+        co_await setQueue(std::move(songs), index);
+        if (_playGeneration != generation)
+            co_return;
+        co_await play();
+        if (_playGeneration != generation)
+            co_return;
+        co_await _ensureActuallyPlaying(generation);
+    } catch (...) {
+        if (_playGeneration == generation)
+            throw;
+    }
+}
+
+QCoro::Task<> KorvaneAudioHandler::playSong(Song song) {
+    QList<Song> one{song};
+    co_await setQueue(std::move(one), 0);
+    co_await play();
+}
+
+QCoro::Task<> KorvaneAudioHandler::_playIndex(int index) {
+    if (_queue.isEmpty())
+        co_return;
+    _setCurrentIndex(index);
+    if (_shuffleEnabled && _shuffleOrder.size() == _queue.size()) {
+        const int pos = _shuffleOrder.indexOf(_currentIndex);
+        if (pos >= 0)
+            _shufflePosition = pos;
+    }
+    const int generation = ++_playGeneration;
+    const Song song = _queue[_currentIndex];
+    publishMediaItem(_mediaItemFor(song));
+    _broadcastState();
+
+    co_await _setSourceTryingFallbacks(song);
+    _player->setVolume(1.0);
+    _applyNativeLoopMode();
+    _recordPlay(song);
+
+    co_await play();
+    _broadcastState();
+    co_await _ensureActuallyPlaying(generation);
+}
+
+// ---- Transport ----
+
+QCoro::Task<> KorvaneAudioHandler::_activateAudioSession() {
+    try {
+        AudioSession& session = Platform::instance().audioSession();
+        co_await session.obtain();
+        co_await session.configure(AudioSessionConfiguration{});
+        co_await session.setActive(true);
+    } catch (...) {
+        debugLog(QStringLiteral("AudioSession activate error: ") + errorText(std::current_exception()));
+    }
+}
+
+QCoro::Task<> KorvaneAudioHandler::play() {
+    co_await _activateAudioSession();
+
+    std::exception_ptr failure;
+    try {
+        if (_player->volume() < 0.05)
+            _player->setVolume(1.0);
+        if (_player->processingState() == ProcessingState::idle && !_queue.isEmpty())
+            co_await _setSourceTryingFallbacks(*currentSongOrNull(), Ms(0));
+        _player->play();
+        _broadcastState();
+        co_await _settle(Ms(250));
+        if (_player->playing())
+            co_await _applyNativeEffects();
+    } catch (const AudioLoadInterrupted&) {
+        // Another request took the engine over; retrying would undo it.
+        throw;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure)
+        co_return;
+
+    debugLog(QStringLiteral("play() error: ") + errorText(failure));
+    if (_queue.isEmpty())
+        std::rethrow_exception(failure);
+    co_await _setSourceTryingFallbacks(*currentSongOrNull(), Ms(0));
+    _player->setVolume(1.0);
+    _player->play();
+    _broadcastState();
+    co_await _settle(Ms(250));
+    if (_player->playing())
+        co_await _applyNativeEffects();
+}
+
+QCoro::Task<> KorvaneAudioHandler::_settle(Ms duration) {
+    // Waiting on one of our own signals ties the wait to this object: a handler destroyed meanwhile
+    // (tests make many) never resumes the waiting operation instead of resuming into freed memory.
+    co_await qCoro(this, &KorvaneAudioHandler::_settled, duration);
+}
+
+QCoro::Task<> KorvaneAudioHandler::pause() {
+    _player->pause();
+    _broadcastState();
+    co_return;
+}
+
+QCoro::Task<> KorvaneAudioHandler::stop() {
+    co_await _stopEffects();
+    _player->stop();
+    _broadcastState();
+}
+
+QCoro::Task<> KorvaneAudioHandler::seek(Ms position) {
+    co_await _player->seek(position);
+    _broadcastState();
+}
+
+void KorvaneAudioHandler::setVolume(double volume) {
+    _player->setVolume(volume);
+    Q_EMIT volumeChanged();
+}
+
+QCoro::Task<> KorvaneAudioHandler::setSpeed(double speed) {
+    co_await _player->setSpeed(speed);
+    _broadcastState();
+}
+
+QCoro::Task<> KorvaneAudioHandler::setRepeatMode(AudioServiceRepeatMode mode) {
+    switch (mode) {
+    case AudioServiceRepeatMode::none:
+        co_await applyRepeatMode(TembroRepeatMode::off);
+        break;
+    case AudioServiceRepeatMode::one:
+        co_await applyRepeatMode(TembroRepeatMode::one);
+        break;
+    case AudioServiceRepeatMode::all:
+    case AudioServiceRepeatMode::group:
+        co_await applyRepeatMode(TembroRepeatMode::all);
+        break;
+    }
+}
+
+QCoro::Task<> KorvaneAudioHandler::setShuffleMode(AudioServiceShuffleMode mode) {
+    co_await setShuffleEnabled(mode != AudioServiceShuffleMode::none);
+}
+
+// ---- Playback modes ----
+
+void KorvaneAudioHandler::_setShuffleFlag(bool enabled) {
+    if (_shuffleEnabled == enabled)
+        return;
+    _shuffleEnabled = enabled;
+    Q_EMIT shuffleEnabledChanged();
+}
+
+void KorvaneAudioHandler::_setRepeatFlag(TembroRepeatMode mode) {
+    if (_repeatMode == mode)
+        return;
+    _repeatMode = mode;
+    Q_EMIT repeatModeChanged();
+}
+
+QCoro::Task<> KorvaneAudioHandler::_restorePlaybackModes() {
+    try {
+        PreferencesStore& prefs = Platform::instance().preferences();
+        const bool shuffle = prefs.getBool(QStringLiteral("player_shuffle_enabled")).value_or(false);
+        const int64_t stored = prefs.getInt(QStringLiteral("player_repeat_mode")).value_or(0);
+        const int index = int(std::clamp<int64_t>(stored, 0, 2));
+        _setShuffleFlag(shuffle);
+        _setRepeatFlag(shuffle ? TembroRepeatMode::off : TembroRepeatMode(index));
+        _applyNativeLoopMode();
+    } catch (...) {
+        debugLog(QStringLiteral("restore playback modes failed: ") + errorText(std::current_exception()));
+    }
+    Q_EMIT playbackModesRestored();
+    co_return;
+}
+
+void KorvaneAudioHandler::_persistPlaybackModes() {
+    try {
+        PreferencesStore& prefs = Platform::instance().preferences();
+        prefs.setBool(QStringLiteral("player_shuffle_enabled"), _shuffleEnabled);
+        prefs.setInt(QStringLiteral("player_repeat_mode"), int64_t(_repeatMode));
+    } catch (...) {
+    }
+}
+
+void KorvaneAudioHandler::_applyNativeLoopMode() {
+    try {
+        _player->setLoopMode(_repeatMode == TembroRepeatMode::one ? LoopMode::one : LoopMode::off);
+    } catch (...) {
+        debugLog(QStringLiteral("setLoopMode failed: ") + errorText(std::current_exception()));
+    }
+}
+
+QCoro::Task<> KorvaneAudioHandler::setShuffleEnabled(bool enabled) {
+    _setShuffleFlag(enabled);
+    if (enabled) {
+        _setRepeatFlag(TembroRepeatMode::off);
+        _buildShuffleOrder();
+    } else {
+        _shuffleOrder.clear();
+        _shufflePosition = 0;
+    }
+    _applyNativeLoopMode();
+    _persistPlaybackModes();
+    _broadcastState();
+    co_return;
+}
+
+QCoro::Task<> KorvaneAudioHandler::toggleShuffle() {
+    co_await setShuffleEnabled(!_shuffleEnabled);
+}
+
+QCoro::Task<> KorvaneAudioHandler::applyRepeatMode(TembroRepeatMode mode) {
+    _setRepeatFlag(mode);
+    if (mode != TembroRepeatMode::off && _shuffleEnabled) {
+        _setShuffleFlag(false);
+        _shuffleOrder.clear();
+        _shufflePosition = 0;
+    }
+    _applyNativeLoopMode();
+    _persistPlaybackModes();
+    _broadcastState();
+    co_return;
+}
+
+QCoro::Task<> KorvaneAudioHandler::cycleRepeatMode() {
+    switch (_repeatMode) {
+    case TembroRepeatMode::off:
+        co_await applyRepeatMode(TembroRepeatMode::all);
+        break;
+    case TembroRepeatMode::all:
+        co_await applyRepeatMode(TembroRepeatMode::one);
+        break;
+    case TembroRepeatMode::one:
+        co_await applyRepeatMode(TembroRepeatMode::off);
+        break;
+    }
+}
+
+void KorvaneAudioHandler::_buildShuffleOrder() {
+    const int n = int(_queue.size());
+    _shuffleOrder.clear();
+    if (n > 1) {
+        for (int i = 0; i < n; ++i)
+            _shuffleOrder << i;
+        std::shuffle(_shuffleOrder.begin(), _shuffleOrder.end(), _random);
+        const int at = _shuffleOrder.indexOf(_currentIndex);
+        if (at > 0) {
+            _shuffleOrder.removeAt(at);
+            _shuffleOrder.insert(0, _currentIndex);
+        }
+    } else if (n == 1) {
+        _shuffleOrder << 0;
+    }
+    _shufflePosition = 0;
+}
+
+void KorvaneAudioHandler::_syncShuffleOrder(bool sameQueue) {
+    if (!_shuffleEnabled) {
+        _shuffleOrder.clear();
+        _shufflePosition = 0;
+        return;
+    }
+    if (sameQueue && _shuffleOrder.size() == _queue.size()) {
+        const int pos = _shuffleOrder.indexOf(_currentIndex);
+        if (pos >= 0)
+            _shufflePosition = pos;
+        return;
+    }
+    _buildShuffleOrder();
+}
+
+void KorvaneAudioHandler::_reshuffleForNextPass() {
+    const int n = int(_queue.size());
+    QList<int> order;
+    for (int i = 0; i < n; ++i)
+        order << i;
+    std::shuffle(order.begin(), order.end(), _random);
+    if (n > 1 && order.first() == _currentIndex) {
+        std::uniform_int_distribution<int> pick(0, n - 2);
+        std::swap(order[0], order[1 + pick(_random)]);
+    }
+    _shuffleOrder = order;
+    _shufflePosition = 0;
+}
+
+std::optional<int> KorvaneAudioHandler::_resolveNextIndex(bool automatic) {
+    if (_queue.isEmpty())
+        return std::nullopt;
+    if (_queue.size() > 1) {
+        if (_shuffleEnabled) {
+            if (_shuffleOrder.size() != _queue.size())
+                _buildShuffleOrder();
+            if (_shufflePosition + 1 < _shuffleOrder.size())
+                ++_shufflePosition;
+            else
+                _reshuffleForNextPass();
+            return _shuffleOrder[_shufflePosition];
+        }
+        if (_currentIndex + 1 < _queue.size())
+            return _currentIndex + 1;
+    }
+    if (!automatic || _repeatMode != TembroRepeatMode::off)
+        return 0;
+    return std::nullopt;
+}
+
+std::optional<int> KorvaneAudioHandler::_resolvePreviousIndex() {
+    if (_queue.isEmpty())
+        return std::nullopt;
+    if (!_shuffleEnabled || _queue.size() == 1) {
+        const int previous = _currentIndex - 1;
+        return previous < 0 ? int(_queue.size()) - 1 : previous;
+    }
+    if (_shuffleOrder.size() != _queue.size())
+        _buildShuffleOrder();
+    _shufflePosition = _shufflePosition - 1 < 0 ? int(_shuffleOrder.size()) - 1 : _shufflePosition - 1;
+    return _shuffleOrder[_shufflePosition];
+}
+
+QCoro::Task<> KorvaneAudioHandler::skipToNext() {
+    if (_queue.isEmpty())
+        co_return;
+    if (const auto next = _resolveNextIndex(false))
+        co_await _playIndex(*next);
+}
+
+QCoro::Task<> KorvaneAudioHandler::skipToPrevious() {
+    if (_queue.isEmpty())
+        co_return;
+    if (_player->position() > Ms(3000)) {
+        co_await _player->seek(Ms(0));
+        co_await play();
+        co_return;
+    }
+    if (const auto previous = _resolvePreviousIndex())
+        co_await _playIndex(*previous);
+}
+
+QCoro::Task<bool> KorvaneAudioHandler::_tryPlayIndex(int index) {
+    std::exception_ptr failure;
+    try {
+        co_await _playIndex(index);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure)
+        co_return true;
+    debugLog(QStringLiteral("advance to index ") + QString::number(index) + QStringLiteral(" failed: ") +
+             errorText(failure));
+    co_return false;
+}
+
+QCoro::Task<> KorvaneAudioHandler::_handleTrackCompleted() {
+    if (_isHandlingCompletion || _queue.isEmpty())
+        co_return;
+    if (const auto song = currentSongOrNull(); song && song->sourceKind == SongSourceKind::radio)
+        co_return; // a live stream that ends does not move the queue on
+    _isHandlingCompletion = true;
+
+    std::exception_ptr failure;
+    try {
+        if (_repeatMode == TembroRepeatMode::one) {
+            co_await _player->seek(Ms(0));
+            co_await play();
+        } else {
+            bool advanced = false;
+            auto next = _resolveNextIndex(true);
+            for (int attempts = 0; next && attempts < 3 && !advanced; ++attempts) {
+                if (co_await _tryPlayIndex(*next))
+                    advanced = true;
+                else
+                    next = _resolveNextIndex(true);
+            }
+            if (!advanced) {
+                // Nothing (more) to play: rest at the start of the song that ended.
+                _player->pause();
+                co_await _player->seek(Ms(0));
+                _broadcastState();
+            }
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    _isHandlingCompletion = false;
+    if (failure)
+        debugLog(QStringLiteral("auto-advance failed: ") + errorText(failure));
+}

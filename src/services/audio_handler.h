@@ -1,11 +1,156 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <QObject>
+#include "audio/audio_engine.h"
+#include "audio/base_audio_handler.h"
+#include "models/song.h"
 
-/// The media-session audio handler: owns the queue and the audio engine.
-class KorvaneAudioHandler : public QObject {
+#include <QList>
+#include <QObject>
+#include <QUrl>
+
+#include <QCoroTask>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <random>
+
+/// The repeat mode; the index is the stored form of "player_repeat_mode".
+enum class TembroRepeatMode { off = 0, all = 1, one = 2 };
+
+/// A source for the engine: the address, its request headers and the media item it plays.
+struct AudioSource {
+    QUrl uri;
+    AudioHeaders headers;
+    MediaItem tag;
+};
+
+/// The one object that drives the audio engine: the play queue and its current song, the candidate
+/// addresses of a song tried in turn, shuffle and repeat, and the automatic advance when a song ends.
+/// It publishes what is playing to the media session through its base class.
+class KorvaneAudioHandler : public BaseAudioHandler {
     Q_OBJECT
+    Q_PROPERTY(bool shuffleEnabled READ shuffleEnabled NOTIFY shuffleEnabledChanged)
+    Q_PROPERTY(int repeatMode READ repeatModeIndex NOTIFY repeatModeChanged)
 public:
+    using Ms = std::chrono::milliseconds;
+
     explicit KorvaneAudioHandler(QObject* parent = nullptr);
+    ~KorvaneAudioHandler() override;
+
+    /// Replaces the queue and loads (without starting) the chosen song.
+    QCoro::Task<> setQueue(QList<Song> songs, int initialIndex = 0,
+                           std::optional<Ms> initialPosition = std::nullopt);
+    /// Replaces the queue and starts playing at @p index; a newer request silences this one.
+    QCoro::Task<> playQueue(QList<Song> songs, int index);
+    QCoro::Task<> playSong(Song song);
+
+    QCoro::Task<> play() override;
+    QCoro::Task<> pause() override;
+    QCoro::Task<> stop() override;
+    QCoro::Task<> skipToNext() override;
+    QCoro::Task<> skipToPrevious() override;
+    QCoro::Task<> seek(Ms position) override;
+    QCoro::Task<> setRepeatMode(AudioServiceRepeatMode mode) override;
+    QCoro::Task<> setShuffleMode(AudioServiceShuffleMode mode) override;
+    Ms currentPosition() const override { return _player->position(); }
+    double volume() const override { return _player->volume(); }
+    void setVolume(double volume) override;
+    QCoro::Task<> setSpeed(double speed) override;
+
+    QCoro::Task<> setShuffleEnabled(bool enabled);
+    QCoro::Task<> toggleShuffle();
+    QCoro::Task<> applyRepeatMode(TembroRepeatMode mode);
+    QCoro::Task<> cycleRepeatMode();
+
+    std::optional<Song> currentSongOrNull() const;
+    const QList<Song>& songQueue() const { return _queue; }
+    int currentIndex() const { return _currentIndex; }
+    bool shuffleEnabled() const { return _shuffleEnabled; }
+    TembroRepeatMode repeatMode() const { return _repeatMode; }
+    int repeatModeIndex() const { return int(_repeatMode); }
+    const QList<int>& shuffleOrder() const { return _shuffleOrder; }
+    int shufflePosition() const { return _shufflePosition; }
+    int playGeneration() const { return _playGeneration; }
+    std::optional<int> audioSessionId() const { return _audioSessionId; }
+
+    /// The audio engine, for position, duration and state, and for seeking.
+    AudioEngine& player() { return *_player; }
+
+    /// The candidate addresses of @p song, in the order they are tried.
+    static QList<QUrl> _candidateUris(const Song& song);
+    static MediaItem _mediaItemFor(const Song& song);
+    static AudioSource _sourceFromUri(const QUrl& uri, const MediaItem& mediaItem);
+
+    /// Seeds the shuffle generator (tests).
+    void seedRandom(unsigned seed) { _random.seed(seed); }
+
+Q_SIGNALS:
+    void shuffleEnabledChanged();
+    void repeatModeChanged();
+    /// A play of this song was recorded (statistics and history count these).
+    void playRecorded(Song song);
+    /// The stored shuffle and repeat modes have been read.
+    void playbackModesRestored();
+    /// Never emitted: the handler's timed waits listen for it (see _settle).
+    void _settled();
+
+protected:
+    /// Sends the effect settings to the native effects session; the effects engine fills this in.
+    virtual QCoro::Task<> _applyNativeEffects() { co_return; }
+    /// Makes sure a platform player that ignores a play request really plays; nothing to do here.
+    virtual QCoro::Task<> _ensureActuallyPlaying(int generation) {
+        Q_UNUSED(generation);
+        co_return;
+    }
+    /// Stops what the effects engine runs alongside playback (visualizer, native effects).
+    virtual QCoro::Task<> _stopEffects() { co_return; }
+    /// The engine has an output session for the visualizer to listen to.
+    virtual void _startVisualizer(int sessionId) { Q_UNUSED(sessionId); }
+
+private:
+    void _initListeners();
+    void _broadcastState();
+    void _recordPlay(const Song& song);
+    QCoro::Task<> _setSourceTryingFallbacks(Song song, Ms initialPosition = Ms(0));
+    QCoro::Task<> _playIndex(int index);
+    QCoro::Task<> _activateAudioSession();
+    static bool _isSameQueue(const QList<Song>& a, const QList<Song>& b);
+    void _setCurrentIndex(int index);
+    /// Lets the engine settle for @p duration.
+    QCoro::Task<> _settle(Ms duration);
+
+    // Playback modes and advance.
+    QCoro::Task<> _restorePlaybackModes();
+    void _persistPlaybackModes();
+    void _applyNativeLoopMode();
+    void _buildShuffleOrder();
+    void _syncShuffleOrder(bool sameQueue);
+    void _reshuffleForNextPass();
+    std::optional<int> _resolveNextIndex(bool automatic);
+    std::optional<int> _resolvePreviousIndex();
+    QCoro::Task<> _handleTrackCompleted();
+    QCoro::Task<bool> _tryPlayIndex(int index);
+    void _setShuffleFlag(bool enabled);
+    void _setRepeatFlag(TembroRepeatMode mode);
+
+    std::unique_ptr<AudioEngine> _player;
+    std::optional<int> _audioSessionId;
+    QList<Song> _queue;
+    int _currentIndex = 0;
+    bool _listenersReady = false;
+    QList<double> _eqGains{0.0, 0.0, 0.0, 0.0, 0.0};
+    double _volumeBoost = 1.0;
+    double _rearCut = 0.0;
+    bool _shuffleEnabled = false;
+    TembroRepeatMode _repeatMode = TembroRepeatMode::off;
+    std::mt19937 _random{std::random_device{}()};
+    QList<int> _shuffleOrder;
+    int _shufflePosition = 0;
+    bool _isHandlingCompletion = false;
+    int _playGeneration = 0;
+
+    std::optional<int64_t> _lastIndexEventSongId;
+    std::optional<ProcessingState> _lastProcessingState;
 };

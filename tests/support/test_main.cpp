@@ -8,6 +8,12 @@ int main(int argc, char** argv) {
     // Tests never touch the user's data or settings, and need no display unless they ask for one.
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // gtest_discover_tests keeps only the first variable of an ENVIRONMENT list, so the test
+    // defaults are set here too: a real-time sink without a sound card, and a quiet log.
+    if (!qEnvironmentVariableIsSet("TEMBRO_AUDIO_SINK"))
+        qputenv("TEMBRO_AUDIO_SINK", "fakesink sync=true");
+    if (!qEnvironmentVariableIsSet("TEMBRO_QUIET_LOG"))
+        qputenv("TEMBRO_QUIET_LOG", "1");
     QTemporaryDir home;
     if (!qEnvironmentVariableIsSet("TEMBRO_DATA_DIR"))
         qputenv("TEMBRO_DATA_DIR", (home.path() + QStringLiteral("/data")).toUtf8());

@@ -1,0 +1,212 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Start-up latency of playback (local file and loopback stream) and the CPU cost of our pipeline
+// against a bare playbin playing the same file, side by side in the same run.
+#include "audio/audio_backend.h"
+#include "platform/async.h"
+#include "platform/debug_log.h"
+#include "services/audio_handler.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+#include <gst/gst.h>
+
+#include <ctime>
+#include <sys/resource.h>
+
+namespace {
+
+QTemporaryDir* workDir() {
+    static QTemporaryDir dir;
+    return &dir;
+}
+
+/// A sine tone of @p seconds, encoded by @p encoder, made once per run.
+QString tone(int seconds, const QString& encoder, const QString& ext) {
+    const QString path = workDir()->filePath(QStringLiteral("tone_%1.%2").arg(seconds).arg(ext));
+    if (QFile::exists(path))
+        return path;
+    const QString description =
+        QStringLiteral("audiotestsrc num-buffers=%1 samplesperbuffer=441 volume=0.5 ! "
+                       "audio/x-raw,rate=44100,channels=2 ! audioconvert ! %2 ! "
+                       "filesink location=\"%3\"")
+            .arg(seconds * 100)
+            .arg(encoder, path);
+    GstElement* p = gst_parse_launch(description.toUtf8().constData(), nullptr);
+    gst_element_set_state(p, GST_STATE_PLAYING);
+    GstBus* bus = gst_element_get_bus(p);
+    GstMessage* m = gst_bus_timed_pop_filtered(bus, GST_CLOCK_TIME_NONE,
+                                               GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+    gst_message_unref(m);
+    gst_object_unref(bus);
+    gst_element_set_state(p, GST_STATE_NULL);
+    gst_object_unref(p);
+    return path;
+}
+
+/// Serves one file as an endless-looking stream (no length) to every request, on the event loop.
+class LoopbackStream : public QTcpServer {
+public:
+    explicit LoopbackStream(QByteArray body) : _body(std::move(body)) {
+        listen(QHostAddress::LocalHost);
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* s = nextPendingConnection()) {
+                connect(s, &QTcpSocket::readyRead, s, [this, s] {
+                    if (!s->readAll().contains("\r\n\r\n"))
+                        return;
+                    s->write("HTTP/1.0 200 OK\r\nContent-Type: audio/mpeg\r\nConnection: close\r\n\r\n");
+                    s->write(_body);
+                    s->disconnectFromHost();
+                });
+                connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+            }
+        });
+    }
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1/live").arg(serverPort()); }
+
+private:
+    QByteArray _body;
+};
+
+/// Runs the event loop until @p condition holds, checking it every 2 ms. A real event loop rather than
+/// repeated processEvents: that would spin and bill its own CPU time to the player.
+bool spinUntil(const std::function<bool()>& condition, int ms = 30000) {
+    QDeadlineTimer deadline(ms);
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(2);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (condition() || deadline.hasExpired())
+            loop.quit();
+    });
+    if (!condition()) {
+        poll.start();
+        loop.exec();
+    }
+    return condition();
+}
+
+/// Time from playQueue to the engine reporting that it plays.
+void measureStart(benchmark::State& state, const std::function<Song()>& makeSong) {
+    KorvaneAudioHandler handler;
+    for (auto _ : state) {
+        const Song song = makeSong();
+        bool finished = false;
+        QElapsedTimer clock;
+        clock.start();
+        fireAndForget(
+            [](KorvaneAudioHandler& h, Song s, bool& done) -> QCoro::Task<> {
+                QList<Song> queue{s};
+                co_await h.playQueue(std::move(queue), 0);
+                done = true;
+            }(handler, song, finished),
+            QStringLiteral("bench playQueue failed: "));
+        if (!spinUntil([&] {
+                return handler.player().playing() &&
+                       handler.player().processingState() == ProcessingState::ready;
+            })) {
+            state.SkipWithError("never played");
+            return;
+        }
+        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
+        spinUntil([&] { return finished; });
+        handler.player().stop();
+    }
+}
+
+void BM_PlayQueueToPlaying_LocalFile(benchmark::State& state) {
+    const QString path = tone(5, QStringLiteral("lamemp3enc"), QStringLiteral("mp3"));
+    measureStart(state, [&] {
+        return Song(1, QStringLiteral("Local"), QStringLiteral("Bench"), std::nullopt, 5000, path);
+    });
+}
+BENCHMARK(BM_PlayQueueToPlaying_LocalFile)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_PlayQueueToPlaying_LoopbackStream(benchmark::State& state) {
+    QFile f(tone(5, QStringLiteral("lamemp3enc"), QStringLiteral("mp3")));
+    f.open(QIODevice::ReadOnly);
+    LoopbackStream server(f.readAll());
+    measureStart(state, [&] {
+        return Song(-5, QStringLiteral("Stream"), QStringLiteral("Bench"), std::nullopt, 0, server.url(),
+                    std::nullopt, std::nullopt, server.url(), std::nullopt, SongSourceKind::radio);
+    });
+}
+BENCHMARK(BM_PlayQueueToPlaying_LoopbackStream)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
+
+double processCpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return ts.tv_sec + ts.tv_nsec / 1e9;
+}
+
+double childrenCpuSeconds() {
+    rusage r{};
+    getrusage(RUSAGE_CHILDREN, &r);
+    return r.ru_utime.tv_sec + r.ru_utime.tv_usec / 1e6 + r.ru_stime.tv_sec + r.ru_stime.tv_usec / 1e6;
+}
+
+/// CPU seconds of 30 s of playback: our handler and chain, then a bare gst-launch playbin, same file
+/// and same real-time sink.
+void BM_CpuOf30sPlayback(benchmark::State& state) {
+    const QString path = tone(30, QStringLiteral("lamemp3enc"), QStringLiteral("mp3"));
+    const QString sink = QString::fromUtf8(qgetenv("TEMBRO_AUDIO_SINK"));
+    for (auto _ : state) {
+        KorvaneAudioHandler handler;
+        QElapsedTimer wall;
+        wall.start();
+        const double before = processCpuSeconds();
+        // The handler leaves the completed state at once (it rests at the start), so watch the event.
+        bool completed = false;
+        QObject::connect(
+            &handler.player(), &AudioEngine::processingStateChanged, &handler,
+            [&](ProcessingState s) { completed = completed || s == ProcessingState::completed; });
+        fireAndForget(
+            handler.playQueue(
+                {Song(1, QStringLiteral("Long"), QStringLiteral("Bench"), std::nullopt, 30000, path)}, 0),
+            QStringLiteral("bench playQueue failed: "));
+        spinUntil([&] { return completed; }, 60000);
+        const double ours = processCpuSeconds() - before;
+        state.counters["ours_wall_s"] = wall.elapsed() / 1000.0;
+        wall.restart();
+
+        const double childBefore = childrenCpuSeconds();
+        QProcess bare;
+        bare.start(QStringLiteral("gst-launch-1.0"),
+                   {QStringLiteral("-q"), QStringLiteral("playbin"),
+                    QStringLiteral("uri=") + QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded),
+                    QStringLiteral("audio-sink=") + sink});
+        bare.waitForFinished(60000);
+        const double theirs = childrenCpuSeconds() - childBefore;
+        state.counters["bare_wall_s"] = wall.elapsed() / 1000.0;
+        state.counters["ours_cpu_s"] = ours;
+        state.counters["bare_playbin_cpu_s"] = theirs;
+        state.counters["ratio"] = theirs > 0 ? ours / theirs : 0;
+    }
+}
+BENCHMARK(BM_CpuOf30sPlayback)->Iterations(1)->Unit(benchmark::kSecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (!qEnvironmentVariableIsSet("TEMBRO_AUDIO_SINK"))
+        qputenv("TEMBRO_AUDIO_SINK", "fakesink sync=true");
+    if (!qEnvironmentVariableIsSet("TEMBRO_QUIET_LOG"))
+        qputenv("TEMBRO_QUIET_LOG", "1");
+    QApplication app(argc, argv);
+    initAudioBackend(QStringLiteral("Tembro Player bench"));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

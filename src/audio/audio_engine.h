@@ -1,0 +1,187 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QMutex>
+#include <QObject>
+#include <QPair>
+#include <QString>
+#include <QTimer>
+#include <QUrl>
+
+#include <QCoroTask>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+typedef struct _GstElement GstElement;
+typedef struct _GstBus GstBus;
+typedef struct _GstMessage GstMessage;
+
+/// What the engine is doing with its source, independent of whether the user asked it to play.
+enum class ProcessingState { idle, loading, buffering, ready, completed };
+QString processingStateName(ProcessingState state);
+
+/// The engine's own looping: replay the loaded source when it ends, or not.
+enum class LoopMode { off, one };
+
+/// A failure of the audio engine; what() is the engine's own error text.
+class AudioEngineException : public std::runtime_error {
+public:
+    explicit AudioEngineException(const QString& what) : std::runtime_error(what.toStdString()) {}
+};
+
+/// A load that was given up because a newer load (or a stop) took the engine over. It says nothing
+/// about the source, so callers must not try another address or report it as the source's fault.
+class AudioLoadInterrupted : public AudioEngineException {
+public:
+    AudioLoadInterrupted() : AudioEngineException(QStringLiteral("Loading interrupted")) {}
+};
+
+/// A load or seek that did not settle in time.
+class AudioLoadTimeout : public AudioEngineException {
+public:
+    using AudioEngineException::AudioEngineException;
+};
+
+/// Request headers sent with a web source, in order.
+using AudioHeaders = QList<QPair<QByteArray, QByteArray>>;
+
+/// The one GStreamer pipeline of the player: a playbin whose audio sink is our own bin of effect
+/// elements, built once and always linked, so that effects change properties live instead of relinking.
+///
+/// State changes are asynchronous: they are awaited through bus messages watched on the Qt event loop
+/// (the GLib main context on Linux), never with a blocking get_state.
+class AudioEngine : public QObject {
+    Q_OBJECT
+public:
+    using Ms = std::chrono::milliseconds;
+
+    /// Builds the pipeline. The sink is "autoaudiosink" unless the setting "audio_sink" describes
+    /// another (a gst-launch fragment). Throws AudioEngineException when a required element is missing.
+    explicit AudioEngine(QObject* parent = nullptr);
+    ~AudioEngine() override;
+
+    /// Loads @p uri paused at @p initialPosition. Completes once the source has prerolled; throws
+    /// AudioEngineException with the engine's error otherwise (AudioLoadInterrupted when superseded).
+    QCoro::Task<> load(QUrl uri, AudioHeaders headers = {}, Ms initialPosition = Ms(0));
+
+    /// The user's intent to play: applied now if a source is ready, else as soon as it is.
+    void play();
+    void pause();
+    /// Unloads the source; the engine goes idle.
+    void stop();
+    /// Moves to @p position (media time) at the current speed; completes when the pipeline has
+    /// settled there. Does nothing for a source that cannot seek (a live stream).
+    QCoro::Task<> seek(Ms position);
+
+    /// User volume, 0 … 1.
+    void setVolume(double volume);
+    double volume() const { return _volume; }
+    /// Playback rate; the pitch is kept by scaletempo, and positions stay in media time.
+    QCoro::Task<> setSpeed(double speed);
+    double speed() const { return _rate; }
+    /// Pitch factor, independent of the speed.
+    void setPitch(double pitch);
+    double pitch() const { return _pitch; }
+    void setLoopMode(LoopMode mode) { _loopMode = mode; }
+    LoopMode loopMode() const { return _loopMode; }
+
+    bool playing() const { return _playing; }
+    ProcessingState processingState() const { return _processingState; }
+    Ms position() const;
+    Ms bufferedPosition() const { return _bufferedPosition; }
+    std::optional<Ms> duration() const { return _duration; }
+    /// Index of the loaded item in the loaded sequence: none before the first load, then 0.
+    std::optional<int> currentIndex() const { return _currentIndex; }
+    /// A process-unique id of the output session, > 0 once a source has been loaded.
+    int audioSessionId() const { return _audioSessionId; }
+    /// True for a web stream that cannot seek (internet radio).
+    bool isLive() const { return _live; }
+    QUrl uri() const { return _uri; }
+
+    /// Gives up a load that has not prerolled after this long (settings "audio_load_timeout_ms").
+    void setLoadTimeout(Ms limit) { _loadTimeout = limit; }
+    Ms loadTimeout() const { return _loadTimeout; }
+
+    /// An element of the effects chain by name: "scaletempo", "pitch", "spectrum", "equalizer",
+    /// "panorama", "boost", "limiter", "volume", "sink". Null for an unknown name, and for "pitch" and
+    /// "limiter" when their plugins are not installed.
+    GstElement* element(const char* name) const;
+    GstElement* pipeline() const { return _playbin; }
+
+Q_SIGNALS:
+    void currentIndexChanged(int index);
+    void playerStateChanged(bool playing, ProcessingState processingState);
+    void processingStateChanged(ProcessingState processingState);
+    void playbackEvent();
+    void positionChanged(qint64 positionMs);
+    void bufferedPositionChanged(qint64 positionMs);
+    /// -1 when the duration is unknown.
+    void durationChanged(qint64 durationMs);
+    void audioSessionIdChanged(int id);
+    void seekCompleted(qint64 positionMs);
+    /// An error while playing (not while loading: load() throws those).
+    void errorOccurred(QString message);
+
+    /// Internal: a pending load or seek has settled.
+    void _opSettled();
+
+private:
+    struct PendingOp {
+        bool done = false;
+        QString error;
+        bool interrupted = false;
+    };
+
+    static int onBusMessage(GstBus* bus, GstMessage* message, void* self);
+    static void onSourceSetup(GstElement* playbin, GstElement* source, void* self);
+    void handleMessage(GstMessage* message);
+    GstElement* buildSinkBin();
+    GstElement* makeSink();
+    void setProcessingState(ProcessingState state);
+    void applyTargetState();
+    void interruptPending();
+    void settle(const std::shared_ptr<PendingOp>& op, const QString& error = QString());
+    QCoro::Task<> waitFor(std::shared_ptr<PendingOp> op, Ms limit, QString what);
+    QCoro::Task<> seekInternal(Ms position);
+    void queryDuration();
+    void querySeekable();
+    void startPreroll(const std::shared_ptr<PendingOp>& op);
+    void updateBuffered();
+    void onPositionTick();
+
+    GstElement* _playbin = nullptr;
+    GstElement* _sinkBin = nullptr;
+    unsigned _busWatch = 0;
+    QTimer _busPoll;
+    QTimer _positionTimer;
+
+    mutable QMutex _headersMutex;
+    AudioHeaders _headers;
+
+    QUrl _uri;
+    bool _playing = false;
+    ProcessingState _processingState = ProcessingState::idle;
+    double _volume = 1.0;
+    double _rate = 1.0;
+    double _pitch = 1.0;
+    LoopMode _loopMode = LoopMode::off;
+    std::optional<Ms> _duration;
+    Ms _bufferedPosition{0};
+    mutable Ms _lastPosition{0};
+    std::optional<int> _currentIndex;
+    int _audioSessionId = 0;
+    bool _live = false;
+    bool _seekable = false;
+    bool _buffering = false;
+    bool _reloadOnPlay = false;
+    int _bufferPercent = 100;
+    Ms _loadTimeout{20000};
+
+    std::shared_ptr<PendingOp> _pendingLoad;
+    std::shared_ptr<PendingOp> _pendingSeek;
+};

@@ -1,0 +1,310 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/startup.h"
+#include "audio/mpris_session.h"
+#include "platform/debug_log.h"
+#include "platform/platform.h"
+#include "services/audio_handler.h"
+#include "support/audio_files.h"
+#include "support/test_util.h"
+
+#include <QCoreApplication>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusPendingCall>
+#include <QDBusVariant>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace std::chrono_literals;
+using test_util::spinUntil;
+
+namespace {
+
+const QString kPath = QStringLiteral("/org/mpris/MediaPlayer2");
+const QString kRoot = QStringLiteral("org.mpris.MediaPlayer2");
+const QString kPlayer = QStringLiteral("org.mpris.MediaPlayer2.Player");
+const QString kProps = QStringLiteral("org.freedesktop.DBus.Properties");
+
+/// Records the player's D-Bus signals as a desktop client sees them.
+class SignalRecorder : public QObject {
+    Q_OBJECT
+public:
+    QList<QVariantMap> changes;
+    QList<qlonglong> seeks;
+
+public Q_SLOTS:
+    void onPropertiesChanged(const QString& interface, const QVariantMap& changed, const QStringList&) {
+        if (interface == kPlayer)
+            changes << changed;
+    }
+    void onSeeked(qlonglong position) { seeks << position; }
+};
+
+/// A desktop media client on its own connection. Calls are asynchronous and awaited on the event
+/// loop, because the player answers on this same thread.
+class Client {
+public:
+    Client()
+        : _bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("mpris-client"))) {}
+    ~Client() { QDBusConnection::disconnectFromBus(QStringLiteral("mpris-client")); }
+
+    void watch(const QString& service, SignalRecorder* recorder) {
+        _bus.connect(service, kPath, kProps, QStringLiteral("PropertiesChanged"), recorder,
+                     SLOT(onPropertiesChanged(QString, QVariantMap, QStringList)));
+        _bus.connect(service, kPath, kPlayer, QStringLiteral("Seeked"), recorder, SLOT(onSeeked(qlonglong)));
+    }
+
+    QDBusMessage call(const QString& service, const QString& interface, const QString& method,
+                      const QVariantList& args = {}) {
+        QDBusMessage m = QDBusMessage::createMethodCall(service, kPath, interface, method);
+        m.setArguments(args);
+        QDBusPendingCall pending = _bus.asyncCall(m, 5000);
+        spinUntil([&] { return pending.isFinished(); }, 10s);
+        return pending.reply();
+    }
+
+    QVariant get(const QString& service, const QString& interface, const QString& name) {
+        const QDBusMessage reply = call(service, kProps, QStringLiteral("Get"), {interface, name});
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+            return {};
+        return reply.arguments().first().value<QDBusVariant>().variant();
+    }
+
+    QVariantMap metadata(const QString& service) {
+        const QVariant v = get(service, kPlayer, QStringLiteral("Metadata"));
+        QVariantMap map;
+        if (v.canConvert<QDBusArgument>())
+            v.value<QDBusArgument>() >> map;
+        return map;
+    }
+
+    bool set(const QString& service, const QString& name, const QVariant& value) {
+        const QDBusMessage reply = call(service, kProps, QStringLiteral("Set"),
+                                        {kPlayer, name, QVariant::fromValue(QDBusVariant(value))});
+        return reply.type() == QDBusMessage::ReplyMessage;
+    }
+
+    QDBusConnection& bus() { return _bus; }
+
+private:
+    QDBusConnection _bus;
+};
+
+class MprisTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        QGuiApplication::setApplicationDisplayName(QStringLiteral("Tembro Player"));
+        QGuiApplication::setDesktopFileName(QStringLiteral("tembro-player"));
+        dir = std::make_unique<QTemporaryDir>();
+        longTone = dir->filePath(QStringLiteral("long.wav"));
+        shortTone = dir->filePath(QStringLiteral("short.wav"));
+        // Long enough that no song ends by itself while a slow machine runs the test.
+        test_audio::makeTone(longTone, QStringLiteral("wavenc"), 30000);
+        test_audio::makeTone(shortTone, QStringLiteral("wavenc"), 300);
+    }
+    static void TearDownTestSuite() { dir.reset(); }
+
+    void SetUp() override {
+        Platform::instance().preferencesStore = std::make_unique<MemoryPreferencesStore>();
+        ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "run inside dbus-run-session";
+    }
+
+    static Song song(int64_t id, const QString& path, int64_t duration = 30000) {
+        return Song(id, QStringLiteral("Song %1").arg(id), QStringLiteral("Artist %1").arg(id),
+                    QStringLiteral("Album"), duration, path, std::nullopt, std::nullopt, std::nullopt,
+                    QStringLiteral("https://art.example/%1.jpg").arg(id));
+    }
+
+    static inline std::unique_ptr<QTemporaryDir> dir;
+    static inline QString longTone;
+    static inline QString shortTone;
+};
+
+} // namespace
+
+TEST_F(MprisTest, publishesIdentityMetadataAndStatus) {
+    KorvaneAudioHandler handler;
+    MprisSession* session = MprisSession::attach(&handler);
+    const QString service = session->serviceName();
+    EXPECT_EQ(service, QStringLiteral("org.mpris.MediaPlayer2.tembroplayer"));
+    Client client;
+
+    EXPECT_EQ(client.get(service, kRoot, QStringLiteral("Identity")).toString(),
+              QStringLiteral("Tembro Player"));
+    EXPECT_EQ(client.get(service, kRoot, QStringLiteral("DesktopEntry")).toString(),
+              QStringLiteral("tembro-player"));
+    EXPECT_EQ(client.get(service, kPlayer, QStringLiteral("PlaybackStatus")).toString(),
+              QStringLiteral("Stopped"));
+    EXPECT_FALSE(client.get(service, kPlayer, QStringLiteral("CanGoNext")).toBool());
+
+    ASSERT_NO_THROW(test_util::run(handler.playQueue({song(1, longTone), song(-42, longTone)}, 0)));
+    EXPECT_EQ(client.get(service, kPlayer, QStringLiteral("PlaybackStatus")).toString(),
+              QStringLiteral("Playing"));
+    const QVariantMap meta = client.metadata(service);
+    EXPECT_EQ(meta.value(QStringLiteral("mpris:trackid")).value<QDBusObjectPath>().path(),
+              QStringLiteral("/org/tembroplayer/track/1"));
+    EXPECT_EQ(meta.value(QStringLiteral("xesam:title")).toString(), QStringLiteral("Song 1"));
+    EXPECT_EQ(meta.value(QStringLiteral("xesam:artist")).toStringList(),
+              QStringList{QStringLiteral("Artist 1 • Tembro Player")});
+    EXPECT_EQ(meta.value(QStringLiteral("xesam:album")).toString(), QStringLiteral("Album"));
+    EXPECT_EQ(meta.value(QStringLiteral("mpris:length")).toLongLong(), 30000000);
+    EXPECT_EQ(meta.value(QStringLiteral("mpris:artUrl")).toString(),
+              QStringLiteral("https://art.example/1.jpg"));
+    for (const char* name : {"CanGoNext", "CanGoPrevious", "CanPlay", "CanPause", "CanSeek", "CanControl"})
+        EXPECT_TRUE(client.get(service, kPlayer, QString::fromLatin1(name)).toBool()) << name;
+    EXPECT_EQ(client.get(service, kPlayer, QStringLiteral("Rate")).toDouble(), 1.0);
+    EXPECT_EQ(client.get(service, kPlayer, QStringLiteral("Volume")).toDouble(), 1.0);
+    ASSERT_TRUE(spinUntil([&] { return handler.player().position() > 100ms; }));
+    EXPECT_GT(client.get(service, kPlayer, QStringLiteral("Position")).toLongLong(), 100000);
+}
+
+// Commands from the desktop reach the handler, and every change comes back as PropertiesChanged
+// (Position never among them).
+TEST_F(MprisTest, clientDrivesThePlayer) {
+    KorvaneAudioHandler handler;
+    const QString service = MprisSession::attach(&handler)->serviceName();
+    Client client;
+    SignalRecorder recorder;
+    client.watch(service, &recorder);
+    ASSERT_NO_THROW(
+        test_util::run(handler.playQueue({song(1, longTone), song(-42, longTone), song(3, longTone)}, 0)));
+
+    client.call(service, kPlayer, QStringLiteral("Next"));
+    // The skip has finished once the engine is ready again (a pause before that would be overridden
+    // by the skip's own play, as with any player).
+    ASSERT_TRUE(spinUntil([&] {
+        return handler.currentIndex() == 1 && handler.player().processingState() == ProcessingState::ready &&
+               handler.player().playing();
+    }));
+    EXPECT_EQ(client.metadata(service).value(QStringLiteral("mpris:trackid")).value<QDBusObjectPath>().path(),
+              QStringLiteral("/org/tembroplayer/track/m42"));
+    ASSERT_TRUE(spinUntil([&] {
+        for (const QVariantMap& c : recorder.changes)
+            if (c.contains(QStringLiteral("Metadata")))
+                return true;
+        return false;
+    }));
+
+    client.call(service, kPlayer, QStringLiteral("PlayPause"));
+    ASSERT_TRUE(spinUntil([&] { return !handler.player().playing(); }));
+    EXPECT_EQ(client.get(service, kPlayer, QStringLiteral("PlaybackStatus")).toString(),
+              QStringLiteral("Paused"));
+    client.call(service, kPlayer, QStringLiteral("PlayPause"));
+    ASSERT_TRUE(spinUntil([&] { return handler.player().playing(); }));
+    EXPECT_EQ(client.get(service, kPlayer, QStringLiteral("PlaybackStatus")).toString(),
+              QStringLiteral("Playing"));
+
+    client.call(service, kPlayer, QStringLiteral("Previous"));
+    ASSERT_TRUE(spinUntil([&] {
+        return handler.currentIndex() == 0 && handler.player().processingState() == ProcessingState::ready &&
+               handler.player().playing();
+    }));
+
+    // Seeking: Seeked follows the completed seek; a SetPosition for another track is ignored.
+    client.call(service, kPlayer, QStringLiteral("SetPosition"),
+                {QVariant::fromValue(QDBusObjectPath(QStringLiteral("/org/tembroplayer/track/3"))),
+                 qlonglong(2000000)});
+    client.call(service, kPlayer, QStringLiteral("SetPosition"),
+                {QVariant::fromValue(QDBusObjectPath(QStringLiteral("/org/tembroplayer/track/1"))),
+                 qlonglong(1500000)});
+    ASSERT_TRUE(spinUntil([&] { return !recorder.seeks.isEmpty(); }));
+    EXPECT_EQ(recorder.seeks, QList<qlonglong>{1500000});
+    EXPECT_GE(client.get(service, kPlayer, QStringLiteral("Position")).toLongLong(), 1500000);
+
+    client.call(service, kPlayer, QStringLiteral("Stop"));
+    ASSERT_TRUE(spinUntil([&] { return handler.player().processingState() == ProcessingState::idle; }));
+    EXPECT_EQ(client.get(service, kPlayer, QStringLiteral("PlaybackStatus")).toString(),
+              QStringLiteral("Stopped"));
+
+    spinUntil([] { return false; }, 50ms); // let the last signals arrive
+    for (const QVariantMap& c : recorder.changes)
+        EXPECT_FALSE(c.contains(QStringLiteral("Position")));
+}
+
+TEST_F(MprisTest, loopStatusAndShuffleMapToTheModes) {
+    KorvaneAudioHandler handler;
+    const QString service = MprisSession::attach(&handler)->serviceName();
+    Client client;
+    ASSERT_NO_THROW(test_util::run(handler.setQueue({song(1, longTone), song(2, longTone)}, 0)));
+    EXPECT_EQ(client.get(service, kPlayer, QStringLiteral("LoopStatus")).toString(), QStringLiteral("None"));
+
+    ASSERT_TRUE(client.set(service, QStringLiteral("LoopStatus"), QStringLiteral("Track")));
+    ASSERT_TRUE(spinUntil([&] { return handler.repeatMode() == TembroRepeatMode::one; }));
+    ASSERT_TRUE(client.set(service, QStringLiteral("LoopStatus"), QStringLiteral("Playlist")));
+    ASSERT_TRUE(spinUntil([&] { return handler.repeatMode() == TembroRepeatMode::all; }));
+    EXPECT_EQ(client.get(service, kPlayer, QStringLiteral("LoopStatus")).toString(),
+              QStringLiteral("Playlist"));
+
+    ASSERT_TRUE(client.set(service, QStringLiteral("Shuffle"), true));
+    ASSERT_TRUE(spinUntil([&] { return handler.shuffleEnabled(); }));
+    // Shuffle and repeat exclude each other, and the desktop sees it.
+    EXPECT_EQ(handler.repeatMode(), TembroRepeatMode::off);
+    EXPECT_EQ(client.get(service, kPlayer, QStringLiteral("LoopStatus")).toString(), QStringLiteral("None"));
+    EXPECT_TRUE(client.get(service, kPlayer, QStringLiteral("Shuffle")).toBool());
+
+    test_util::run(handler.applyRepeatMode(TembroRepeatMode::one));
+    EXPECT_EQ(client.get(service, kPlayer, QStringLiteral("LoopStatus")).toString(), QStringLiteral("Track"));
+    EXPECT_FALSE(client.get(service, kPlayer, QStringLiteral("Shuffle")).toBool());
+
+    ASSERT_TRUE(client.set(service, QStringLiteral("Volume"), 0.5));
+    ASSERT_TRUE(spinUntil([&] { return handler.player().volume() == 0.5; }));
+}
+
+TEST_F(MprisTest, streamsHaveNoLengthAndCannotSeek) {
+    KorvaneAudioHandler handler;
+    const QString service = MprisSession::attach(&handler)->serviceName();
+    Client client;
+    ASSERT_NO_THROW(test_util::run(handler.setQueue({song(5, longTone, 0)}, 0)));
+    const QVariantMap meta = client.metadata(service);
+    EXPECT_EQ(meta.value(QStringLiteral("xesam:title")).toString(), QStringLiteral("Song 5"));
+    EXPECT_FALSE(meta.contains(QStringLiteral("mpris:length")));
+    EXPECT_FALSE(client.get(service, kPlayer, QStringLiteral("CanSeek")).toBool());
+}
+
+TEST_F(MprisTest, takenNameFallsBackToAnInstanceName) {
+    QDBusConnection other =
+        QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("other-player"));
+    ASSERT_TRUE(other.registerService(QStringLiteral("org.mpris.MediaPlayer2.tembroplayer")));
+    {
+        KorvaneAudioHandler handler;
+        const QString service = MprisSession::attach(&handler)->serviceName();
+        EXPECT_EQ(service, QStringLiteral("org.mpris.MediaPlayer2.tembroplayer.instance%1")
+                               .arg(QCoreApplication::applicationPid()));
+        Client client;
+        EXPECT_EQ(client.get(service, kRoot, QStringLiteral("Identity")).toString(),
+                  QStringLiteral("Tembro Player"));
+    }
+    other.unregisterService(QStringLiteral("org.mpris.MediaPlayer2.tembroplayer"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("other-player"));
+}
+
+TEST_F(MprisTest, unavailableBusThrows) {
+    KorvaneAudioHandler handler;
+    QDBusConnection broken =
+        QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"), QStringLiteral("broken"));
+    EXPECT_THROW(MprisSession::attach(&handler, broken), std::runtime_error);
+    QDBusConnection::disconnectFromBus(QStringLiteral("broken"));
+}
+
+// The start-up step builds the handler and publishes it; start-up logs the success.
+TEST_F(MprisTest, startupPublishesTheHandler) {
+    DebugLog::clearRecent();
+    Startup startup;
+    startup.steps.startUi = [](QStringList) {};
+    KorvaneAudioHandler* handler = test_util::run(startup.main({}));
+    ASSERT_NE(handler, nullptr);
+    EXPECT_TRUE(DebugLog::recent().contains(QStringLiteral("AudioService.init() succeeded.")));
+    EXPECT_TRUE(QDBusConnection::sessionBus().interface()->isServiceRegistered(
+        QStringLiteral("org.mpris.MediaPlayer2.tembroplayer")));
+    spinUntil([&] { return startup.postLaunchDone(); });
+    delete handler;
+}
+
+#include "mpris_test.moc"

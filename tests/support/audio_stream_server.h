@@ -1,0 +1,49 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace httplib {
+class Server;
+}
+
+/// A loopback HTTP server for audio sources: serves bodies whole or as an endless-looking radio
+/// stream (chunked, no length), fails with a status, stalls without answering, or breaks off mid-way.
+/// It records the request headers it saw.
+class AudioStreamServer {
+public:
+    enum class Mode { sized, chunked, status, stall, cutHalfway };
+
+    AudioStreamServer();
+    ~AudioStreamServer();
+
+    void route(const QString& path, Mode mode, QByteArray body = {}, int status = 200,
+               QByteArray contentType = "audio/mpeg");
+    QString url(const QString& path) const;
+    int hits(const QString& path) const;
+    /// The value of header @p name in the last request for @p path.
+    QByteArray lastHeader(const QString& path, const QByteArray& name) const;
+
+private:
+    struct Route {
+        Mode mode = Mode::sized;
+        QByteArray body;
+        int status = 200;
+        QByteArray contentType;
+        int hits = 0;
+        QHash<QByteArray, QByteArray> headers;
+    };
+    std::unique_ptr<httplib::Server> _server;
+    std::thread _thread;
+    int _port = 0;
+    std::atomic<bool> _stopping{false};
+    mutable std::mutex _mutex;
+    QHash<QString, Route> _routes;
+};
