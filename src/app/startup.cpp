@@ -9,6 +9,7 @@
 #include "services/audio_handler.h"
 #include "services/font_provider.h"
 #include "services/local_music_service.h"
+#include "services/player_service.h"
 #include "services/locale_service.h"
 #include "services/localization.h"
 #include "theme/app_theme_manager.h"
@@ -128,7 +129,7 @@ Startup::Steps Startup::defaultSteps() {
         }
         co_return handler;
     };
-    s.attachHandler = [](KorvaneAudioHandler*) { return noStep(); };
+    s.attachHandler = [](KorvaneAudioHandler* handler) { return PlayerService::instance().attachHandler(handler); };
     s.loadTheme = [] { return ThemeController::instance().load(); };
     s.touchThemeManager = [] { AppThemeManager::instance(); };
     s.startUi = [this](QStringList locales) {
@@ -160,7 +161,8 @@ QList<Startup::PostLaunchStep> Startup::defaultPostLaunchSteps() {
         {QStringLiteral("FX init error: "), none},
         {QStringLiteral("Vibe DNA error: "), none},
         {QStringLiteral("Widget service error: "), none},
-        {QStringLiteral("Restore last played error: "), none},
+        {QStringLiteral("Restore last played error: "),
+         [](KorvaneAudioHandler*) { return PlayerService::instance().restoreLastPlayed(); }},
         {QStringLiteral("Equalizer error: "), none},
     };
 }

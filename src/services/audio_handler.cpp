@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "services/audio_handler.h"
 
+#include "services/history_service.h"
+
 #include "platform/app_settings.h"
 #include "platform/async.h"
 #include "platform/debug_log.h"
@@ -176,8 +178,10 @@ void KorvaneAudioHandler::_broadcastState() {
 }
 
 void KorvaneAudioHandler::_recordPlay(const Song& song) {
-    // Listening statistics count every kind of play; the history keeps local songs only. Both
-    // services subscribe here.
+    // The history keeps local songs only; listening statistics count every kind of play and follow
+    // playRecorded. Neither is waited for.
+    if (song.sourceKind == SongSourceKind::local)
+        fireAndForget(HistoryService::instance().recordPlay(song.id), QStringLiteral("History error: "));
     Q_EMIT playRecorded(song);
 }
 

@@ -75,6 +75,9 @@ public:
     int playGeneration() const { return _playGeneration; }
     std::optional<int> audioSessionId() const { return _audioSessionId; }
 
+    /// Replaces the media item the media session shows (the player service's restored song).
+    void publishRestoredMediaItem(const MediaItem& item) { publishMediaItem(item); }
+
     /// The audio engine, for position, duration and state, and for seeking.
     AudioEngine& player() { return *_player; }
 

@@ -1,0 +1,244 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "services/player_service.h"
+
+#include "audio/audio_engine.h"
+#include "platform/async.h"
+#include "platform/platform.h"
+#include "services/local_music_service.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace {
+
+const QString kSongIdKey = QStringLiteral("last_played_song_id");
+const QString kPositionKey = QStringLiteral("last_played_position");
+
+} // namespace
+
+PlayerService& PlayerService::instance() {
+    static PlayerService* s = new PlayerService();
+    return *s;
+}
+
+PlayerService::PlayerService() : _lastPositionSave(QDateTime::currentDateTimeUtc()) {}
+
+AudioEngine* PlayerService::player() const {
+    return _audioHandler ? &_audioHandler->player() : nullptr;
+}
+
+std::optional<Song> PlayerService::currentSong() const {
+    if (!_isAttached || !_audioHandler)
+        return std::nullopt;
+    return _audioHandler->currentSongOrNull();
+}
+
+bool PlayerService::shuffleEnabled() const {
+    return _audioHandler && _audioHandler->shuffleEnabled();
+}
+
+TembroRepeatMode PlayerService::repeatMode() const {
+    return _audioHandler ? _audioHandler->repeatMode() : TembroRepeatMode::off;
+}
+
+QMetaObject::Connection PlayerService::currentSongStream(QObject* context,
+                                                         std::function<void(std::optional<Song>)> listener) {
+    listener(currentSong());
+    if (!_isAttached)
+        return {};
+    return connect(this, &PlayerService::currentSongChanged, context,
+                   [this, listener = std::move(listener)]() { listener(currentSong()); });
+}
+
+QCoro::Task<> PlayerService::attachHandler(KorvaneAudioHandler* handler) {
+    if (_audioHandler || _isAttached)
+        throw std::logic_error("PlayerService already has an audio handler");
+    if (!handler)
+        throw std::invalid_argument("no audio handler to attach");
+    _audioHandler = handler;
+    _isAttached = true;
+
+    AudioEngine& engine = handler->player();
+    connect(&engine, &AudioEngine::currentIndexChanged, this, [this](int) {
+        _saveCurrentState();
+        Q_EMIT currentSongChanged();
+        Q_EMIT changed();
+    });
+    connect(&engine, &AudioEngine::playerStateChanged, this,
+            [this](bool, ProcessingState) { _saveCurrentState(); });
+    // The handler publishes its modes; screens bound to this facade follow them.
+    connect(handler, &KorvaneAudioHandler::shuffleEnabledChanged, this, &PlayerService::changed);
+    connect(handler, &KorvaneAudioHandler::repeatModeChanged, this, &PlayerService::changed);
+    connect(handler, &BaseAudioHandler::mediaItemChanged, this, &PlayerService::currentSongChanged);
+    if (_positionSubscription)
+        disconnect(_positionSubscription);
+    _positionSubscription =
+        connect(&engine, &AudioEngine::positionChanged, this, [this](qint64) { _savePositionThrottled(); });
+    Q_EMIT changed();
+    co_return;
+}
+
+void PlayerService::_savePositionThrottled() {
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    if (_lastPositionSave.msecsTo(now) < 1000)
+        return;
+    _lastPositionSave = now;
+    _saveCurrentState();
+}
+
+// Synchronous store: each save writes a consistent pair, and the last save wins.
+void PlayerService::_saveCurrentState() {
+    if (!_isAttached || !_audioHandler)
+        return;
+    try {
+        const std::optional<Song> song = currentSong();
+        if (!song)
+            return;
+        PreferencesStore& prefs = Platform::instance().preferences();
+        prefs.setInt(kSongIdKey, song->id);
+        prefs.setInt(kPositionKey, int64_t(_audioHandler->player().position().count()));
+    } catch (...) {
+        // A failed save never reaches the user.
+    }
+}
+
+QCoro::Task<> PlayerService::playSong(Song song) {
+    try {
+        co_await _audioHandler->playSong(std::move(song));
+    } catch (...) {
+        debugLog(QStringLiteral("playSong failed: ") + errorText(std::current_exception()));
+        _saveCurrentState();
+        Q_EMIT changed();
+        throw;
+    }
+    _saveCurrentState();
+    Q_EMIT changed();
+}
+
+QCoro::Task<> PlayerService::playQueue(QList<Song> songs, int index) {
+    try {
+        co_await _audioHandler->playQueue(std::move(songs), index);
+    } catch (...) {
+        debugLog(QStringLiteral("playQueue failed: ") + errorText(std::current_exception()));
+        _saveCurrentState();
+        Q_EMIT changed();
+        throw;
+    }
+    _saveCurrentState();
+    Q_EMIT changed();
+}
+
+namespace {
+
+/// Runs a transport command that only logs its failure; state is saved and listeners told either way.
+template <typename F>
+QCoro::Task<> loggedCommand(PlayerService& s, const QString& prefix, F command, bool save) {
+    try {
+        co_await command();
+    } catch (...) {
+        debugLog(prefix + errorText(std::current_exception()));
+    }
+    if (save)
+        s._saveCurrentState();
+    Q_EMIT s.changed();
+}
+
+} // namespace
+
+QCoro::Task<> PlayerService::next() {
+    co_await loggedCommand(
+        *this, QStringLiteral("next failed: "), [this] { return _audioHandler->skipToNext(); }, true);
+}
+
+QCoro::Task<> PlayerService::previous() {
+    co_await loggedCommand(
+        *this, QStringLiteral("previous failed: "), [this] { return _audioHandler->skipToPrevious(); }, true);
+}
+
+QCoro::Task<> PlayerService::togglePlayPause() {
+    co_await loggedCommand(
+        *this, QStringLiteral("togglePlayPause failed: "),
+        [this]() -> QCoro::Task<> {
+            KorvaneAudioHandler* h = _audioHandler;
+            if (!h)
+                throw std::logic_error("no audio handler attached");
+            AudioEngine& engine = h->player();
+            if (engine.playing()) {
+                co_await h->pause();
+            } else if (!h->songQueue().isEmpty() && engine.processingState() == ProcessingState::idle) {
+                // From idle (stopped, or never loaded) the queue starts again at the engine's index.
+                const int index =
+                    std::clamp(engine.currentIndex().value_or(0), 0, int(h->songQueue().size()) - 1);
+                co_await h->playQueue(h->songQueue(), index);
+            } else {
+                co_await h->play();
+            }
+        },
+        true);
+}
+
+QCoro::Task<> PlayerService::stop() {
+    _saveCurrentState();
+    co_await _audioHandler->stop();
+    Q_EMIT changed();
+}
+
+QCoro::Task<> PlayerService::cycleRepeatMode() {
+    co_await loggedCommand(
+        *this, QStringLiteral("cycleRepeatMode failed: "),
+        [this] { return _audioHandler->cycleRepeatMode(); }, false);
+}
+
+QCoro::Task<> PlayerService::toggleShuffle() {
+    co_await loggedCommand(
+        *this, QStringLiteral("toggleShuffle failed: "), [this] { return _audioHandler->toggleShuffle(); },
+        false);
+}
+
+QCoro::Task<> PlayerService::restoreLastPlayed() {
+    if (!_isAttached)
+        co_return;
+    try {
+        co_await _restore();
+    } catch (...) {
+        debugLog(QStringLiteral("restoreLastPlayed failed: ") + errorText(std::current_exception()));
+    }
+}
+
+QCoro::Task<> PlayerService::_restore() {
+    PreferencesStore& prefs = Platform::instance().preferences();
+    const std::optional<int64_t> savedId = prefs.getInt(kSongIdKey);
+    if (!savedId)
+        co_return;
+    const int64_t savedPosition = prefs.getInt(kPositionKey).value_or(0);
+
+    LocalMusicService scanner;
+    const QList<Song> library = co_await scanner.fetchLocalSongs();
+    if (library.isEmpty())
+        co_return;
+    const auto found =
+        std::find_if(library.begin(), library.end(), [&](const Song& s) { return s.id == *savedId; });
+    if (found == library.end())
+        co_return;
+
+    const int n = int(library.size());
+    const int i = int(found - library.begin());
+    const int start = std::clamp(i - kRestoreWindow, 0, n - 1);
+    const int end = std::clamp(i + kRestoreWindow + 1, 0, n);
+    const QList<Song> window = library.mid(start, end - start);
+
+    co_await withTimeout(_audioHandler->setQueue(window, i - start, std::chrono::milliseconds(savedPosition)),
+                         restoreLimit, QStringLiteral("restoring the last played song"));
+
+    const Song& song = *found;
+    MediaItem item;
+    item.id = QString::number(song.id);
+    item.title = song.title;
+    item.album = QStringLiteral("Tembro Player");
+    item.artist = song.displayArtist() + QStringLiteral(" • Tembro Player");
+    item.duration = std::chrono::milliseconds(song.duration);
+    item.playable = true;
+    _audioHandler->publishRestoredMediaItem(item);
+    Q_EMIT currentSongChanged();
+    Q_EMIT changed();
+}

@@ -1,0 +1,81 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "models/song.h"
+#include "services/audio_handler.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
+
+#include <QCoroTask>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+class AudioEngine;
+
+/// The app-wide playback facade. Screens hand it songs and transport commands and read the current
+/// song, the modes and the progress through it; it owns the one audio handler and keeps the last
+/// played song and position in the preferences store.
+class PlayerService : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool attached READ isAttached NOTIFY changed)
+    Q_PROPERTY(bool shuffleEnabled READ shuffleEnabled NOTIFY changed)
+    Q_PROPERTY(int repeatMode READ repeatModeIndex NOTIFY changed)
+public:
+    static PlayerService& instance();
+
+    /// Restore gives up on a load that takes longer than this.
+    std::chrono::milliseconds restoreLimit{12000};
+    /// Songs kept on each side of the restored one.
+    static constexpr int kRestoreWindow = 40;
+
+    bool isAttached() const { return _isAttached; }
+    KorvaneAudioHandler* audioHandler() const { return _audioHandler; }
+    /// The audio engine of the attached handler; null before attachHandler.
+    AudioEngine* player() const;
+    std::optional<Song> currentSong() const;
+    bool shuffleEnabled() const;
+    TembroRepeatMode repeatMode() const;
+    int repeatModeIndex() const { return int(repeatMode()); }
+
+    /// Calls @p listener with the current song now and again after every current-index event, for as
+    /// long as @p context lives. Unattached: once with none.
+    QMetaObject::Connection currentSongStream(QObject* context,
+                                              std::function<void(std::optional<Song>)> listener);
+
+    /// Sets the handler, once. A second call throws and leaves the first handler in place.
+    QCoro::Task<> attachHandler(KorvaneAudioHandler* handler);
+    QCoro::Task<> playSong(Song song);
+    QCoro::Task<> playQueue(QList<Song> songs, int index);
+    QCoro::Task<> next();
+    QCoro::Task<> previous();
+    QCoro::Task<> togglePlayPause();
+    QCoro::Task<> stop();
+    QCoro::Task<> cycleRepeatMode();
+    QCoro::Task<> toggleShuffle();
+    /// Loads the last played song, paused at its saved position, with its neighbours as the queue.
+    QCoro::Task<> restoreLastPlayed();
+
+    void _saveCurrentState();
+    void _savePositionThrottled();
+
+Q_SIGNALS:
+    /// Playback changed: listeners rebuild.
+    void changed();
+    /// The current song may have changed (after every current-index event of the engine).
+    void currentSongChanged();
+
+private:
+    PlayerService();
+    QCoro::Task<> _restore();
+
+    QPointer<KorvaneAudioHandler> _audioHandler;
+    bool _isAttached = false;
+    QMetaObject::Connection _positionSubscription;
+    QDateTime _lastPositionSave;
+};
