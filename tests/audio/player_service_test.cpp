@@ -1,0 +1,152 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Each test runs in its own process (ctest), so the process-wide player service starts fresh.
+#include "services/player_service.h"
+
+#include "audio_test_helpers.h"
+#include "platform/debug_log.h"
+#include "platform/platform.h"
+#include "services/history_service.h"
+#include "services/local_music_service.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+using audio_test::Tones;
+using test_util::run;
+using test_util::spinUntil;
+
+namespace {
+
+/// Counts the writes of each key.
+class CountingStore : public MemoryPreferencesStore {
+public:
+    bool set(const QString& key, const PrefValue& value) override {
+        ++writes[key];
+        return MemoryPreferencesStore::set(key, value);
+    }
+    QHash<QString, int> writes;
+};
+
+class PlayerServiceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto store = std::make_unique<CountingStore>();
+        prefs = store.get();
+        Platform::instance().preferencesStore = std::move(store);
+        DebugLog::clearRecent();
+        qputenv("HOME", home.path().toUtf8());
+        qunsetenv("USERPROFILE");
+        QDir(home.path()).mkpath(QStringLiteral("Music"));
+        handler = new KorvaneAudioHandler();
+        run(service().attachHandler(handler));
+    }
+    static PlayerService& service() { return PlayerService::instance(); }
+
+    /// A library of @p count songs (titles t000 …) that all play one tone of @p ms.
+    QList<QString> makeLibrary(int count, int ms) {
+        const QString tone = Tones::instance().get(QStringLiteral("wav"), ms);
+        QList<QString> paths;
+        for (int i = 0; i < count; ++i) {
+            const QString path =
+                home.filePath(QStringLiteral("Music/t%1.wav").arg(i, 3, 10, QLatin1Char('0')));
+            EXPECT_TRUE(QFile::link(tone, path));
+            paths << path;
+        }
+        return paths;
+    }
+
+    Song songAt(const QString& path) {
+        return Song(LocalMusicService::_stableId(path), QFileInfo(path).baseName(),
+                    QStringLiteral("<unknown>"), std::nullopt, 0, path, std::nullopt, std::nullopt, path);
+    }
+
+    QTemporaryDir home;
+    CountingStore* prefs = nullptr;
+    KorvaneAudioHandler* handler = nullptr;
+};
+
+} // namespace
+
+TEST_F(PlayerServiceTest, secondAttachFailsAndKeepsTheFirstHandler) {
+    KorvaneAudioHandler other;
+    EXPECT_ANY_THROW(run(service().attachHandler(&other)));
+    EXPECT_EQ(service().audioHandler(), handler);
+}
+
+TEST_F(PlayerServiceTest, restoreLoadsAWindowPausedAtTheSavedPosition) {
+    const QList<QString> paths = makeLibrary(500, 100000);
+    struct Case {
+        int saved;
+        int first;
+        int size;
+        int index;
+    };
+    for (const Case c : {Case{10, 0, 51, 10}, Case{480, 440, 60, 40}, Case{250, 210, 81, 40}}) {
+        SCOPED_TRACE(c.saved);
+        prefs->setInt(QStringLiteral("last_played_song_id"), LocalMusicService::_stableId(paths[c.saved]));
+        prefs->setInt(QStringLiteral("last_played_position"), 95000);
+        run(service().restoreLastPlayed());
+        const QList<Song>& queue = handler->songQueue();
+        ASSERT_EQ(queue.size(), c.size);
+        EXPECT_EQ(queue.first().data, paths[c.first]);
+        EXPECT_EQ(handler->currentIndex(), c.index);
+        EXPECT_EQ(service().currentSong()->data, paths[c.saved]);
+        EXPECT_FALSE(service().player()->playing());
+        EXPECT_NEAR(double(service().player()->position().count()), 95000.0, 250.0);
+        ASSERT_TRUE(handler->mediaItem().has_value());
+        EXPECT_EQ(handler->mediaItem()->album, QStringLiteral("Tembro Player"));
+        EXPECT_EQ(handler->mediaItem()->artist, QStringLiteral("Unknown Artist • Tembro Player"));
+    }
+    // The restored load counts as a play of the local song.
+    EXPECT_GE(HistoryService::instance().playCount(LocalMusicService::_stableId(paths[250])), 1);
+}
+
+TEST_F(PlayerServiceTest, restoreOfAMissingSongDoesNothingQuietly) {
+    makeLibrary(3, 300);
+    prefs->setInt(QStringLiteral("last_played_song_id"), 12345);
+    run(service().restoreLastPlayed());
+    EXPECT_TRUE(handler->songQueue().isEmpty());
+    EXPECT_TRUE(DebugLog::recent().filter(QStringLiteral("restoreLastPlayed failed: ")).isEmpty());
+    prefs->remove(QStringLiteral("last_played_song_id"));
+    run(service().restoreLastPlayed());
+    EXPECT_TRUE(handler->songQueue().isEmpty());
+}
+
+TEST_F(PlayerServiceTest, positionIsSavedThrottledWhilePlayingAndAtOnceOnPause) {
+    const QList<QString> paths = makeLibrary(1, 4000);
+    QSignalSpy positions(service().player(), &AudioEngine::positionChanged);
+    run(service().playQueue({songAt(paths[0])}, 0));
+    ASSERT_TRUE(spinUntil([&] { return service().player()->position() > 2500ms; }));
+    const int saves = prefs->writes.value(QStringLiteral("last_played_position"));
+    EXPECT_GE(saves, 2);
+    EXPECT_LT(saves, positions.size()) << "one save per position event is not throttled";
+    EXPECT_EQ(prefs->getInt(QStringLiteral("last_played_song_id")), LocalMusicService::_stableId(paths[0]));
+
+    run(service().togglePlayPause());
+    ASSERT_FALSE(service().player()->playing());
+    EXPECT_NEAR(double(*prefs->getInt(QStringLiteral("last_played_position"))),
+                double(service().player()->position().count()), 5.0);
+}
+
+TEST_F(PlayerServiceTest, togglePlayPauseFromIdleRestartsTheQueue) {
+    const QList<QString> paths = makeLibrary(3, 3000);
+    run(service().playQueue({songAt(paths[0]), songAt(paths[1]), songAt(paths[2])}, 2));
+    EXPECT_EQ(handler->currentIndex(), 2);
+    run(service().stop());
+    ASSERT_EQ(service().player()->processingState(), ProcessingState::idle);
+    run(service().togglePlayPause());
+    EXPECT_EQ(handler->currentIndex(), 0);
+    EXPECT_TRUE(spinUntil([&] { return service().player()->playing(); }));
+}
+
+TEST_F(PlayerServiceTest, nextWithAnEmptyQueueStillNotifies) {
+    QSignalSpy changed(&service(), &PlayerService::changed);
+    run(service().next());
+    EXPECT_EQ(changed.size(), 1);
+    EXPECT_FALSE(service().currentSong().has_value());
+}
