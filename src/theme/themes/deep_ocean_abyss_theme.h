@@ -28,4 +28,8 @@ public:
     }
     QColor glowColor() const override { return withOpacity(0xFF0EA5E9, 40); }
     QList<ThemeShadow> cardShadow() const override { return {{glowColor(), 25, 1}}; }
+    /// The abyss scene is named after the theme's class, not its stored type name.
+    QUrl backgroundScene() const override {
+        return QUrl(QStringLiteral("qrc:/Tembro/DeepOceanAbyssBackground.qml"));
+    }
 };

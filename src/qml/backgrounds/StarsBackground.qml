@@ -1,0 +1,5 @@
+import Tembro
+
+SceneBackground {
+    scene: "StarsBackground"
+}

@@ -1,0 +1,31 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "widgets/ocean_background.h"
+
+#include <QPainterPath>
+
+void OceanPainter::paint(QPainter& painter, double w, double h, double p, bool boosted) const {
+    const double amplitude = boosted ? 32 : 18;
+    painter.setBrush(Qt::NoBrush);
+    for (int i = 0; i < 4; ++i) {
+        painter.setPen(
+            QPen(scene::color(0x38BDF8, (0.12 + 0.04 * i) * (boosted ? 1.5 : 1.0)), boosted ? 3 : 2));
+        const double c = (0.4 + 0.15 * i) * h;
+        QPainterPath path({0, c});
+        for (double x = 0; x <= w; x += 30)
+            path.lineTo(x, c + amplitude * std::sin(0.012 * x + 1.5 * i + scene::twoPi * p));
+        painter.drawPath(path);
+    }
+}
+
+SceneDefinition oceanBackground() {
+    static const OceanPainter painter;
+    SceneDefinition d;
+    d.name = QStringLiteral("OceanBackground");
+    d.periodMs = 8000;
+    d.boostSpeed = 1.6;
+    d.forwardsAndBack = false;
+    d.base = {SceneBaseLayer::Kind::linearTopToBottom, 0x03162C, 0x01060E};
+    d.sizedByChild = false;
+    d.painter = &painter;
+    return d;
+}

@@ -1,0 +1,13 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "widgets/animated_background.h"
+
+/// A hot sky with arcs and rising sparks; it does not react to the boosted flag.
+class SolarPainter final : public ScenePainter {
+protected:
+    void paint(QPainter& painter, double w, double h, double p, bool boosted) const override;
+};
+
+/// `SolarFlareBackground`: the scene's period, boost speed, base layer and painter.
+SceneDefinition solarFlareBackground();
