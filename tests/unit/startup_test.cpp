@@ -52,6 +52,12 @@ struct StartupUnderTest {
             uiStarted = true;
             order << QStringLiteral("ui");
         };
+        // The desktop media session needs a session bus; these tests check the order, not MPRIS.
+        startup.steps.initMediaSession = [](AudioHandlerBuilder b,
+                                            AudioServiceConfig) -> QCoro::Task<KorvaneAudioHandler*> {
+            co_return b();
+        };
+        startup.steps.attachHandler = [](KorvaneAudioHandler*) -> QCoro::Task<> { co_return; };
         startup.audioSessionLimit = 200ms;
         startup.mediaSessionLimit = 300ms;
     }
