@@ -6,7 +6,7 @@ bash "$here/scripts/install-deps.sh"
 BUILD_DIR="${BUILD_DIR%/}-bench"
 configure_and_build -DTEMBRO_BUILD_TESTS=OFF -DTEMBRO_BUILD_BENCH=ON -DCMAKE_BUILD_TYPE=Release
 for b in "$BUILD_DIR"/bench/bench_*; do
-  [ -x "$b" ] || continue
+  [ -f "$b" ] && [ -x "$b" ] || continue
   echo "== $(basename "$b")"
   QT_QPA_PLATFORM=offscreen TEMBRO_QUIET_LOG=1 "$b" "$@"
 done

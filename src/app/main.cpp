@@ -47,9 +47,8 @@ int main(int argc, char** argv) {
     Platform::instance().registerDesktop();
 
     Startup startup;
-    fireAndForget(
-        [](Startup& s, QStringList args) -> QCoro::Task<> { co_await s.main(std::move(args)); }(
-            startup, QApplication::arguments().mid(1)),
-        QStringLiteral("Startup error: "));
+    fireAndForget([](Startup& s, QStringList args) -> QCoro::Task<> { co_await s.main(std::move(args)); }(
+                                                       startup, QApplication::arguments().mid(1)),
+                  QStringLiteral("Startup error: "));
     return QApplication::exec();
 }

@@ -39,16 +39,16 @@ class Startup : public QObject {
 public:
     /// The steps that reach outside this class; tests replace them to inject failures and hangs.
     struct Steps {
-        std::function<QCoro::Task<>()> initLocalization;             // 4
-        std::function<QCoro::Task<>()> initLocale;                   // 5
-        std::function<QCoro::Task<>()> obtainAudioSession;           // 6
-        std::function<QCoro::Task<>()> configureAudioSession;        // 6
+        std::function<QCoro::Task<>()> initLocalization;      // 4
+        std::function<QCoro::Task<>()> initLocale;            // 5
+        std::function<QCoro::Task<>()> obtainAudioSession;    // 6
+        std::function<QCoro::Task<>()> configureAudioSession; // 6
         std::function<QCoro::Task<KorvaneAudioHandler*>(AudioHandlerBuilder, AudioServiceConfig)>
-            initMediaSession;                                        // 7
+            initMediaSession;                                             // 7
         std::function<QCoro::Task<>(KorvaneAudioHandler*)> attachHandler; // 8
-        std::function<QCoro::Task<>()> loadTheme;                    // 9
-        std::function<void()> touchThemeManager;                     // 10
-        std::function<void(QStringList supportedLocales)> startUi;   // 12
+        std::function<QCoro::Task<>()> loadTheme;                         // 9
+        std::function<void()> touchThemeManager;                          // 10
+        std::function<void(QStringList supportedLocales)> startUi;        // 12
     };
 
     /// One post-launch step: its log prefix and its action.

@@ -3,8 +3,8 @@
 
 #include <utility>
 
-Album::Album(int64_t id_, QString name_, QString artist_, std::optional<int64_t> artistId_, int64_t songCount_,
-             std::optional<int64_t> year_, int64_t firstSongId_)
+Album::Album(int64_t id_, QString name_, QString artist_, std::optional<int64_t> artistId_,
+             int64_t songCount_, std::optional<int64_t> year_, int64_t firstSongId_)
     : id(id_), name(std::move(name_)), artist(std::move(artist_)), artistId(artistId_), songCount(songCount_),
       year(year_), firstSongId(firstSongId_) {}
 

@@ -20,12 +20,20 @@ public:
 
 namespace json_util {
 
-inline QString toQString(const std::string& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
-inline std::string toStd(const QString& s) { return s.toStdString(); }
+inline QString toQString(const std::string& s) {
+    return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
+inline std::string toStd(const QString& s) {
+    return s.toStdString();
+}
 
 /// Compact text as the stores keep it: no spaces, non-ASCII left as is, invalid text replaced.
-inline std::string dump(const OrderedJson& j) { return j.dump(-1, ' ', false, OrderedJson::error_handler_t::replace); }
-inline QString dumpQ(const OrderedJson& j) { return toQString(dump(j)); }
+inline std::string dump(const OrderedJson& j) {
+    return j.dump(-1, ' ', false, OrderedJson::error_handler_t::replace);
+}
+inline QString dumpQ(const OrderedJson& j) {
+    return toQString(dump(j));
+}
 
 /// Parses text; throws FormatException when it is not JSON.
 inline OrderedJson parse(const QString& text) {

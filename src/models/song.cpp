@@ -12,7 +12,9 @@ namespace {
 
 const QString kUnknownTag = QStringLiteral("<unknown>");
 
-OrderedJson optText(const std::optional<QString>& v) { return v ? OrderedJson(toStd(*v)) : OrderedJson(nullptr); }
+OrderedJson optText(const std::optional<QString>& v) {
+    return v ? OrderedJson(toStd(*v)) : OrderedJson(nullptr);
+}
 
 std::optional<QString> readOptText(const OrderedJson& map, const char* key) {
     auto it = map.find(key);
@@ -69,9 +71,9 @@ SongSourceKind songSourceKindFromName(const QString& name) {
 Song::Song(int64_t id_, QString title_, QString artist_, std::optional<QString> album_, int64_t duration_,
            QString data_, std::optional<QString> folder_, std::optional<int64_t> albumId_,
            std::optional<QString> uri_, std::optional<QString> artworkUrl_, SongSourceKind sourceKind_)
-    : id(id_), title(std::move(title_)), artist(std::move(artist_)), album(std::move(album_)), duration(duration_),
-      data(std::move(data_)), folder(std::move(folder_)), albumId(albumId_), uri(std::move(uri_)),
-      artworkUrl(std::move(artworkUrl_)), sourceKind(sourceKind_) {}
+    : id(id_), title(std::move(title_)), artist(std::move(artist_)), album(std::move(album_)),
+      duration(duration_), data(std::move(data_)), folder(std::move(folder_)), albumId(albumId_),
+      uri(std::move(uri_)), artworkUrl(std::move(artworkUrl_)), sourceKind(sourceKind_) {}
 
 QString Song::displayArtist() const {
     if (!artist.isEmpty() && artist != kUnknownTag)
@@ -101,7 +103,9 @@ QString Song::playbackUri() const {
     return d;
 }
 
-bool Song::hasPlayableSource() const { return !playbackUri().trimmed().isEmpty(); }
+bool Song::hasPlayableSource() const {
+    return !playbackUri().trimmed().isEmpty();
+}
 
 int64_t Song::remoteIdFor(const QString& key) {
     const uint32_t low31 = textHash32(key) & 0x7fffffffu;

@@ -21,10 +21,10 @@ SongSourceKind songSourceKindFromName(const QString& name);
 class Song {
 public:
     Song() = default;
-    Song(int64_t id, QString title, QString artist, std::optional<QString> album, int64_t duration, QString data,
-         std::optional<QString> folder = std::nullopt, std::optional<int64_t> albumId = std::nullopt,
-         std::optional<QString> uri = std::nullopt, std::optional<QString> artworkUrl = std::nullopt,
-         SongSourceKind sourceKind = SongSourceKind::local);
+    Song(int64_t id, QString title, QString artist, std::optional<QString> album, int64_t duration,
+         QString data, std::optional<QString> folder = std::nullopt,
+         std::optional<int64_t> albumId = std::nullopt, std::optional<QString> uri = std::nullopt,
+         std::optional<QString> artworkUrl = std::nullopt, SongSourceKind sourceKind = SongSourceKind::local);
 
     int64_t id = 0;
     QString title;

@@ -41,7 +41,9 @@ AppSettings& AppSettings::instance() {
     return s;
 }
 
-AppSettings::AppSettings() { reload(); }
+AppSettings::AppSettings() {
+    reload();
+}
 
 QString AppSettings::configDir() {
     const QString env = qEnvironmentVariable("TEMBRO_CONFIG_DIR");
@@ -59,7 +61,8 @@ void AppSettings::reload() {
     QJsonParseError err{};
     const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &err);
     if (!doc.isObject()) {
-        debugLog(QStringLiteral("Settings error: ") + f.fileName() + QStringLiteral(": ") + err.errorString());
+        debugLog(QStringLiteral("Settings error: ") + f.fileName() + QStringLiteral(": ") +
+                 err.errorString());
         return;
     }
     const QJsonObject o = doc.object();

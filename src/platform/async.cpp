@@ -25,4 +25,6 @@ QCoro::Task<> guarded(QCoro::Task<> task, QString prefix) {
 
 } // namespace
 
-void fireAndForget(QCoro::Task<> task, const QString& prefix) { guarded(std::move(task), prefix); }
+void fireAndForget(QCoro::Task<> task, const QString& prefix) {
+    guarded(std::move(task), prefix);
+}

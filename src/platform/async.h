@@ -23,7 +23,9 @@ public:
 
 /// The readable text of an exception in flight.
 QString errorText(std::exception_ptr error);
-inline QString errorText(const std::exception& e) { return QString::fromUtf8(e.what()); }
+inline QString errorText(const std::exception& e) {
+    return QString::fromUtf8(e.what());
+}
 
 /// Starts @p task without waiting for it. An exception it throws is written to the debug log as
 /// @p prefix followed by the error, never lost and never fatal.

@@ -3,7 +3,9 @@
 
 #include <QTimer>
 
-EventSubscription::~EventSubscription() { cancel(); }
+EventSubscription::~EventSubscription() {
+    cancel();
+}
 
 void EventSubscription::cancel() {
     if (auto c = std::move(onCancel)) {

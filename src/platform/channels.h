@@ -75,7 +75,8 @@ public:
 
     QCoro::Task<QVariant> invokeMethod(QString channel, QString method, QVariant arguments = {});
     /// Starts listening; the stream's events arrive on the returned object (owned by @p parent).
-    EventSubscription* receiveBroadcastStream(const QString& channel, const QVariant& arguments, QObject* parent);
+    EventSubscription* receiveBroadcastStream(const QString& channel, const QVariant& arguments,
+                                              QObject* parent);
 
 private:
     QHash<QString, MethodHandler> _methods;

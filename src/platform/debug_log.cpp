@@ -45,8 +45,14 @@ void DebugLog::write(const QString& line) {
                  qPrintable(flat));
 }
 
-QStringList DebugLog::recent() { return QStringList(lines().begin(), lines().end()); }
+QStringList DebugLog::recent() {
+    return QStringList(lines().begin(), lines().end());
+}
 
-void DebugLog::clearRecent() { lines().clear(); }
+void DebugLog::clearRecent() {
+    lines().clear();
+}
 
-void DebugLog::setSink(std::function<void(const QString&)> s) { sink() = std::move(s); }
+void DebugLog::setSink(std::function<void(const QString&)> s) {
+    sink() = std::move(s);
+}

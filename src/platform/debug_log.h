@@ -20,4 +20,6 @@ public:
 };
 
 /// Shorthand for DebugLog::write.
-inline void debugLog(const QString& line) { DebugLog::write(line); }
+inline void debugLog(const QString& line) {
+    DebugLog::write(line);
+}

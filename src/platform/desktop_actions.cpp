@@ -3,6 +3,7 @@
 
 #include "build_info.h"
 
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QCoroDBusPendingCall>
 #include <QCoroSignal>
@@ -12,7 +13,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QClipboard>
 #include <QPointer>
 #include <QWindow>
 
@@ -51,8 +51,8 @@ QCoro::Task<bool> DesktopShareFacility::shareFiles(QStringList paths, QString te
     co_return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(paths.first()).absolutePath()));
 }
 
-QCoro::Task<std::optional<QList<PickedFile>>> DesktopFilePicker::pickFiles(QString dialogTitle, bool allowMultiple,
-                                                                            QStringList allowedExtensions) {
+QCoro::Task<std::optional<QList<PickedFile>>>
+DesktopFilePicker::pickFiles(QString dialogTitle, bool allowMultiple, QStringList allowedExtensions) {
     QStringList patterns;
     for (const QString& ext : allowedExtensions)
         patterns << QStringLiteral("*.") + ext << QStringLiteral("*.") + ext.toUpper();
@@ -90,11 +90,19 @@ QCoro::Task<std::optional<QString>> DesktopFilePicker::getDirectoryPath(QString 
     co_return files.first();
 }
 
-void DesktopHaptics::feedback(Kind kind) { ++_counts[int(kind)]; }
+void DesktopHaptics::feedback(Kind kind) {
+    ++_counts[int(kind)];
+}
 
-QString BuildPackageInfo::appName() const { return QStringLiteral("Tembro Player"); }
-QString BuildPackageInfo::version() const { return QStringLiteral(TEMBRO_VERSION_NAME); }
-QString BuildPackageInfo::buildNumber() const { return QStringLiteral(TEMBRO_BUILD_NUMBER); }
+QString BuildPackageInfo::appName() const {
+    return QStringLiteral("Tembro Player");
+}
+QString BuildPackageInfo::version() const {
+    return QStringLiteral(TEMBRO_VERSION_NAME);
+}
+QString BuildPackageInfo::buildNumber() const {
+    return QStringLiteral(TEMBRO_BUILD_NUMBER);
+}
 
 void DesktopWindowCloser::requestClose() {
     for (QWindow* w : QGuiApplication::topLevelWindows())

@@ -38,7 +38,7 @@ public:
     virtual ~FilePicker() = default;
     /// Several files with the given extensions (without dots); none when cancelled.
     virtual QCoro::Task<std::optional<QList<PickedFile>>> pickFiles(QString dialogTitle, bool allowMultiple,
-                                                                     QStringList allowedExtensions) = 0;
+                                                                    QStringList allowedExtensions) = 0;
     /// One folder; none when cancelled.
     virtual QCoro::Task<std::optional<QString>> getDirectoryPath(QString dialogTitle) = 0;
 };
@@ -88,7 +88,7 @@ public:
 class DesktopFilePicker : public FilePicker {
 public:
     QCoro::Task<std::optional<QList<PickedFile>>> pickFiles(QString dialogTitle, bool allowMultiple,
-                                                             QStringList allowedExtensions) override;
+                                                            QStringList allowedExtensions) override;
     QCoro::Task<std::optional<QString>> getDirectoryPath(QString dialogTitle) override;
 };
 

@@ -35,7 +35,8 @@ QCoro::Task<HttpResponse> HttpClient::get(const QUrl& url, HttpHeaders headers, 
     co_return co_await send(std::move(r));
 }
 
-QCoro::Task<HttpResponse> HttpClient::post(const QUrl& url, QByteArray body, HttpHeaders headers, int timeoutMs) {
+QCoro::Task<HttpResponse> HttpClient::post(const QUrl& url, QByteArray body, HttpHeaders headers,
+                                           int timeoutMs) {
     HttpRequest r;
     r.method = "POST";
     r.url = url;
@@ -49,7 +50,9 @@ NetworkHttpClient::NetworkHttpClient() : _nam(new QNetworkAccessManager()) {
     _nam->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
 }
 
-NetworkHttpClient::~NetworkHttpClient() { _nam->deleteLater(); }
+NetworkHttpClient::~NetworkHttpClient() {
+    _nam->deleteLater();
+}
 
 namespace {
 
@@ -110,8 +113,8 @@ QCoro::Task<HttpResponse> NetworkHttpClient::send(HttpRequest request) {
     if (request.timeoutMs > 0)
         timer->start(request.timeoutMs);
 
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> guard(reply,
-                                                                     [](QNetworkReply* r) { r->deleteLater(); });
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> guard(
+        reply, [](QNetworkReply* r) { r->deleteLater(); });
     if (!reply->isFinished())
         co_await qCoro(reply).waitForFinished();
     timer->stop();
@@ -124,7 +127,8 @@ QCoro::Task<HttpResponse> NetworkHttpClient::send(HttpRequest request) {
                             QStringLiteral("response body larger than %1 bytes: ").arg(cap) + where);
     if (progress->timedOut)
         throw HttpException(HttpException::Kind::timeout,
-                            QStringLiteral("no complete answer within %1 ms: ").arg(request.timeoutMs) + where);
+                            QStringLiteral("no complete answer within %1 ms: ").arg(request.timeoutMs) +
+                                where);
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) {
         const bool cancelled = reply->error() == QNetworkReply::OperationCanceledError;

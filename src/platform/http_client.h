@@ -18,7 +18,7 @@ struct HttpRequest {
     QUrl url;
     HttpHeaders headers;
     QByteArray body;
-    int timeoutMs = 30000;               ///< for the whole exchange
+    int timeoutMs = 30000;                  ///< for the whole exchange
     qint64 maxBodyBytes = 16 * 1024 * 1024; ///< larger answers fail with HttpException
 };
 

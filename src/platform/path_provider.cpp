@@ -9,7 +9,8 @@
 QString DesktopPathProvider::applicationSupportDirectory() {
     QString dir = AppSettings::instance().value(QStringLiteral("data_dir"));
     if (dir.isEmpty())
-        dir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/tembro-player");
+        dir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+              QStringLiteral("/tembro-player");
     QDir().mkpath(dir);
     return dir;
 }

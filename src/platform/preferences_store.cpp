@@ -37,9 +37,13 @@ bool MemoryPreferencesStore::remove(const QString& key) {
     return true;
 }
 
-bool MemoryPreferencesStore::containsKey(const QString& key) const { return _values.contains(key); }
+bool MemoryPreferencesStore::containsKey(const QString& key) const {
+    return _values.contains(key);
+}
 
-QStringList MemoryPreferencesStore::keys() const { return _values.keys(); }
+QStringList MemoryPreferencesStore::keys() const {
+    return _values.keys();
+}
 
 bool MemoryPreferencesStore::clear() {
     if (failWrites)
@@ -54,7 +58,9 @@ namespace {
 
 enum StoredType { kText = 0, kInt = 1, kBool = 2, kDouble = 3, kList = 4 };
 
-QString sqliteError(sqlite3* db) { return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("no database"); }
+QString sqliteError(sqlite3* db) {
+    return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("no database");
+}
 
 QByteArray encodeList(const QStringList& list) {
     return QJsonDocument(QJsonArray::fromStringList(list)).toJson(QJsonDocument::Compact);
@@ -92,7 +98,8 @@ void bindText(sqlite3_stmt* st, int index, const QString& text) {
 QString SqlitePreferencesStore::defaultPath() {
     QString dir = AppSettings::instance().value(QStringLiteral("data_dir"));
     if (dir.isEmpty())
-        dir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/tembro-player");
+        dir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+              QStringLiteral("/tembro-player");
     return QDir(dir).filePath(QStringLiteral("preferences.sqlite"));
 }
 
@@ -119,7 +126,9 @@ SqlitePreferencesStore::SqlitePreferencesStore(const QString& filePath) : _path(
     }
 }
 
-SqlitePreferencesStore::~SqlitePreferencesStore() { close(); }
+SqlitePreferencesStore::~SqlitePreferencesStore() {
+    close();
+}
 
 void SqlitePreferencesStore::close() {
     if (_db)
@@ -133,7 +142,8 @@ bool SqlitePreferencesStore::exec(const char* sql) {
 
 bool SqlitePreferencesStore::open() {
     const QByteArray path = QFile::encodeName(_path);
-    if (sqlite3_open_v2(path.constData(), &_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
+    if (sqlite3_open_v2(path.constData(), &_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+        SQLITE_OK)
         return false;
     sqlite3_busy_timeout(_db, 2000);
     // WAL with FULL sync: a write that returned survives a killed process and a power cut.
@@ -155,7 +165,8 @@ bool SqlitePreferencesStore::open() {
         return false;
     int rc;
     while ((rc = sqlite3_step(all.stmt)) == SQLITE_ROW) {
-        const QString key = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(all.stmt, 0)));
+        const QString key =
+            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(all.stmt, 0)));
         const int type = sqlite3_column_int(all.stmt, 1);
         const QByteArray bytes(reinterpret_cast<const char*>(sqlite3_column_blob(all.stmt, 2)),
                                sqlite3_column_bytes(all.stmt, 2));
@@ -221,7 +232,8 @@ bool SqlitePreferencesStore::set(const QString& key, const PrefValue& value) {
     }
     // A single statement outside BEGIN is its own transaction.
     if (sqlite3_step(st.stmt) != SQLITE_DONE) {
-        debugLog(QStringLiteral("Preferences store error: writing ") + key + QStringLiteral(": ") + sqliteError(_db));
+        debugLog(QStringLiteral("Preferences store error: writing ") + key + QStringLiteral(": ") +
+                 sqliteError(_db));
         return false;
     }
     _cache.insert(key, value);
@@ -238,16 +250,21 @@ bool SqlitePreferencesStore::remove(const QString& key) {
         return false;
     bindText(st.stmt, 1, key);
     if (sqlite3_step(st.stmt) != SQLITE_DONE) {
-        debugLog(QStringLiteral("Preferences store error: removing ") + key + QStringLiteral(": ") + sqliteError(_db));
+        debugLog(QStringLiteral("Preferences store error: removing ") + key + QStringLiteral(": ") +
+                 sqliteError(_db));
         return false;
     }
     _cache.remove(key);
     return true;
 }
 
-bool SqlitePreferencesStore::containsKey(const QString& key) const { return _cache.contains(key); }
+bool SqlitePreferencesStore::containsKey(const QString& key) const {
+    return _cache.contains(key);
+}
 
-QStringList SqlitePreferencesStore::keys() const { return _cache.keys(); }
+QStringList SqlitePreferencesStore::keys() const {
+    return _cache.keys();
+}
 
 bool SqlitePreferencesStore::clear() {
     if (_db && !exec("DELETE FROM prefs")) {
