@@ -5,12 +5,26 @@
 #include "audio/mpris_session.h"
 #include "platform/async.h"
 #include "platform/platform.h"
+#include "services/app_language.h"
 #include "services/audio_handler.h"
+#include "services/font_provider.h"
 #include "services/local_music_service.h"
+#include "services/locale_service.h"
+#include "services/localization.h"
+#include "theme/app_theme_manager.h"
+#include "theme/theme_controller.h"
 
+#include <QFile>
+#include <QGuiApplication>
+#include <QIcon>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTimer>
 #include <QUrl>
+
+#include <cstdio>
 
 #include <execinfo.h>
 
@@ -30,16 +44,54 @@ QString stackTrace() {
 
 QCoro::Task<> noStep() { co_return; }
 
+/// Resident memory of this process in KiB (Linux), or -1.
+long residentKiB() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+/**
+ * With TEMBRO_STARTUP_REPORT=1 the process prints "first-frame rss-kib=<n>" when the window shows its
+ * first frame and "main-shown rss-kib=<n>" once the splash has handed over, then quits: the start-up
+ * benchmark times these lines from the outside.
+ */
+void reportStartup(QQuickWindow* window) {
+    if (!window || qEnvironmentVariable("TEMBRO_STARTUP_REPORT") != QLatin1String("1"))
+        return;
+    auto firstFrame = std::make_shared<QMetaObject::Connection>();
+    *firstFrame = QObject::connect(
+        window, &QQuickWindow::frameSwapped, window,
+        [firstFrame] {
+            QObject::disconnect(*firstFrame);
+            std::printf("first-frame rss-kib=%ld\n", residentKiB());
+            std::fflush(stdout);
+        },
+        Qt::QueuedConnection);
+    // Polled: the root's "mainShown" is a QML property without a C++ signal to connect to.
+    auto* poll = new QTimer(window);
+    QObject::connect(poll, &QTimer::timeout, window, [window, poll] {
+        if (!window->property("mainShown").toBool())
+            return;
+        poll->stop();
+        std::printf("main-shown rss-kib=%ld\n", residentKiB());
+        std::fflush(stdout);
+        QCoreApplication::quit();
+    });
+    poll->start(20);
+}
+
 } // namespace
 
 Startup::Startup() : steps(defaultSteps()), postLaunchSteps(defaultPostLaunchSteps()) {}
 
 Startup::~Startup() = default;
 
-QStringList Startup::supportedLocales() {
-    return {QStringLiteral("en"), QStringLiteral("hi"), QStringLiteral("mr"),
-            QStringLiteral("gu"), QStringLiteral("ur"), QStringLiteral("pa")};
-}
+QStringList Startup::supportedLocales() { return AppLanguage::codes(); }
 
 QStringList Startup::commandLineFiles(const QStringList& arguments) {
     QStringList kept;
@@ -51,8 +103,13 @@ QStringList Startup::commandLineFiles(const QStringList& arguments) {
 
 Startup::Steps Startup::defaultSteps() {
     Steps s;
-    s.initLocalization = [] { return noStep(); };
-    s.initLocale = [] { return noStep(); };
+    s.initLocalization = []() -> QCoro::Task<> {
+        // A missing file is logged by the loader; the UI then shows keys rather than not starting.
+        Localization::instance().init(QStringLiteral(":/assets/translations"), QStringLiteral("en"));
+        FontProvider::ensureLoaded();
+        co_return;
+    };
+    s.initLocale = [] { return LocaleService::instance().init(); };
     s.obtainAudioSession = []() { return Platform::instance().audioSession().obtain(); };
     s.configureAudioSession = []() {
         return Platform::instance().audioSession().configure(AudioSessionConfiguration{});
@@ -70,13 +127,26 @@ Startup::Steps Startup::defaultSteps() {
         co_return handler;
     };
     s.attachHandler = [](KorvaneAudioHandler*) { return noStep(); };
-    s.loadTheme = [] { return noStep(); };
-    s.touchThemeManager = [] {};
+    s.loadTheme = [] { return ThemeController::instance().load(); };
+    s.touchThemeManager = [] { AppThemeManager::instance(); };
     s.startUi = [this](QStringList locales) {
+        Localization& loader = Localization::instance();
+        loader.setLocale(LocaleService::instance().locale());
+        // Whoever changes the stored language, the translations follow it (connected once per process).
+        static const QMetaObject::Connection follow =
+            QObject::connect(&LocaleService::instance(), &LocaleService::changed, &loader,
+                             [] { Localization::instance().setLocale(LocaleService::instance().locale()); });
+        Q_UNUSED(follow);
+        // A dark Material look that the root recolours from the current theme.
+        QQuickStyle::setStyle(QStringLiteral("Material"));
         _engine = std::make_unique<QQmlApplicationEngine>();
         _engine->addImportPath(QStringLiteral("qrc:/"));
         _engine->rootContext()->setContextProperty(QStringLiteral("supportedLocales"), locales);
+        _engine->rootContext()->setContextProperty(QStringLiteral("fallbackLocale"), loader.fallbackLocale());
+        loader.attachEngine(_engine.get());
+        QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/assets/images/tembro_player_logo.png")));
         _engine->load(QUrl(QStringLiteral("qrc:/Tembro/Main.qml")));
+        reportStartup(qobject_cast<QQuickWindow*>(_engine->rootObjects().value(0)));
     };
     return s;
 }

@@ -1,13 +1,4 @@
-import QtQuick
-import QtQuick.Controls
+import Tembro
 
-ApplicationWindow {
-    id: root
-    width: 1100
-    height: 760
-    minimumWidth: 360
-    minimumHeight: 560
-    visible: true
-    title: "Tembro Player"
-    color: "#0B0B12"
-}
+// The engine's entry point; the app root lives in KorvanePlayerApp.
+KorvanePlayerApp {}

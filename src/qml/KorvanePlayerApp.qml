@@ -1,0 +1,64 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Tembro
+
+// The app root: turns the current theme and language into the window's look, and hosts the routes.
+ApplicationWindow {
+    id: app
+    objectName: "korvanePlayerApp"
+    width: 1100
+    height: 760
+    minimumWidth: 360
+    minimumHeight: 560
+    visible: true
+    title: "Tembro Player"
+    color: UiTheme.background
+
+    // Set once the splash has handed over to the main navigation.
+    readonly property bool mainShown: routes.currentItem !== null && routes.currentItem.objectName === "mainNavigation"
+    readonly property Item routeStack: routes
+
+    locale: Qt.locale(AppUi.languageCode)
+    font.family: UiTheme.fontFamily
+
+    Material.theme: Material.Dark
+    Material.primary: UiTheme.primary
+    Material.accent: UiTheme.primary
+    Material.background: UiTheme.background
+    Material.foreground: UiTheme.text
+
+    // Right-to-left languages mirror the whole layout.
+    LayoutMirroring.enabled: UiTheme.mirrored
+    LayoutMirroring.childrenInherit: true
+
+    // Every route sits on the theme's background, centred, at most 1280 px wide.
+    Rectangle {
+        anchors.fill: parent
+        color: UiTheme.background
+
+        StackView {
+            id: routes
+            objectName: "routes"
+            width: Math.min(parent.width, 1280)
+            height: parent.height
+            anchors.horizontalCenter: parent.horizontalCenter
+            clip: width < parent.width
+            initialItem: SplashScreen {
+                onHandover: routes.replace(null, mainNavigation)
+            }
+
+            replaceEnter: Transition {
+                NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 500; easing.type: Easing.InOutQuad }
+            }
+            replaceExit: Transition {
+                NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 500; easing.type: Easing.InOutQuad }
+            }
+        }
+    }
+
+    Component {
+        id: mainNavigation
+        MainNavigationWrapper {}
+    }
+}

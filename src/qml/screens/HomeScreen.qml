@@ -1,0 +1,155 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tembro
+
+// The home section: the title and a frosted panel holding the six tabs and their pages.
+Item {
+    id: root
+    objectName: "homeScreen"
+
+    property Item blurSource: null
+    property real bottomInset: 0
+    readonly property alias homeState: home
+
+    HomeScreenState {
+        id: home
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.leftMargin: 16
+        anchors.rightMargin: 16
+        anchors.topMargin: 18
+        anchors.bottomMargin: root.bottomInset
+        spacing: 14
+
+        GradientText {
+            objectName: "homeTitle"
+            Layout.alignment: Qt.AlignHCenter
+            text: "Tembro Player"
+            fontFamily: "Poppins"
+            pointSize: 28
+            bold: true
+            colors: UiTheme.titleGradient
+            diagonal: UiTheme.titleGradientDiagonal
+        }
+
+        FrostedPanel {
+            objectName: "homePanel"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            blurSource: root.blurSource
+            radius: 36
+            blurRadius: 18
+            tint: UiTheme.withAlpha(UiTheme.card, 0.14)
+            borderColor: Qt.rgba(1, 1, 1, 0.035)
+            borderWidth: 1
+            shadowColor: "#26000000"
+            shadowOffsetY: 6
+            shadowBlur: 24
+
+            ColumnLayout {
+                anchors.fill: parent
+                anchors.margins: 10
+                spacing: 6
+
+                // Keyed by language: a new language builds a fresh bar, so the tabs take the new widths.
+                Loader {
+                    id: tabBarLoader
+                    objectName: "homeTabBarHost"
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: 54
+                    property string key: home.tabBarKey
+                    onKeyChanged: {
+                        active = false
+                        active = true
+                    }
+                    sourceComponent: ListView {
+                        id: tabBar
+                        objectName: "homeTabBar"
+                        readonly property string key: tabBarLoader.key
+                        orientation: ListView.Horizontal
+                        boundsBehavior: Flickable.StopAtBounds
+                        clip: true
+                        spacing: 4
+                        model: home.tabs
+                        currentIndex: home.currentTab
+                        highlightMoveDuration: 200
+                        highlightResizeDuration: 200
+                        highlightFollowsCurrentItem: true
+                        highlight: Item {
+                            Rectangle {
+                                anchors.bottom: parent.bottom
+                                width: parent.width
+                                height: 3
+                                radius: 1.5
+                                color: UiTheme.primary
+                            }
+                        }
+                        delegate: AbstractButton {
+                            id: tab
+                            required property var modelData
+                            required property int index
+                            readonly property bool selected: index === home.currentTab
+                            objectName: "tab_" + modelData.name
+                            height: ListView.view.height
+                            leftPadding: 14
+                            rightPadding: 14
+                            hoverEnabled: true
+                            focusPolicy: Qt.TabFocus
+                            Accessible.name: tabLabel.text
+                            onClicked: home.currentTab = index
+
+                            contentItem: Row {
+                                spacing: 8
+                                AppIcon {
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    iconName: tab.modelData.icon
+                                    iconSize: 20
+                                    color: tab.selected ? "#FFFFFF" : UiTheme.subtitle
+                                }
+                                Label {
+                                    id: tabLabel
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    text: qsTrId(tab.modelData.labelKey)
+                                    font.pointSize: 14
+                                    font.weight: Font.DemiBold
+                                    color: tab.selected ? "#FFFFFF" : UiTheme.subtitle
+                                }
+                            }
+                            background: Rectangle {
+                                radius: 12
+                                color: tab.hovered && !tab.selected ? Qt.rgba(1, 1, 1, 0.04) : "transparent"
+                            }
+                        }
+                    }
+                }
+
+                SwipeView {
+                    id: pages
+                    objectName: "homePages"
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    clip: true
+                    currentIndex: home.currentTab
+                    onCurrentIndexChanged: home.currentTab = currentIndex
+                    // A page change made while the section was hidden never got its scroll animation.
+                    onVisibleChanged: {
+                        if (visible)
+                            contentItem.positionViewAtIndex(currentIndex, ListView.Beginning)
+                    }
+
+                    Repeater {
+                        model: home.tabs
+                        delegate: Loader {
+                            required property var modelData
+                            objectName: "page_" + modelData.name
+                            source: modelData.source.length > 0 ? modelData.source : "qrc:/Tembro/EmptyPage.qml"
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

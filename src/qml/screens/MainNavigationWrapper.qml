@@ -1,0 +1,98 @@
+import QtQuick
+import QtQuick.Controls
+import Tembro
+
+// The three sections, kept alive together, with the bottom dock (mini player above the bar).
+Item {
+    id: root
+    objectName: "mainNavigation"
+
+    readonly property alias navigation: nav
+    readonly property int selectedSection: nav.selectedSection
+    // Room the sections leave at the bottom so that their content can scroll clear of the dock.
+    readonly property real dockInset: dock.height + dock.anchors.bottomMargin + 12
+
+    MainNavigationState {
+        id: nav
+    }
+
+    ThemeBackground {
+        id: background
+        anchors.fill: parent
+
+        Repeater {
+            id: sections
+            model: nav.sections
+            delegate: Loader {
+                required property var modelData
+                required property int index
+                objectName: "section_" + modelData.name
+                anchors.fill: parent
+                visible: index === nav.selectedSection
+                // Home is part of this frame; the other sections appear once their views are built in.
+                source: modelData.name === "home" ? "qrc:/Tembro/HomeScreen.qml"
+                        : (modelData.source.length > 0 ? modelData.source : "qrc:/Tembro/EmptyPage.qml")
+                onLoaded: {
+                    if (item.hasOwnProperty("blurSource"))
+                        item.blurSource = background.scene
+                    if (item.hasOwnProperty("bottomInset"))
+                        item.bottomInset = Qt.binding(() => root.dockInset)
+                }
+            }
+        }
+    }
+
+    Column {
+        id: dock
+        objectName: "bottomDock"
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 12
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: Math.min(720, root.width - 48)
+        spacing: 10
+
+        // The floating mini player (with its beat-sync glow) once it is built in.
+        Loader {
+            id: miniPlayerSlot
+            objectName: "miniPlayerSlot"
+            width: parent.width
+            source: nav.miniPlayerSource
+            active: nav.miniPlayerSource.length > 0
+            visible: active && item !== null && item.height > 0
+        }
+
+        NavigationBar {
+            width: parent.width
+            blurSource: background.scene
+            sections: nav.sections
+            selectedIndex: nav.selectedSection
+            onItemClicked: index => nav.select(index)
+        }
+    }
+
+    // Ctrl+1 … Ctrl+3 pick a section from the keyboard.
+    Repeater {
+        model: nav.sections
+        delegate: Item {
+            required property int index
+            Shortcut {
+                sequence: "Ctrl+" + (index + 1)
+                context: Qt.WindowShortcut
+                onActivated: nav.select(index)
+            }
+        }
+    }
+
+    // Back: Escape, Alt+Left, the Back key and the mouse's back button return to home from the others.
+    Shortcut {
+        sequences: ["Esc", "Alt+Left", "Back"]
+        context: Qt.WindowShortcut
+        onActivated: nav.handleBack()
+    }
+    MouseArea {
+        anchors.fill: parent
+        z: 100
+        acceptedButtons: Qt.BackButton
+        onClicked: nav.handleBack()
+    }
+}

@@ -1,0 +1,41 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "services/font_provider.h"
+
+#include "platform/debug_log.h"
+
+#include <QDir>
+#include <QFontDatabase>
+#include <QGuiApplication>
+
+QStringList FontProvider::ensureLoaded() {
+    static QStringList families;
+    static bool loaded = false;
+    if (loaded || !qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return families;
+    loaded = true;
+    const QDir dir(QStringLiteral(":/assets/fonts"));
+    for (const QString& file :
+         dir.entryList({QStringLiteral("*.woff"), QStringLiteral("*.ttf")}, QDir::Files)) {
+        const int id = QFontDatabase::addApplicationFont(dir.filePath(file));
+        if (id < 0) {
+            debugLog(QStringLiteral("Font load error: ") + file);
+            continue;
+        }
+        for (const QString& family : QFontDatabase::applicationFontFamilies(id))
+            if (!families.contains(family))
+                families << family;
+    }
+    return families;
+}
+
+QString FontProvider::familyFor(const QString& languageCode) {
+    if (languageCode == QLatin1String("hi") || languageCode == QLatin1String("mr"))
+        return QStringLiteral("Noto Sans Devanagari");
+    if (languageCode == QLatin1String("gu"))
+        return QStringLiteral("Noto Sans Gujarati");
+    if (languageCode == QLatin1String("pa"))
+        return QStringLiteral("Noto Sans Gurmukhi");
+    if (languageCode == QLatin1String("ur"))
+        return QStringLiteral("Noto Nastaliq Urdu");
+    return QStringLiteral("Poppins");
+}

@@ -1,0 +1,44 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "widgets/app_ui_listenable.h"
+
+#include "services/font_provider.h"
+#include "services/locale_service.h"
+#include "theme/app_theme_manager.h"
+
+#include <QJSEngine>
+
+AppUiListenable& AppUiListenable::instance() {
+    static AppUiListenable* listenable = new AppUiListenable();
+    return *listenable;
+}
+
+AppUiListenable& appUiListenable() {
+    return AppUiListenable::instance();
+}
+
+AppUiListenable* AppUiListenable::create(QQmlEngine*, QJSEngine*) {
+    QJSEngine::setObjectOwnership(&instance(), QJSEngine::CppOwnership);
+    return &instance();
+}
+
+AppUiListenable::AppUiListenable() {
+    connect(&AppThemeManager::instance(), &AppThemeManager::changed, this, &AppUiListenable::_notify);
+    connect(&LocaleService::instance(), &LocaleService::changed, this, &AppUiListenable::_notify);
+}
+
+void AppUiListenable::_notify() {
+    ++_revision;
+    Q_EMIT changed();
+}
+
+QString AppUiListenable::languageCode() const {
+    return LocaleService::instance().locale();
+}
+
+QString AppUiListenable::fontFamily() const {
+    return FontProvider::familyFor(languageCode());
+}
+
+bool AppUiListenable::layoutMirrored() const {
+    return LocaleService::instance().rightToLeft();
+}

@@ -1,0 +1,47 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+class QQmlEngine;
+class QJSEngine;
+
+/**
+ * @brief One notifier for "the theme or the language changed"; every themed, translated view follows it.
+ *
+ * It also carries what the root derives from the language: the font family and the layout direction.
+ */
+class AppUiListenable : public QObject {
+    Q_OBJECT
+    QML_NAMED_ELEMENT(AppUi)
+    QML_SINGLETON
+    Q_PROPERTY(int revision READ revision NOTIFY changed)
+    Q_PROPERTY(QString fontFamily READ fontFamily NOTIFY changed)
+    Q_PROPERTY(bool layoutMirrored READ layoutMirrored NOTIFY changed)
+    Q_PROPERTY(QString languageCode READ languageCode NOTIFY changed)
+
+public:
+    static AppUiListenable& instance();
+    static AppUiListenable* create(QQmlEngine*, QJSEngine*);
+
+    /// Counts the notifications so far; bindings that read it re-evaluate on every one.
+    int revision() const { return _revision; }
+    QString languageCode() const;
+    /// The text font of the current language (the root's text theme).
+    QString fontFamily() const;
+    /// Right-to-left languages mirror the whole layout.
+    bool layoutMirrored() const;
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    AppUiListenable();
+    void _notify();
+    int _revision = 0;
+};
+
+/// The process-wide listenable that fires when the theme or the language changes.
+AppUiListenable& appUiListenable();

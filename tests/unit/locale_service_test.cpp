@@ -1,0 +1,151 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/platform.h"
+#include "services/app_language.h"
+#include "services/font_provider.h"
+#include "services/locale_service.h"
+#include "services/localization.h"
+#include "support/test_util.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class LocaleServiceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto store = std::make_unique<MemoryPreferencesStore>();
+        prefs = store.get();
+        Platform::instance().preferencesStore = std::move(store);
+        LocaleService::instance().resetForTest();
+    }
+    MemoryPreferencesStore* prefs = nullptr;
+    const QString key = QStringLiteral("app_locale_code");
+};
+
+TEST_F(LocaleServiceTest, initReadsStoredCodeAndFallsBackToEnglish) {
+    struct Case {
+        std::optional<PrefValue> stored;
+        QString expected;
+    };
+    const Case cases[] = {
+        {std::nullopt, QStringLiteral("en")},                    // first run
+        {PrefValue(QStringLiteral("ur")), QStringLiteral("ur")}, // stored Urdu
+        {PrefValue(QStringLiteral("pa")), QStringLiteral("pa")},
+        {PrefValue(QStringLiteral("fr")), QStringLiteral("en")}, // from another build
+        {PrefValue(QStringLiteral("HI")), QStringLiteral("en")}, // codes are exact
+        {PrefValue(int64_t(3)), QStringLiteral("en")},           // wrong type
+    };
+    for (const Case& c : cases) {
+        prefs->clear();
+        LocaleService::instance().resetForTest();
+        if (c.stored)
+            prefs->set(key, *c.stored);
+        QSignalSpy spy(&LocaleService::instance(), &LocaleService::changed);
+        test_util::run(LocaleService::instance().init());
+        EXPECT_EQ(LocaleService::instance().locale(), c.expected);
+        EXPECT_EQ(spy.count(), 0) << "init runs before the UI and never notifies";
+    }
+    // An unknown stored code stays stored until the user picks a language.
+    EXPECT_EQ(prefs->getString(key), std::nullopt);
+    prefs->setString(key, QStringLiteral("fr"));
+    test_util::run(LocaleService::instance().init());
+    EXPECT_EQ(prefs->getString(key), QStringLiteral("fr"));
+}
+
+TEST_F(LocaleServiceTest, setLanguageCodeStoresAndNotifiesOnlyRealChanges) {
+    LocaleService& service = LocaleService::instance();
+    QSignalSpy spy(&service, &LocaleService::changed);
+
+    test_util::run(service.setLanguageCode(QStringLiteral("fr")));
+    EXPECT_EQ(service.locale(), QStringLiteral("en"));
+    EXPECT_FALSE(prefs->containsKey(key));
+
+    test_util::run(service.setLanguageCode(QStringLiteral("en")));
+    EXPECT_FALSE(prefs->containsKey(key)) << "the current code is not stored again";
+    EXPECT_EQ(spy.count(), 0);
+
+    test_util::run(service.setLanguageCode(QStringLiteral("gu")));
+    EXPECT_EQ(service.locale(), QStringLiteral("gu"));
+    EXPECT_EQ(prefs->getString(key), QStringLiteral("gu"));
+    EXPECT_EQ(spy.count(), 1);
+    EXPECT_FALSE(service.rightToLeft());
+
+    test_util::run(service.setLanguageCode(QStringLiteral("ur")));
+    EXPECT_TRUE(service.rightToLeft());
+    EXPECT_EQ(spy.count(), 2);
+}
+
+TEST(AppLanguage, tableOrderAndFonts) {
+    EXPECT_EQ(AppLanguage::codes(), (QStringList{"en", "hi", "mr", "gu", "ur", "pa"}));
+    EXPECT_EQ(AppLanguage::byCode(QStringLiteral("ur")).nativeName, QStringLiteral("اردو"));
+    EXPECT_EQ(AppLanguage::byCode(QStringLiteral("xx")).code, QStringLiteral("en"));
+    const std::pair<const char*, const char*> fonts[] = {
+        {"en", "Poppins"},
+        {"hi", "Noto Sans Devanagari"},
+        {"mr", "Noto Sans Devanagari"},
+        {"gu", "Noto Sans Gujarati"},
+        {"pa", "Noto Sans Gurmukhi"},
+        {"ur", "Noto Nastaliq Urdu"},
+        {"fr", "Poppins"},
+    };
+    for (const auto& [code, family] : fonts)
+        EXPECT_EQ(FontProvider::familyFor(QString::fromLatin1(code)), QString::fromLatin1(family)) << code;
+}
+
+TEST(FontProvider, bundledPoppinsLoads) {
+    // The woff files are compiled into the resources; FreeType reads WOFF, so the family registers.
+    EXPECT_TRUE(FontProvider::ensureLoaded().contains(QStringLiteral("Poppins")));
+}
+
+// The loader against its own small files, so the rules do not depend on the product's texts.
+class LocalizationTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        write("en", R"({"greeting": "Hello {name}", "only_en": "English only", "songs_count": "{count} songs",
+                        "twice": "{n} and {n}"})");
+        write("hi", R"({"greeting": "नमस्ते {name}", "songs_count": "{count} गाने"})");
+        ASSERT_TRUE(Localization::instance().init(dir.path(), QStringLiteral("en")));
+    }
+    void TearDown() override {
+        // Leave the product's files loaded for the other tests of this program.
+        Localization::instance().init(QStringLiteral(":/assets/translations"), QStringLiteral("en"));
+    }
+    void write(const char* code, const char* json) {
+        QFile f(dir.filePath(QString::fromLatin1(code) + QStringLiteral(".json")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(json);
+    }
+    QTemporaryDir dir;
+};
+
+TEST_F(LocalizationTest, lookupWithArgumentsFallbackAndMissingKeys) {
+    Localization& l = Localization::instance();
+    EXPECT_EQ(l.tr(QStringLiteral("greeting"), {{QStringLiteral("name"), QStringLiteral("Asha")}}),
+              QStringLiteral("Hello Asha"));
+    EXPECT_EQ(l.tr(QStringLiteral("twice"), {{QStringLiteral("n"), 2}}), QStringLiteral("2 and 2"));
+
+    QSignalSpy spy(&l, &Localization::localeChanged);
+    l.setLocale(QStringLiteral("hi"));
+    EXPECT_EQ(spy.count(), 1);
+    EXPECT_EQ(l.tr(QStringLiteral("songs_count"), {{QStringLiteral("count"), 12}}), QStringLiteral("12 गाने"));
+    EXPECT_EQ(l.tr(QStringLiteral("only_en")), QStringLiteral("English only")) << "English is the fallback";
+    EXPECT_EQ(l.tr(QStringLiteral("no_such_key")), QStringLiteral("no_such_key"));
+    EXPECT_EQ(l.lookup(QStringLiteral("no_such_key")), QString());
+    // Unknown arguments and placeholders without an argument stay as they are.
+    EXPECT_EQ(l.tr(QStringLiteral("greeting"), {{QStringLiteral("other"), 1}}),
+              QStringLiteral("नमस्ते {name}"));
+
+    // qsTrId in QML goes through the installed translator.
+    EXPECT_EQ(QCoreApplication::translate(nullptr, "greeting"), QStringLiteral("नमस्ते {name}"));
+
+    // A language without a file answers in English rather than in keys.
+    l.setLocale(QStringLiteral("pa"));
+    EXPECT_EQ(l.tr(QStringLiteral("greeting"), {{QStringLiteral("name"), QStringLiteral("A")}}),
+              QStringLiteral("Hello A"));
+}
+
+} // namespace
