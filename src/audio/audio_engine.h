@@ -106,6 +106,8 @@ public:
     /// "limiter" when their plugins are not installed.
     GstElement* element(const char* name) const;
     GstElement* pipeline() const { return _playbin; }
+    /// The live engine whose output session is @p id, or null.
+    static AudioEngine* forSession(int id);
 
 Q_SIGNALS:
     void currentIndexChanged(int index);
@@ -120,6 +122,9 @@ Q_SIGNALS:
     void seekCompleted(qint64 positionMs);
     /// An error while playing (not while loading: load() throws those).
     void errorOccurred(QString message);
+    /// One analysis of the "spectrum" element (only while its messages are switched on): magnitudes
+    /// in dB per band from 0 Hz up to half of @p sampleRate.
+    void spectrumAnalysed(QList<float> magnitudesDb, int sampleRate);
 
     /// Internal: a pending load or seek has settled.
     void _opSettled();
