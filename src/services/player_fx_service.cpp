@@ -30,6 +30,14 @@ PlayerFXService::PlayerFXService() {
     connect(&_orbitTimer, &QTimer::timeout, this, &PlayerFXService::_orbitTick);
 }
 
+void PlayerFXService::setAudioHandler(KorvaneAudioHandler* handler) {
+    _handler = handler;
+}
+
+KorvaneAudioHandler* PlayerFXService::audioHandler() const {
+    return _handler.data();
+}
+
 void PlayerFXService::resetForTesting() {
     _orbitTimer.stop();
     _orbitTimer.setInterval(30);

@@ -36,8 +36,8 @@ public:
     static PlayerFXService& instance();
 
     /// The handler the effects act on (the player service's one); set at start-up.
-    void setAudioHandler(KorvaneAudioHandler* handler) { _handler = handler; }
-    KorvaneAudioHandler* audioHandler() const { return _handler.data(); }
+    void setAudioHandler(KorvaneAudioHandler* handler);
+    KorvaneAudioHandler* audioHandler() const;
 
     /// Reads the stored beat-sync lighting; when it is on, the visualizer becomes active too.
     QCoro::Task<> init();
