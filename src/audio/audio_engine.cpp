@@ -20,6 +20,7 @@
 namespace {
 
 constexpr std::chrono::milliseconds kSeekLimit{10000};
+constexpr std::chrono::milliseconds kLocalPrerollLimit{4000};
 // GST_PLAY_FLAG_AUDIO: decode audio only; no video or subtitle branches are ever built.
 constexpr int kPlayFlagAudio = 0x2;
 
@@ -293,7 +294,7 @@ QCoro::Task<> AudioEngine::waitFor(std::shared_ptr<PendingOp> op, Ms limit, QStr
     while (!op->done) {
         const auto remaining = std::chrono::duration_cast<Ms>(deadline.remainingTimeAsDuration());
         if (remaining.count() <= 0)
-            throw AudioEngineException(what + QStringLiteral(" timed out after %1 ms").arg(limit.count()));
+            throw AudioLoadTimeout(what + QStringLiteral(" timed out after %1 ms").arg(limit.count()));
         co_await qCoro(this, &AudioEngine::_opSettled, remaining);
         if (!self)
             throw AudioLoadInterrupted();
@@ -424,61 +425,56 @@ QCoro::Task<> AudioEngine::load(QUrl uri, AudioHeaders headers, Ms initialPositi
     _bufferPercent = 100;
     setProcessingState(ProcessingState::loading);
 
-    auto op = std::make_shared<PendingOp>();
-    _pendingLoad = op;
     const QByteArray encoded = uri.toString(QUrl::FullyEncoded).toUtf8();
     g_object_set(_playbin, "uri", encoded.constData(), nullptr);
-    switch (gst_element_set_state(_playbin, GST_STATE_PAUSED)) {
-    case GST_STATE_CHANGE_FAILURE: {
-        // The reason is on the bus; read it now rather than waiting for the watch.
-        QString error;
-        GstBus* bus = gst_element_get_bus(_playbin);
-        while (GstMessage* m = gst_bus_pop_filtered(bus, GST_MESSAGE_ERROR)) {
-            if (error.isEmpty())
-                error = takeErrorText(m);
-            gst_message_unref(m);
-        }
-        gst_object_unref(bus);
-        settle(op, error.isEmpty() ? QStringLiteral("Could not open ") + uri.toString() : error);
-        break;
-    }
-    case GST_STATE_CHANGE_NO_PREROLL:
-        _live = true;
-        settle(op);
-        break;
-    case GST_STATE_CHANGE_SUCCESS:
-        settle(op);
-        break;
-    default:
-        break;
-    }
-
     QPointer<AudioEngine> self(this);
-    try {
-        co_await waitFor(op, _loadTimeout, QStringLiteral("Loading ") + uri.toString());
-    } catch (...) {
-        if (self && _pendingLoad == op) {
-            _pendingLoad.reset();
-            gst_element_set_state(_playbin, GST_STATE_NULL);
-            setProcessingState(ProcessingState::idle);
+    // A local file prerolls in milliseconds. When it has not after a few seconds, decodebin has most
+    // likely swallowed a start-up race of its parser (seen with aiffparse: an error filtered while
+    // autoplugging, and no preroll ever); one restart gets past it. Web sources get one long wait.
+    const bool local = uri.isLocalFile();
+    for (int attempt = 1;; ++attempt) {
+        const bool retryable = local && attempt == 1;
+        const Ms limit = retryable ? std::min(_loadTimeout, kLocalPrerollLimit) : _loadTimeout;
+        auto op = std::make_shared<PendingOp>();
+        _pendingLoad = op;
+        startPreroll(op);
+        std::exception_ptr failure;
+        bool timedOut = false;
+        try {
+            co_await waitFor(op, limit, QStringLiteral("Loading ") + uri.toString());
+        } catch (const AudioLoadTimeout&) {
+            timedOut = true;
+            failure = std::current_exception();
+        } catch (...) {
+            failure = std::current_exception();
         }
-        throw;
+        if (!self)
+            throw AudioLoadInterrupted();
+        if (!failure) {
+            if (_pendingLoad != op)
+                throw AudioLoadInterrupted();
+            _pendingLoad.reset();
+            break;
+        }
+        if (_pendingLoad != op)
+            std::rethrow_exception(failure); // interrupted: the newer owner keeps the pipeline
+        _pendingLoad.reset();
+        gst_element_set_state(_playbin, GST_STATE_NULL);
+        if (timedOut && retryable) {
+            debugLog(QStringLiteral("Audio engine: ") + uri.toString() +
+                     QStringLiteral(" did not start; trying once more"));
+            continue;
+        }
+        setProcessingState(ProcessingState::idle);
+        std::rethrow_exception(failure);
     }
-    if (!self || _pendingLoad != op)
-        throw AudioLoadInterrupted();
-    _pendingLoad.reset();
 
     queryDuration();
-    GstQuery* query = gst_query_new_seeking(GST_FORMAT_TIME);
-    if (gst_element_query(_playbin, query)) {
-        gboolean seekable = FALSE;
-        gst_query_parse_seeking(query, nullptr, &seekable, nullptr, nullptr);
-        _seekable = seekable;
-    }
-    gst_query_unref(query);
-    // A stream without a known end or that cannot seek is treated as live: pausing it drops the
-    // connection, and resuming joins the broadcast where it is now.
-    if (!_seekable || !_duration)
+    querySeekable();
+    // A web stream that cannot seek is treated as live (internet radio): pausing it drops the
+    // connection, and resuming joins the broadcast where it is now. A local file never is, even
+    // when its parser does not know the length yet (raw AAC).
+    if (!_seekable && !_uri.isLocalFile())
         _live = true;
 
     if (_seekable && (initialPosition.count() > 0 || _rate != 1.0))
@@ -498,6 +494,43 @@ QCoro::Task<> AudioEngine::load(QUrl uri, AudioHeaders headers, Ms initialPositi
     updateBuffered();
     setProcessingState(_buffering ? ProcessingState::buffering : ProcessingState::ready);
     applyTargetState();
+}
+
+void AudioEngine::startPreroll(const std::shared_ptr<PendingOp>& op) {
+    switch (gst_element_set_state(_playbin, GST_STATE_PAUSED)) {
+    case GST_STATE_CHANGE_FAILURE: {
+        // The reason is on the bus; read it now rather than waiting for the watch.
+        QString error;
+        GstBus* bus = gst_element_get_bus(_playbin);
+        while (GstMessage* m = gst_bus_pop_filtered(bus, GST_MESSAGE_ERROR)) {
+            if (error.isEmpty())
+                error = takeErrorText(m);
+            gst_message_unref(m);
+        }
+        gst_object_unref(bus);
+        settle(op, error.isEmpty() ? QStringLiteral("Could not open ") + _uri.toString() : error);
+        break;
+    }
+    case GST_STATE_CHANGE_NO_PREROLL:
+        _live = true;
+        settle(op);
+        break;
+    case GST_STATE_CHANGE_SUCCESS:
+        settle(op);
+        break;
+    default:
+        break;
+    }
+}
+
+void AudioEngine::querySeekable() {
+    GstQuery* query = gst_query_new_seeking(GST_FORMAT_TIME);
+    if (gst_element_query(_playbin, query)) {
+        gboolean seekable = FALSE;
+        gst_query_parse_seeking(query, nullptr, &seekable, nullptr, nullptr);
+        _seekable = seekable;
+    }
+    gst_query_unref(query);
 }
 
 void AudioEngine::queryDuration() {
@@ -630,8 +663,11 @@ QCoro::Task<> AudioEngine::seekInternal(Ms position) {
 }
 
 QCoro::Task<> AudioEngine::seek(Ms position) {
-    if (_processingState == ProcessingState::idle || _processingState == ProcessingState::loading ||
-        !_seekable)
+    if (_processingState == ProcessingState::idle || _processingState == ProcessingState::loading)
+        co_return;
+    if (!_seekable && !_live)
+        querySeekable(); // some parsers learn it only after the first frames
+    if (!_seekable)
         co_return;
     if (_duration)
         position = std::min(position, *_duration);
@@ -689,6 +725,8 @@ AudioEngine::Ms AudioEngine::position() const {
 }
 
 void AudioEngine::onPositionTick() {
+    if (!_duration && !_live)
+        queryDuration(); // estimated by the parser once it has seen enough frames
     Q_EMIT positionChanged(position().count());
     updateBuffered();
 }

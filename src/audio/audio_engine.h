@@ -41,6 +41,12 @@ public:
     AudioLoadInterrupted() : AudioEngineException(QStringLiteral("Loading interrupted")) {}
 };
 
+/// A load or seek that did not settle in time.
+class AudioLoadTimeout : public AudioEngineException {
+public:
+    using AudioEngineException::AudioEngineException;
+};
+
 /// Request headers sent with a web source, in order.
 using AudioHeaders = QList<QPair<QByteArray, QByteArray>>;
 
@@ -93,7 +99,7 @@ public:
     std::optional<int> currentIndex() const { return _currentIndex; }
     /// A process-unique id of the output session, > 0 once a source has been loaded.
     int audioSessionId() const { return _audioSessionId; }
-    /// True for a source without a known end or that cannot seek (internet radio).
+    /// True for a web stream that cannot seek (internet radio).
     bool isLive() const { return _live; }
     QUrl uri() const { return _uri; }
 
@@ -148,6 +154,8 @@ private:
     QCoro::Task<> waitFor(std::shared_ptr<PendingOp> op, Ms limit, QString what);
     QCoro::Task<> seekInternal(Ms position);
     void queryDuration();
+    void querySeekable();
+    void startPreroll(const std::shared_ptr<PendingOp>& op);
     void updateBuffered();
     void onPositionTick();
 

@@ -30,18 +30,21 @@ bool waitForState(AudioEngine& engine, ProcessingState state) {
 
 class AudioEngineFormats : public ::testing::TestWithParam<const char*> {};
 
-// Every accepted extension decodes (the decoders are installed) and reports its length.
-TEST_P(AudioEngineFormats, prerollsWithDuration) {
+// Every accepted extension decodes (the decoders are installed), plays to its end and knows its
+// length by then (raw AAC learns it only from the frames it has seen).
+TEST_P(AudioEngineFormats, playsToTheEndWithDuration) {
     const QString path = Tones::instance().get(QString::fromLatin1(GetParam()), 600);
     AudioEngine engine;
     const auto outcome = finish(engine.load(fileUrl(path)));
     ASSERT_TRUE(outcome.error.isEmpty()) << outcome.error.toStdString();
     EXPECT_EQ(engine.processingState(), ProcessingState::ready);
-    ASSERT_TRUE(engine.duration().has_value());
-    EXPECT_NEAR(double(engine.duration()->count()), 600.0, 120.0);
     EXPECT_GT(engine.audioSessionId(), 0);
     EXPECT_EQ(engine.currentIndex(), 0);
     EXPECT_FALSE(engine.isLive());
+    engine.play();
+    ASSERT_TRUE(waitForState(engine, ProcessingState::completed));
+    ASSERT_TRUE(engine.duration().has_value());
+    EXPECT_NEAR(double(engine.duration()->count()), 600.0, 120.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Extensions, AudioEngineFormats,

@@ -393,7 +393,7 @@ TEST_F(AudioHandlerTest, shuffleStartsWithTheCurrentSongAndNeverRepeatsAcrossPas
 TEST_F(AudioHandlerTest, userNextAndPreviousWrap) {
     KorvaneAudioHandler handler;
     QSignalSpy recorded(&handler, &KorvaneAudioHandler::playRecorded);
-    ASSERT_TRUE(finish(handler.playQueue(threeSongs(2000), 0)).error.isEmpty());
+    ASSERT_TRUE(finish(handler.playQueue(threeSongs(8000), 0)).error.isEmpty());
     ASSERT_TRUE(finish(handler.skipToPrevious()).error.isEmpty()); // under 3 s: previous song, wrapping
     EXPECT_EQ(handler.currentIndex(), 2);
     ASSERT_TRUE(finish(handler.skipToNext()).error.isEmpty()); // the user's next wraps even with repeat off
@@ -403,7 +403,7 @@ TEST_F(AudioHandlerTest, userNextAndPreviousWrap) {
     EXPECT_GE(recorded.count(), 3);
 
     // One song: next replays it from the start.
-    ASSERT_TRUE(finish(handler.playQueue(threeSongs(2000).mid(0, 1), 0)).error.isEmpty());
+    ASSERT_TRUE(finish(handler.playQueue(threeSongs(8000).mid(0, 1), 0)).error.isEmpty());
     ASSERT_TRUE(spinUntil([&] { return handler.player().position() > 1200ms; }));
     recorded.clear();
     ASSERT_TRUE(finish(handler.skipToNext()).error.isEmpty());
@@ -513,7 +513,7 @@ TEST_F(AudioHandlerTest, radioStreamEndingDoesNotAdvance) {
 
 TEST_F(AudioHandlerTest, stopKeepsTheQueueAndPlayReloadsFromTheStart) {
     KorvaneAudioHandler handler;
-    ASSERT_TRUE(finish(handler.playQueue(threeSongs(3000), 1)).error.isEmpty());
+    ASSERT_TRUE(finish(handler.playQueue(threeSongs(8000), 1)).error.isEmpty());
     ASSERT_TRUE(spinUntil([&] { return handler.player().position() > 300ms; }));
     ASSERT_TRUE(finish(handler.stop()).error.isEmpty());
     EXPECT_EQ(handler.player().processingState(), ProcessingState::idle);
@@ -532,7 +532,7 @@ TEST_F(AudioHandlerTest, stopKeepsTheQueueAndPlayReloadsFromTheStart) {
 
 TEST_F(AudioHandlerTest, publishedStateFollowsTheEngine) {
     KorvaneAudioHandler handler;
-    ASSERT_TRUE(finish(handler.playQueue(threeSongs(2000), 0)).error.isEmpty());
+    ASSERT_TRUE(finish(handler.playQueue(threeSongs(8000), 0)).error.isEmpty());
     const PlaybackState& s = handler.playbackState();
     EXPECT_TRUE(s.playing);
     EXPECT_EQ(s.queueIndex, 0);

@@ -105,7 +105,8 @@ protected:
         dir = std::make_unique<QTemporaryDir>();
         longTone = dir->filePath(QStringLiteral("long.wav"));
         shortTone = dir->filePath(QStringLiteral("short.wav"));
-        test_audio::makeTone(longTone, QStringLiteral("wavenc"), 3000);
+        // Long enough that no song ends by itself while a slow machine runs the test.
+        test_audio::makeTone(longTone, QStringLiteral("wavenc"), 30000);
         test_audio::makeTone(shortTone, QStringLiteral("wavenc"), 300);
     }
     static void TearDownTestSuite() { dir.reset(); }
@@ -115,7 +116,7 @@ protected:
         ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "run inside dbus-run-session";
     }
 
-    static Song song(int64_t id, const QString& path, int64_t duration = 3000) {
+    static Song song(int64_t id, const QString& path, int64_t duration = 30000) {
         return Song(id, QStringLiteral("Song %1").arg(id), QStringLiteral("Artist %1").arg(id),
                     QStringLiteral("Album"), duration, path, std::nullopt, std::nullopt, std::nullopt,
                     QStringLiteral("https://art.example/%1.jpg").arg(id));
@@ -153,7 +154,7 @@ TEST_F(MprisTest, publishesIdentityMetadataAndStatus) {
     EXPECT_EQ(meta.value(QStringLiteral("xesam:artist")).toStringList(),
               QStringList{QStringLiteral("Artist 1 • Tembro Player")});
     EXPECT_EQ(meta.value(QStringLiteral("xesam:album")).toString(), QStringLiteral("Album"));
-    EXPECT_EQ(meta.value(QStringLiteral("mpris:length")).toLongLong(), 3000000);
+    EXPECT_EQ(meta.value(QStringLiteral("mpris:length")).toLongLong(), 30000000);
     EXPECT_EQ(meta.value(QStringLiteral("mpris:artUrl")).toString(),
               QStringLiteral("https://art.example/1.jpg"));
     for (const char* name : {"CanGoNext", "CanGoPrevious", "CanPlay", "CanPause", "CanSeek", "CanControl"})
@@ -176,7 +177,12 @@ TEST_F(MprisTest, clientDrivesThePlayer) {
         test_util::run(handler.playQueue({song(1, longTone), song(-42, longTone), song(3, longTone)}, 0)));
 
     client.call(service, kPlayer, QStringLiteral("Next"));
-    ASSERT_TRUE(spinUntil([&] { return handler.currentIndex() == 1 && handler.player().playing(); }));
+    // The skip has finished once the engine is ready again (a pause before that would be overridden
+    // by the skip's own play, as with any player).
+    ASSERT_TRUE(spinUntil([&] {
+        return handler.currentIndex() == 1 && handler.player().processingState() == ProcessingState::ready &&
+               handler.player().playing();
+    }));
     EXPECT_EQ(client.metadata(service).value(QStringLiteral("mpris:trackid")).value<QDBusObjectPath>().path(),
               QStringLiteral("/org/tembroplayer/track/m42"));
     ASSERT_TRUE(spinUntil([&] {
@@ -196,7 +202,10 @@ TEST_F(MprisTest, clientDrivesThePlayer) {
               QStringLiteral("Playing"));
 
     client.call(service, kPlayer, QStringLiteral("Previous"));
-    ASSERT_TRUE(spinUntil([&] { return handler.currentIndex() == 0; }));
+    ASSERT_TRUE(spinUntil([&] {
+        return handler.currentIndex() == 0 && handler.player().processingState() == ProcessingState::ready &&
+               handler.player().playing();
+    }));
 
     // Seeking: Seeked follows the completed seek; a SetPosition for another track is ignored.
     client.call(service, kPlayer, QStringLiteral("SetPosition"),

@@ -1,0 +1,118 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tembro
+
+// One row of a song list: a note square, title and artist, the favorite heart, and optional
+// add-to-playlist and remove buttons. Colours default to the dark look; the app binds them to the theme.
+AbstractButton {
+    id: root
+
+    // A Song value or an object with the song's JSON keys.
+    property var song
+    // Actions: functions taking no argument; the add and remove buttons show only when given.
+    property var tapAction: null
+    property var addToPlaylistAction: null
+    property var removeAction: null
+
+    property color primaryColor: "#7C5CFF"
+    property color textColor: "#F4F5FA"
+    property color subtitleColor: "#A3A7B7"
+    property color favoriteColor: "#FF4D6D"
+    property color hoverColor: Qt.rgba(1, 1, 1, 0.05)
+
+    readonly property var fields: SongValues.toMap(song)
+    readonly property alias heart: heartButton
+
+    implicitHeight: 66
+    implicitWidth: 360
+    hoverEnabled: true
+    focusPolicy: Qt.StrongFocus
+    padding: 8
+    leftPadding: 12
+    rightPadding: 4
+
+    Accessible.role: Accessible.ListItem
+    Accessible.name: (fields.title || "") + ", " + (fields.artist || "")
+
+    onClicked: if (tapAction) tapAction()
+
+    background: Rectangle {
+        radius: 12
+        color: root.hovered || root.visualFocus ? root.hoverColor : "transparent"
+        border.width: root.visualFocus ? 1 : 0
+        border.color: root.primaryColor
+    }
+
+    contentItem: RowLayout {
+        spacing: 12
+
+        Rectangle {
+            Layout.preferredWidth: 50
+            Layout.preferredHeight: 50
+            radius: 12
+            color: Qt.rgba(root.primaryColor.r, root.primaryColor.g, root.primaryColor.b, 0.18)
+            WidgetIcon {
+                anchors.centerIn: parent
+                name: "note"
+                size: 24
+                color: root.primaryColor
+            }
+        }
+
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 2
+            Label {
+                Layout.fillWidth: true
+                text: root.fields.title || ""
+                color: root.textColor
+                font.pixelSize: 15
+                font.weight: Font.DemiBold
+                elide: Text.ElideRight
+                maximumLineCount: 1
+            }
+            Label {
+                Layout.fillWidth: true
+                text: root.fields.artist || ""
+                color: root.subtitleColor
+                font.pixelSize: 13
+                elide: Text.ElideRight
+                maximumLineCount: 1
+            }
+        }
+
+        FavoriteHeartButton {
+            id: heartButton
+            objectName: "songTileHeart"
+            song: root.song
+            size: 24
+            favoriteColor: root.favoriteColor
+            subtitleColor: root.subtitleColor
+        }
+
+        ToolButton {
+            objectName: "songTileAdd"
+            visible: root.addToPlaylistAction !== null && root.addToPlaylistAction !== undefined
+            hoverEnabled: true
+            ToolTip.visible: hovered
+            ToolTip.delay: 600
+            ToolTip.text: "Add to playlist"
+            Accessible.name: "Add to playlist"
+            contentItem: WidgetIcon { name: "playlistAdd"; size: 22; color: root.subtitleColor }
+            onClicked: root.addToPlaylistAction()
+        }
+
+        ToolButton {
+            objectName: "songTileRemove"
+            visible: root.removeAction !== null && root.removeAction !== undefined
+            hoverEnabled: true
+            ToolTip.visible: hovered
+            ToolTip.delay: 600
+            ToolTip.text: "Remove"
+            Accessible.name: "Remove"
+            contentItem: WidgetIcon { name: "close"; size: 20; color: root.subtitleColor }
+            onClicked: root.removeAction()
+        }
+    }
+}

@@ -1,0 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "services/auth_service.h"
+
+QCoro::Task<> AuthService::syncProfileToCloud(ProfilePatch patch) {
+    if (syncObserver)
+        syncObserver(patch);
+    // Sign-in and the upload itself are not built yet: a signed-out user has nothing to upload.
+    co_return;
+}

@@ -1,0 +1,36 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QString>
+
+#include <QCoroTask>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+/// The account service. For now it holds only what the stores call: the switch that stops uploads and
+/// the entry point of the profile upload, which the sign-in work fills in.
+class AuthService {
+public:
+    /// While true nothing is uploaded, and the stores skip their sync calls. Set while a server profile
+    /// is applied locally and while all local data is reset.
+    static inline bool suppressCloudSync = false;
+
+    /// The profile fields to upload; a field left empty is not sent.
+    struct ProfilePatch {
+        std::optional<QString> displayName;
+        std::optional<int> avatarIndex;
+        std::optional<QString> playlistsJson;
+        std::optional<QString> favoritesJson;
+        std::optional<int64_t> vibeTotalSeconds;
+        std::optional<QString> vibePlayCounts;
+        bool immediate = false;
+    };
+
+    /// Queues @p patch for upload (callers start it without waiting).
+    static QCoro::Task<> syncProfileToCloud(ProfilePatch patch);
+
+    /// Sees every call of syncProfileToCloud first, so tests can tell what the stores asked to send.
+    static inline std::function<void(const ProfilePatch&)> syncObserver;
+};

@@ -1,0 +1,98 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "services/profile_service.h"
+
+#include "platform/async.h"
+#include "platform/platform.h"
+#include "services/auth_service.h"
+
+#include <QJSEngine>
+
+namespace {
+
+const QString kNameKey = QStringLiteral("profile_name");
+const QString kAvatarKey = QStringLiteral("profile_avatar");
+
+void syncToCloud(AuthService::ProfilePatch patch) {
+    fireAndForget(AuthService::syncProfileToCloud(std::move(patch)),
+                  QStringLiteral("syncProfileToCloud failed: "));
+}
+
+} // namespace
+
+ProfileService& ProfileService::instance() {
+    static ProfileService* s = new ProfileService();
+    return *s;
+}
+
+ProfileService* ProfileService::create(QQmlEngine*, QJSEngine*) {
+    ProfileService* s = &instance();
+    QJSEngine::setObjectOwnership(s, QJSEngine::CppOwnership); // lives for the whole process
+    return s;
+}
+
+QStringList ProfileService::avatarSources() const {
+    QStringList out;
+    for (int i = 0; i < kAvatarCount; ++i)
+        out.append(avatarSource(i));
+    return out;
+}
+
+const QStringList& ProfileService::avatarAssets() {
+    static const QStringList assets = [] {
+        QStringList out;
+        for (const char* kind : {"boy", "girl"}) {
+            for (int i = 1; i <= 8; ++i)
+                out.append(QStringLiteral("assets/avatars/%1_%2.png")
+                               .arg(QLatin1String(kind))
+                               .arg(i, 2, 10, QLatin1Char('0')));
+        }
+        return out;
+    }();
+    return assets;
+}
+
+QString ProfileService::avatarSource(int index) {
+    const QStringList& assets = avatarAssets();
+    return QStringLiteral("qrc:/") + assets.value(index, assets.first());
+}
+
+QCoro::Task<QString> ProfileService::getName() {
+    co_return Platform::instance().preferences().getString(kNameKey).value_or(kDefaultName);
+}
+
+QCoro::Task<> ProfileService::setName(QString name, bool syncCloud) {
+    const QString trimmed = name.trimmed();
+    const QString stored = trimmed.isEmpty() ? kDefaultName : trimmed;
+    Platform::instance().preferences().setString(kNameKey, stored);
+    Q_EMIT changed();
+    if (syncCloud && !AuthService::suppressCloudSync) {
+        AuthService::ProfilePatch patch;
+        patch.displayName = stored;
+        syncToCloud(std::move(patch));
+    }
+    co_return;
+}
+
+QCoro::Task<int> ProfileService::getAvatar() {
+    co_return int(Platform::instance().preferences().getInt(kAvatarKey).value_or(0));
+}
+
+// Every caller passes a picker index or a value the server got from one; the index is stored as given.
+QCoro::Task<> ProfileService::setAvatar(int index, bool syncCloud) {
+    Platform::instance().preferences().setInt(kAvatarKey, index);
+    Q_EMIT changed();
+    if (syncCloud && !AuthService::suppressCloudSync) {
+        AuthService::ProfilePatch patch;
+        patch.avatarIndex = index;
+        syncToCloud(std::move(patch));
+    }
+    co_return;
+}
+
+QCoro::Task<> ProfileService::resetProfile() {
+    PreferencesStore& prefs = Platform::instance().preferences();
+    prefs.remove(kNameKey);
+    prefs.remove(kAvatarKey);
+    Q_EMIT changed();
+    co_return;
+}

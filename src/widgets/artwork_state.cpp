@@ -1,0 +1,67 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "widgets/artwork_state.h"
+
+#include "platform/async.h"
+#include "widgets/artwork_cache.h"
+
+#include <QPointer>
+
+void ArtworkState::setSongId(qint64 id) {
+    if (id == _songId)
+        return;
+    _songId = id;
+    Q_EMIT songIdChanged();
+    _load();
+}
+
+void ArtworkState::setArtworkUrl(const QString& url) {
+    if (url == _artworkUrl)
+        return;
+    _artworkUrl = url;
+    Q_EMIT artworkUrlChanged();
+    _load();
+}
+
+void ArtworkState::pictureFailed() {
+    ++_generation;
+    _setLoading(false);
+    _setSource(QUrl());
+}
+
+void ArtworkState::_load() {
+    const uint64_t generation = ++_generation;
+    const QString address = _artworkUrl.trimmed();
+    if (!ArtworkCache::isNetworkAddress(address)) {
+        _setLoading(false);
+        _setSource(QUrl());
+        return;
+    }
+    // The previous song's picture must not stay up while the new one is fetched.
+    if (_source.isValid() && QUrl::fromLocalFile(ArtworkCache::instance().cachePath(address)) != _source)
+        _setSource(QUrl());
+    fireAndForget(_loadTask(address, generation), QStringLiteral("Artwork load error: "));
+}
+
+QCoro::Task<> ArtworkState::_loadTask(QString address, uint64_t generation) {
+    QPointer<ArtworkState> self(this);
+    _setLoading(true);
+    const std::optional<QString> path = co_await ArtworkCache::instance().localFile(address);
+    if (!self || generation != self->_generation)
+        co_return; // removed, or rebuilt with another address meanwhile
+    self->_setLoading(false);
+    self->_setSource(path ? QUrl::fromLocalFile(*path) : QUrl());
+}
+
+void ArtworkState::_setSource(const QUrl& source) {
+    if (source == _source)
+        return;
+    _source = source;
+    Q_EMIT sourceChanged();
+}
+
+void ArtworkState::_setLoading(bool loading) {
+    if (loading == _loading)
+        return;
+    _loading = loading;
+    Q_EMIT loadingChanged();
+}

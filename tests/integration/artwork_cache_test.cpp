@@ -1,0 +1,147 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/platform.h"
+#include "support/loopback_server.h"
+#include "support/test_util.h"
+#include "widgets/artwork_cache.h"
+#include "widgets/artwork_state.h"
+
+#include <QBuffer>
+#include <QFileInfo>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+namespace {
+
+std::string pngBytes(QColor colour) {
+    QImage image(8, 8, QImage::Format_ARGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes.toStdString();
+}
+
+class ArtworkTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Platform::instance().pathProvider = std::make_unique<FixedPathProvider>(dir.path());
+        Platform::instance().httpClient = std::make_unique<NetworkHttpClient>();
+        ArtworkCache::instance().forgetFailures();
+        server.http().Get(R"(/(\w+)\.png)", [this](const httplib::Request& req, httplib::Response& res) {
+            ++hits;
+            res.set_content(pngBytes(req.matches[1] == "red" ? Qt::red : Qt::blue), "image/png");
+        });
+        server.http().Get("/page", [this](const httplib::Request&, httplib::Response& res) {
+            ++hits;
+            res.set_content("<html>not a picture</html>", "text/html");
+        });
+        server.http().Get("/missing", [this](const httplib::Request&, httplib::Response& res) {
+            ++hits;
+            res.status = 404;
+        });
+        server.start();
+    }
+    QString url(const char* path) const { return server.baseUrl() + QString::fromLatin1(path); }
+    /// Waits until @p state has finished deciding what to show.
+    static bool settled(ArtworkState& state) {
+        return test_util::spinUntil([&] { return !state.loading(); });
+    }
+
+    QTemporaryDir dir;
+    LoopbackServer server;
+    std::atomic<int> hits{0};
+};
+
+} // namespace
+
+TEST_F(ArtworkTest, webPictureIsFetchedOnceAndServedFromDisk) {
+    ArtworkState first;
+    first.setSongId(-5);
+    first.setArtworkUrl(QStringLiteral("   ") + url("/red.png")); // used trimmed
+    ASSERT_TRUE(test_util::spinUntil([&] { return !first.showPlaceholder(); }));
+    const QString path = ArtworkCache::instance().cachePath(url("/red.png"));
+    EXPECT_EQ(first.source(), QUrl::fromLocalFile(path));
+    EXPECT_TRUE(path.startsWith(Platform::instance().paths().applicationSupportDirectory() +
+                                QStringLiteral("/artwork_cache/")));
+    EXPECT_EQ(QImage(path).pixelColor(0, 0), QColor(Qt::red));
+
+    ArtworkState second;
+    second.setArtworkUrl(url("/red.png"));
+    ASSERT_TRUE(test_util::spinUntil([&] { return !second.showPlaceholder(); }));
+    EXPECT_EQ(hits.load(), 1);
+}
+
+TEST_F(ArtworkTest, addressesThatAreNotWebAddressesShowThePlaceholderWithoutARequest) {
+    const QString addresses[] = {QStringLiteral("content://media/external/audio/albumart/3"),
+                                 QStringLiteral("/home/user/Music/cover.png"),
+                                 QStringLiteral("file:///tmp/x.png"), QStringLiteral("ftp://host/x.png"),
+                                 QStringLiteral("   ")};
+    for (const QString& a : addresses) {
+        SCOPED_TRACE(a.toStdString());
+        ArtworkState state;
+        state.setArtworkUrl(a);
+        EXPECT_FALSE(state.loading());
+        EXPECT_TRUE(state.showPlaceholder());
+    }
+    EXPECT_EQ(hits.load(), 0);
+}
+
+TEST_F(ArtworkTest, failuresShowThePlaceholderAndStoreNothing) {
+    for (const char* path : {"/missing", "/page"}) {
+        SCOPED_TRACE(path);
+        ArtworkState state;
+        state.setArtworkUrl(url(path));
+        ASSERT_TRUE(settled(state));
+        EXPECT_TRUE(state.showPlaceholder());
+        EXPECT_FALSE(QFileInfo::exists(ArtworkCache::instance().cachePath(url(path))));
+    }
+    // A dead server too.
+    LoopbackServer closed;
+    closed.start();
+    const QString dead = closed.baseUrl() + QStringLiteral("/red.png");
+    closed.stop();
+    ArtworkState state;
+    state.setArtworkUrl(dead);
+    ASSERT_TRUE(settled(state));
+    EXPECT_TRUE(state.showPlaceholder());
+}
+
+TEST_F(ArtworkTest, rebuildingWithAnotherAddressReplacesThePictureAndTheSameKeepsIt) {
+    ArtworkState state;
+    state.setSongId(1);
+    state.setArtworkUrl(url("/red.png"));
+    ASSERT_TRUE(test_util::spinUntil([&] { return !state.showPlaceholder(); }));
+    const QUrl red = state.source();
+
+    state.setArtworkUrl(url("/blue.png"));
+    ASSERT_TRUE(test_util::spinUntil([&] { return !state.showPlaceholder() && state.source() != red; }));
+    EXPECT_EQ(QImage(state.source().toLocalFile()).pixelColor(0, 0), QColor(Qt::blue));
+    const QUrl blue = state.source();
+
+    state.setSongId(2);
+    EXPECT_EQ(state.source(), blue);
+    ASSERT_TRUE(settled(state));
+    EXPECT_EQ(state.source(), blue);
+    EXPECT_EQ(hits.load(), 2);
+
+    // Back to a local song: the placeholder.
+    state.setArtworkUrl(QString());
+    EXPECT_TRUE(state.showPlaceholder());
+}
+
+TEST_F(ArtworkTest, oneRequestForSlotsAskingTogether) {
+    ArtworkState a, b, c;
+    for (ArtworkState* s : {&a, &b, &c})
+        s->setArtworkUrl(url("/green.png"));
+    const bool all = test_util::spinUntil(
+        [&] { return !a.showPlaceholder() && !b.showPlaceholder() && !c.showPlaceholder(); },
+        std::chrono::seconds(3));
+    ASSERT_TRUE(all) << a.showPlaceholder() << b.showPlaceholder() << c.showPlaceholder() << a.loading()
+                     << b.loading() << c.loading() << " hits " << hits.load();
+    EXPECT_EQ(hits.load(), 1);
+}
