@@ -43,7 +43,9 @@ QString stackTrace() {
     return lines.join(QLatin1Char('\n'));
 }
 
-QCoro::Task<> noStep() { co_return; }
+QCoro::Task<> noStep() {
+    co_return;
+}
 
 /// Resident memory of this process in KiB (Linux), or -1.
 long residentKiB() {
@@ -174,15 +176,23 @@ QList<Startup::PostLaunchStep> Startup::defaultPostLaunchSteps() {
 
 QCoro::Task<KorvaneAudioHandler*> Startup::main(QStringList arguments) {
     // 1. The toolkit's bindings exist once the application object does (main.cpp made it).
-    // 2. Audio engine back end.
-    initAudioBackend(QStringLiteral("Tembro Player"));
+    // 2. Audio engine back end. Without it nothing plays, but the library and settings still work.
+    try {
+        initAudioBackend(QStringLiteral("Tembro Player"));
+    } catch (...) {
+        debugLog(QStringLiteral("Audio engine error: ") + errorText(std::current_exception()));
+    }
 
     // 3. Command-line files.
     LocalMusicService::pendingOpenPaths = commandLineFiles(arguments);
 
-    // 4, 5. Localization loader and the stored app language.
-    co_await steps.initLocalization();
-    co_await steps.initLocale();
+    // 4, 5. Localization loader and the stored app language; on failure the UI shows English.
+    try {
+        co_await steps.initLocalization();
+        co_await steps.initLocale();
+    } catch (...) {
+        debugLog(QStringLiteral("Localization error: ") + errorText(std::current_exception()));
+    }
 
     // 6. Audio session, each call limited so that a hanging platform cannot hold up the start.
     try {

@@ -329,7 +329,7 @@ void AudioEngine::handleMessage(GstMessage* message) {
         if (_processingState == ProcessingState::idle || _pendingLoad)
             return;
         if (_loopMode == LoopMode::one && _seekable) {
-            fireAndForget(seekInternal(Ms(0)), QStringLiteral("Loop seek error: "));
+            fireAndForget(loopToStart(), QStringLiteral("Loop seek error: "));
             Q_EMIT playbackEvent();
             return;
         }
@@ -681,9 +681,21 @@ QCoro::Task<> AudioEngine::seek(Ms position) {
 }
 
 void AudioEngine::setVolume(double volume) {
-    _volume = std::clamp(volume, 0.0, 1.0);
-    g_object_set(element("volume"), "volume", _volume, nullptr);
+    const double clamped = std::clamp(volume, 0.0, 1.0);
+    g_object_set(element("volume"), "volume", clamped, nullptr);
+    if (clamped == _volume)
+        return;
+    _volume = clamped;
+    Q_EMIT volumeChanged(_volume);
     Q_EMIT playbackEvent();
+}
+
+QCoro::Task<> AudioEngine::loopToStart() {
+    QPointer<AudioEngine> self(this);
+    co_await seekInternal(Ms(0));
+    // Listeners see the jump back like any other seek (the desktop's media controls need it).
+    if (self)
+        Q_EMIT seekCompleted(0);
 }
 
 QCoro::Task<> AudioEngine::setSpeed(double speed) {

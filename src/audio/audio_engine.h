@@ -126,6 +126,7 @@ Q_SIGNALS:
     void durationChanged(qint64 durationMs);
     void audioSessionIdChanged(int id);
     void seekCompleted(qint64 positionMs);
+    void volumeChanged(double volume);
     /// An error while playing (not while loading: load() throws those).
     void errorOccurred(QString message);
     /// One analysis of the "spectrum" element (only while its messages are switched on): magnitudes
@@ -153,6 +154,7 @@ private:
     void settle(const std::shared_ptr<PendingOp>& op, const QString& error = QString());
     QCoro::Task<> waitFor(std::shared_ptr<PendingOp> op, Ms limit, QString what);
     QCoro::Task<> seekInternal(Ms position);
+    QCoro::Task<> loopToStart();
     void queryDuration();
     void querySeekable();
     void startPreroll(const std::shared_ptr<PendingOp>& op);

@@ -131,6 +131,7 @@ void KorvaneAudioHandler::_initListeners() {
     });
 
     connect(engine, &AudioEngine::seekCompleted, this, &BaseAudioHandler::seeked);
+    connect(engine, &AudioEngine::volumeChanged, this, &BaseAudioHandler::volumeChanged);
 }
 
 MediaItem KorvaneAudioHandler::_mediaItemFor(const Song& song) {
@@ -457,7 +458,6 @@ QCoro::Task<> KorvaneAudioHandler::seek(Ms position) {
 
 void KorvaneAudioHandler::setVolume(double volume) {
     _player->setVolume(volume);
-    Q_EMIT volumeChanged();
 }
 
 QCoro::Task<> KorvaneAudioHandler::setSpeed(double speed) {

@@ -128,8 +128,10 @@ TEST(AudioEngine, loopOneReplaysWithoutCompleting) {
             wrapped = true;
         highest = std::max(highest, ms);
     });
+    QSignalSpy seeks(&engine, &AudioEngine::seekCompleted);
     engine.play();
-    ASSERT_TRUE(spinUntil([&] { return wrapped; }, 20s));
+    ASSERT_TRUE(spinUntil([&] { return wrapped && seeks.count() >= 1; }, 20s));
+    EXPECT_EQ(seeks.first().at(0).toLongLong(), 0);
     for (const auto& args : states)
         EXPECT_NE(args.at(0).value<ProcessingState>(), ProcessingState::completed);
 }

@@ -287,8 +287,10 @@ TEST_F(AudioHandlerTest, newerPlayQueueWins) {
     AudioStreamServer server;
     server.route(QStringLiteral("/stall.mp3"), AudioStreamServer::Mode::stall);
     KorvaneAudioHandler handler;
-    auto older =
-        audio_test::start(handler.playQueue({localSong(1, server.url(QStringLiteral("/stall.mp3")))}, 0));
+    server.route(QStringLiteral("/second.mp3"), AudioStreamServer::Mode::stall);
+    auto older = audio_test::start(handler.playQueue(
+        {localSong(1, server.url(QStringLiteral("/second.mp3")), server.url(QStringLiteral("/stall.mp3")))},
+        0));
     const QString good = Tones::instance().get(QStringLiteral("mp3"));
     const auto newer = finish(handler.playQueue({localSong(2, good)}, 0));
     ASSERT_TRUE(newer.error.isEmpty()) << newer.error.toStdString();
@@ -297,8 +299,8 @@ TEST_F(AudioHandlerTest, newerPlayQueueWins) {
     EXPECT_EQ(handler.currentSongOrNull()->id, 2);
     EXPECT_EQ(handler.player().uri().toLocalFile(), good);
     EXPECT_TRUE(handler.player().playing());
-    // The interrupted load did not go on to its other candidates.
-    EXPECT_EQ(server.hits(QStringLiteral("/stall.mp3")), 1);
+    // The interrupted load did not go on to its other candidate.
+    EXPECT_EQ(server.hits(QStringLiteral("/second.mp3")), 0);
 }
 
 TEST_F(AudioHandlerTest, playbackModesAreRestoredClampedAndExclusive) {

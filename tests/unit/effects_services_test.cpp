@@ -36,7 +36,7 @@ struct FakeNative {
                 calls << Call{method, args.toMap()};
                 if (fail)
                     throw PlatformException(QStringLiteral("FX"), QStringLiteral("refused"));
-                co_return answer;
+                co_return QVariant(answer); // a copy: the coroutine return moves from lvalues
             });
     }
     QStringList methods() const {
@@ -184,7 +184,7 @@ TEST_F(EffectsServices, callsCarryTheContractArguments) {
     EXPECT_EQ(native.calls[0].args.value(QStringLiteral("sessionId")).toInt(), 9);
 
     native.calls.clear();
-    EXPECT_TRUE(run(v.setEqualizerGains({1.5, 0, 0, 0, -3}, 9)));
+    EXPECT_TRUE(run(v.setEqualizerGains({1.5, 0, 0, 0, -3}, 9))) << DebugLog::recent().join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(run(v.setLoudnessGain(600))); // the session of start
     run(v.set8dOrbit(true, -0.25));
     run(v.disableFx());
