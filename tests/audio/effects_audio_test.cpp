@@ -72,6 +72,9 @@ std::optional<test_audio::WavData> render(const QString& source, const QString& 
         if (!finish(engine.load(QUrl::fromLocalFile(source))).error.isEmpty())
             return std::nullopt;
         effects(engine.audioSessionId());
+        // Preroll already ran the first buffers through the chain: start again with the effects set.
+        if (!finish(engine.seek(AudioEngine::Ms(0))).error.isEmpty())
+            return std::nullopt;
         engine.play();
         if (!spinUntil([&] { return engine.processingState() == ProcessingState::completed; }, 30s))
             return std::nullopt;
