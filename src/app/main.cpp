@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/startup.h"
+#include "audio/desktop_effects_engine.h"
 #include "build_info.h"
 #include "platform/async.h"
 #include "platform/platform.h"
@@ -45,6 +46,8 @@ int main(int argc, char** argv) {
     QApplication::setDesktopFileName(QStringLiteral("tembro-player"));
 
     Platform::instance().registerDesktop();
+    // The desktop answers the native effects channels itself, on the audio engine's effect chain.
+    DesktopEffectsEngine::registerOn(Platform::instance().channels());
 
     Startup startup;
     fireAndForget([](Startup& s, QStringList args) -> QCoro::Task<> { co_await s.main(std::move(args)); }(

@@ -12,6 +12,7 @@
 #include "services/player_service.h"
 #include "services/locale_service.h"
 #include "services/localization.h"
+#include "services/player_fx_service.h"
 #include "theme/app_theme_manager.h"
 #include "theme/theme_controller.h"
 
@@ -158,12 +159,20 @@ QList<Startup::PostLaunchStep> Startup::defaultPostLaunchSteps() {
     auto none = [](KorvaneAudioHandler*) { return noStep(); };
     return {
         {QStringLiteral("Playlist error: "), none},
-        {QStringLiteral("FX init error: "), none},
+        {QStringLiteral("FX init error: "),
+         [](KorvaneAudioHandler* handler) {
+             // The effects act on the handler the playback facade drives.
+             PlayerFXService::instance().setAudioHandler(handler);
+             return PlayerFXService::instance().init();
+         }},
         {QStringLiteral("Vibe DNA error: "), none},
         {QStringLiteral("Widget service error: "), none},
         {QStringLiteral("Restore last played error: "),
          [](KorvaneAudioHandler*) { return PlayerService::instance().restoreLastPlayed(); }},
-        {QStringLiteral("Equalizer error: "), none},
+        {QStringLiteral("Equalizer error: "),
+         [](KorvaneAudioHandler* handler) {
+             return handler->applyEqualizerGains(PlayerFXService::instance().customEqualizerGains());
+         }},
     };
 }
 

@@ -9,6 +9,7 @@
 #include <QAbstractEventDispatcher>
 #include <QCoroSignal>
 #include <QDeadlineTimer>
+#include <QHash>
 #include <QPointer>
 
 #include <gst/audio/audio.h>
@@ -22,6 +23,11 @@ constexpr std::chrono::milliseconds kSeekLimit{10000};
 constexpr std::chrono::milliseconds kLocalPrerollLimit{4000};
 // GST_PLAY_FLAG_AUDIO: decode audio only; no video or subtitle branches are ever built.
 constexpr int kPlayFlagAudio = 0x2;
+
+QHash<int, AudioEngine*>& enginesBySession() {
+    static QHash<int, AudioEngine*> engines;
+    return engines;
+}
 
 int nextAudioSessionId() {
     static int counter = 0;
@@ -113,7 +119,13 @@ AudioEngine::AudioEngine(QObject* parent) : QObject(parent) {
     connect(&_positionTimer, &QTimer::timeout, this, &AudioEngine::onPositionTick);
 }
 
+AudioEngine* AudioEngine::forSession(int id) {
+    return enginesBySession().value(id, nullptr);
+}
+
 AudioEngine::~AudioEngine() {
+    if (_audioSessionId > 0)
+        enginesBySession().remove(_audioSessionId);
     _positionTimer.stop();
     _busPoll.stop();
     if (_busWatch)
@@ -358,6 +370,31 @@ void AudioEngine::handleMessage(GstMessage* message) {
     case GST_MESSAGE_DURATION_CHANGED:
         queryDuration();
         break;
+    case GST_MESSAGE_ELEMENT: {
+        GstElement* spectrum = element("spectrum");
+        const GstStructure* s = gst_message_get_structure(message);
+        if (!spectrum || GST_MESSAGE_SRC(message) != GST_OBJECT(spectrum) || !s ||
+            !gst_structure_has_name(s, "spectrum"))
+            return;
+        const GValue* magnitudes = gst_structure_get_value(s, "magnitude");
+        if (!magnitudes || !GST_VALUE_HOLDS_LIST(magnitudes))
+            return;
+        QList<float> db;
+        const guint n = gst_value_list_get_size(magnitudes);
+        db.reserve(int(n));
+        for (guint i = 0; i < n; ++i)
+            db << g_value_get_float(gst_value_list_get_value(magnitudes, i));
+        int rate = 0;
+        if (GstPad* pad = gst_element_get_static_pad(spectrum, "sink")) {
+            if (GstCaps* caps = gst_pad_get_current_caps(pad)) {
+                gst_structure_get_int(gst_caps_get_structure(caps, 0), "rate", &rate);
+                gst_caps_unref(caps);
+            }
+            gst_object_unref(pad);
+        }
+        Q_EMIT spectrumAnalysed(db, rate);
+        break;
+    }
     case GST_MESSAGE_CLOCK_LOST:
         // The standard recovery: a new clock is chosen on the way back to playing.
         if (_playing && _processingState == ProcessingState::ready) {
@@ -447,6 +484,7 @@ QCoro::Task<> AudioEngine::load(QUrl uri, AudioHeaders headers, Ms initialPositi
 
     if (_audioSessionId == 0) {
         _audioSessionId = nextAudioSessionId();
+        enginesBySession().insert(_audioSessionId, this);
         Q_EMIT audioSessionIdChanged(_audioSessionId);
     }
     if (_currentIndex != 0) {

@@ -112,6 +112,8 @@ public:
     /// "limiter" when their plugins are not installed.
     GstElement* element(const char* name) const;
     GstElement* pipeline() const { return _playbin; }
+    /// The live engine whose output session is @p id, or null.
+    static AudioEngine* forSession(int id);
 
 Q_SIGNALS:
     void currentIndexChanged(int index);
@@ -127,6 +129,9 @@ Q_SIGNALS:
     void volumeChanged(double volume);
     /// An error while playing (not while loading: load() throws those).
     void errorOccurred(QString message);
+    /// One analysis of the "spectrum" element (only while its messages are switched on): magnitudes
+    /// in dB per band from 0 Hz up to half of @p sampleRate.
+    void spectrumAnalysed(QList<float> magnitudesDb, int sampleRate);
 
     /// Internal: a pending load or seek has settled.
     void _opSettled();

@@ -59,6 +59,23 @@ public:
     void setVolume(double volume) override;
     QCoro::Task<> setSpeed(double speed) override;
 
+    // Effects: presets, equalizer, volume boost and the 8D orbit step.
+    /// Speed and pitch of "slowed_reverb", "nightcore", or normal for any other text.
+    QCoro::Task<> setAudioPreset(QString preset);
+    /// Keeps five band gains (dB) and sends them to the effects session while playing.
+    QCoro::Task<> applyEqualizerGains(QList<double> gains);
+    /// 0.5 … 2.0: up to 1.0 through the engine volume, above it as loudness gain of the effects session.
+    QCoro::Task<> setVolumeBoost(double boost);
+    /// One step of the 8D orbit at @p angle (radians): pan, volume swell and the rear treble cut.
+    QCoro::Task<> simulateSpatialOrbit(double angle);
+    const QList<double>& eqGains() const { return _eqGains; }
+    double volumeBoost() const { return _volumeBoost; }
+    double rearCut() const { return _rearCut; }
+    /// The orbit's pan for @p angle: sign(sin) × |sin|^0.6, which lingers near the sides.
+    static double orbitPan(double angle);
+    /// The loudness gain in millibels asked for a boost (0 for a boost of 1.0 or less).
+    static int boostMillibels(double boost);
+
     QCoro::Task<> setShuffleEnabled(bool enabled);
     QCoro::Task<> toggleShuffle();
     QCoro::Task<> applyRepeatMode(TembroRepeatMode mode);
@@ -101,18 +118,23 @@ Q_SIGNALS:
 
 protected:
     /// Sends the effect settings to the native effects session; the effects engine fills this in.
-    virtual QCoro::Task<> _applyNativeEffects() { co_return; }
+    virtual QCoro::Task<> _applyNativeEffects();
     /// Makes sure a platform player that ignores a play request really plays; nothing to do here.
     virtual QCoro::Task<> _ensureActuallyPlaying(int generation) {
         Q_UNUSED(generation);
         co_return;
     }
     /// Stops what the effects engine runs alongside playback (visualizer, native effects).
-    virtual QCoro::Task<> _stopEffects() { co_return; }
+    virtual QCoro::Task<> _stopEffects();
     /// The engine has an output session for the visualizer to listen to.
-    virtual void _startVisualizer(int sessionId) { Q_UNUSED(sessionId); }
+    virtual void _startVisualizer(int sessionId);
 
 private:
+    QCoro::Task<> _applyNativeFx();
+    QCoro::Task<> _applyVolumeBoostInternal(double boost, std::optional<int> sessionId = std::nullopt);
+    /// The effects session: the one reported, else the engine's current one.
+    std::optional<int> _effectsSessionId() const;
+
     void _initListeners();
     void _broadcastState();
     void _recordPlay(const Song& song);

@@ -1,0 +1,337 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The effects measured on what comes out of the engine, and the handler's effect operations.
+#include "audio/audio_backend.h"
+#include "audio/desktop_effects_engine.h"
+#include "audio_test_helpers.h"
+#include "platform/app_settings.h"
+#include "platform/debug_log.h"
+#include "platform/platform.h"
+#include "services/audio_handler.h"
+#include "services/player_fx_service.h"
+#include "services/visualizer_service.h"
+
+#include <QSignalSpy>
+#include <QTimer>
+
+#include <gst/gst.h>
+#include <QVariantMap>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+using namespace std::chrono_literals;
+using audio_test::finish;
+using audio_test::Tones;
+using test_util::run;
+using test_util::spinUntil;
+
+namespace {
+
+QString wavSink(const QString& out) {
+    return QStringLiteral("audioconvert ! audio/x-raw,format=S16LE ! wavenc ! filesink location=\"%1\"").arg(out);
+}
+
+/// Pink noise, the same samples every time it is read.
+QString noiseFile() {
+    const QString path = Tones::instance().path(QStringLiteral("noise.wav"));
+    if (!QFile::exists(path)) {
+        initAudioBackend(QStringLiteral("tests"));
+        GError* error = nullptr;
+        const QString d = QStringLiteral("audiotestsrc wave=pink-noise num-buffers=100 samplesperbuffer=441 "
+                                         "volume=0.25 ! audio/x-raw,rate=44100,channels=2 ! audioconvert ! "
+                                         "wavenc ! filesink location=\"%1\"")
+                              .arg(path);
+        GstElement* p = gst_parse_launch(d.toUtf8().constData(), &error);
+        gst_element_set_state(p, GST_STATE_PLAYING);
+        GstBus* bus = gst_element_get_bus(p);
+        if (GstMessage* m = gst_bus_timed_pop_filtered(bus, 30 * GST_SECOND,
+                                                       GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR)))
+            gst_message_unref(m);
+        gst_object_unref(bus);
+        gst_element_set_state(p, GST_STATE_NULL);
+        gst_object_unref(p);
+    }
+    return path;
+}
+
+QVariant call(const QString& method, QVariantMap args = {}) {
+    return run(Platform::instance().channels().invokeMethod(
+        QString::fromLatin1(VisualizerService::methodChannel), method, args));
+}
+
+/// Renders @p source through a fresh engine after @p effects has set them over the channel.
+std::optional<test_audio::WavData> render(const QString& source, const QString& name,
+                                          const std::function<void(int session)>& effects) {
+    const QString out = Tones::instance().path(name + QStringLiteral(".wav"));
+    AppSettings::instance().setOverride(QStringLiteral("audio_sink"), wavSink(out));
+    {
+        AudioEngine engine;
+        AppSettings::instance().setOverride(QStringLiteral("audio_sink"), QString());
+        if (!finish(engine.load(QUrl::fromLocalFile(source))).error.isEmpty())
+            return std::nullopt;
+        effects(engine.audioSessionId());
+        // Preroll already ran the first buffers through the chain: start again with the effects set.
+        if (!finish(engine.seek(AudioEngine::Ms(0))).error.isEmpty())
+            return std::nullopt;
+        engine.play();
+        if (!spinUntil([&] { return engine.processingState() == ProcessingState::completed; }, 30s))
+            return std::nullopt;
+        engine.stop();
+    }
+    return test_audio::readWav(out);
+}
+
+double sample(const test_audio::WavData& w, qint64 frame, int channel) {
+    const auto* p = reinterpret_cast<const qint16*>(w.pcm.constData());
+    return p[frame * w.channels + channel] / 32768.0;
+}
+
+double rms(const test_audio::WavData& w, int channel) {
+    double sum = 0;
+    for (qint64 i = 0; i < w.frames(); ++i)
+        sum += sample(w, i, channel) * sample(w, i, channel);
+    return std::sqrt(sum / std::max<qint64>(1, w.frames()));
+}
+
+double peak(const test_audio::WavData& w) {
+    double m = 0;
+    for (qint64 i = 0; i < w.frames(); ++i)
+        for (int c = 0; c < w.channels; ++c)
+            m = std::max(m, std::abs(sample(w, i, c)));
+    return m;
+}
+
+/// Power at @p hz in the first channel (Goertzel over the whole signal).
+double powerAt(const test_audio::WavData& w, double hz) {
+    const double k = 2 * std::cos(2 * std::numbers::pi * hz / w.sampleRate);
+    double s1 = 0, s2 = 0;
+    for (qint64 i = 0; i < w.frames(); ++i) {
+        const double s = sample(w, i, 0) + k * s1 - s2;
+        s2 = s1;
+        s1 = s;
+    }
+    return s1 * s1 + s2 * s2 - k * s1 * s2;
+}
+
+double db(double powerRatio) {
+    return 10 * std::log10(powerRatio);
+}
+
+class EffectsAudio : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Platform::instance().channelRegistry = std::make_unique<ChannelRegistry>();
+        DesktopEffectsEngine::registerOn(Platform::instance().channels());
+        VisualizerService::instance().resetForTesting();
+        PlayerFXService::instance().resetForTesting();
+        DebugLog::clearRecent();
+    }
+    void TearDown() override {
+        VisualizerService::instance().resetForTesting();
+        PlayerFXService::instance().resetForTesting();
+        Platform::instance().channelRegistry = std::make_unique<ChannelRegistry>();
+    }
+};
+
+} // namespace
+
+// Each band boost raises its own band by about its gain and leaves a far band alone; disableFx
+// brings every effect back to a neutral rendering.
+TEST_F(EffectsAudio, equalizerBandsLoudnessAndDisableChangeTheRenderedSignal) {
+    const QString noise = noiseFile();
+    const auto neutral = render(noise, QStringLiteral("neutral"), [](int) {});
+    ASSERT_TRUE(neutral.has_value());
+    struct Case {
+        int band;
+        double farHz;
+    };
+    for (const Case c : {Case{0, 3600}, Case{2, 14000}, Case{3, 60}, Case{4, 230}}) {
+        SCOPED_TRACE(c.band);
+        QVariantList gains{0.0, 0.0, 0.0, 0.0, 0.0};
+        gains[c.band] = 12.0;
+        const auto boosted = render(noise, QStringLiteral("band%1").arg(c.band), [&](int session) {
+            EXPECT_EQ(call(QStringLiteral("setEqualizerGains"),
+                           {{QStringLiteral("sessionId"), session}, {QStringLiteral("gains"), gains}}),
+                      QVariant(true));
+        });
+        ASSERT_TRUE(boosted.has_value());
+        const double hz = DesktopEffectsEngine::bandHz[c.band];
+        // The middle bands are peaks (+12 dB at the centre); the outer two are shelves of the engine's
+        // equalizer, which reach about half their gain at the corner.
+        EXPECT_GT(db(powerAt(*boosted, hz) / powerAt(*neutral, hz)), (c.band == 0 || c.band == 4) ? 4.0 : 9.0);
+        EXPECT_NEAR(db(powerAt(*boosted, c.farHz) / powerAt(*neutral, c.farHz)), 0.0, 1.5);
+    }
+
+    const auto restored = render(noise, QStringLiteral("restored"), [](int session) {
+        call(QStringLiteral("setEqualizerGains"),
+             {{QStringLiteral("sessionId"), session}, {QStringLiteral("gains"), QVariantList{12, -12, 6, 6, 12}}});
+        call(QStringLiteral("setLoudnessGain"), {{QStringLiteral("sessionId"), session}, {QStringLiteral("gainMb"), 900}});
+        call(QStringLiteral("set8dOrbit"), {{QStringLiteral("enabled"), true}, {QStringLiteral("pan"), 0.7},
+                                            {QStringLiteral("sessionId"), session}});
+        call(QStringLiteral("disableFx"));
+    });
+    ASSERT_TRUE(restored.has_value());
+    for (double hz : {60.0, 910.0, 14000.0})
+        EXPECT_NEAR(db(powerAt(*restored, hz) / powerAt(*neutral, hz)), 0.0, 0.2) << hz;
+    EXPECT_NEAR(rms(*restored, 1) / rms(*neutral, 1), 1.0, 0.02);
+}
+
+TEST_F(EffectsAudio, loudnessGainRaisesTheLevelWithoutClipping) {
+    const QString tone = Tones::instance().get(QStringLiteral("wav"), 500, 440); // half scale
+    const auto plain = render(tone, QStringLiteral("plain"), [](int) {});
+    const auto loud = render(tone, QStringLiteral("loud"), [](int session) {
+        EXPECT_EQ(call(QStringLiteral("setLoudnessGain"),
+                       {{QStringLiteral("sessionId"), session}, {QStringLiteral("gainMb"), 1200}}),
+                  QVariant(true));
+    });
+    ASSERT_TRUE(plain && loud);
+    EXPECT_GT(rms(*loud, 0) / rms(*plain, 0), 1.5);
+    EXPECT_LT(peak(*loud), 0.9995); // the limiter keeps the boosted peaks below full scale
+    // Without a session a boost is refused and a reset is harmless.
+    EXPECT_EQ(call(QStringLiteral("setLoudnessGain"), {{QStringLiteral("sessionId"), 0}, {QStringLiteral("gainMb"), 300}}),
+              QVariant(false));
+    EXPECT_EQ(call(QStringLiteral("setLoudnessGain"), {{QStringLiteral("sessionId"), 0}, {QStringLiteral("gainMb"), 0}}),
+              QVariant(true));
+}
+
+TEST_F(EffectsAudio, orbitPanMovesEnergyBetweenChannels) {
+    const QString tone = Tones::instance().get(QStringLiteral("wav"), 500, 440);
+    struct Case {
+        bool enabled;
+        double pan;
+        double minRightOverLeft, maxRightOverLeft;
+    };
+    for (const Case c : {Case{true, 1.0, 4.0, 1e9}, Case{true, -1.0, 0.0, 0.25}, Case{false, 1.0, 0.95, 1.05},
+                         Case{true, 0.0, 0.95, 1.05}}) {
+        SCOPED_TRACE(c.pan);
+        const auto wav = render(tone, QStringLiteral("pan"), [&](int session) {
+            call(QStringLiteral("set8dOrbit"), {{QStringLiteral("enabled"), c.enabled},
+                                                {QStringLiteral("pan"), c.pan},
+                                                {QStringLiteral("sessionId"), session}});
+        });
+        ASSERT_TRUE(wav.has_value());
+        const double ratio = rms(*wav, 1) / std::max(1e-9, rms(*wav, 0));
+        EXPECT_GE(ratio, c.minRightOverLeft);
+        EXPECT_LE(ratio, c.maxRightOverLeft);
+    }
+}
+
+TEST_F(EffectsAudio, bassLevelEventsArriveWhilePlayingWithinRange) {
+    // A real-time sink: levels come about 20 times a second while playing.
+    KorvaneAudioHandler handler;
+    const QString bass = Tones::instance().get(QStringLiteral("wav"), 1500, 60, QStringLiteral("bass.wav"));
+    QList<double> levels;
+    QObject::connect(&VisualizerService::instance(), &VisualizerService::bassLevelChanged, &handler,
+                     [&] { levels << VisualizerService::instance().bassLevel(); });
+    Song song(1, QStringLiteral("Bass"), QStringLiteral("A"), QStringLiteral("B"), 1500, bass, std::nullopt,
+              std::nullopt, std::nullopt);
+    ASSERT_TRUE(finish(handler.playQueue({song}, 0)).error.isEmpty());
+    ASSERT_TRUE(spinUntil([&] { return levels.size() >= 8; }, 20s)) << levels.size();
+    for (double l : levels) {
+        EXPECT_GE(l, 0.0);
+        EXPECT_LE(l, 1.0);
+    }
+    EXPECT_GT(*std::max_element(levels.begin(), levels.end()), 0.5); // a loud 60 Hz tone
+    ASSERT_TRUE(finish(handler.stop()).error.isEmpty());
+    EXPECT_EQ(VisualizerService::instance().bassLevel(), 0.0);
+    EXPECT_GT(DesktopEffectsEngine::bassLevelOf(QList<float>(256, -10.0f), 44100),
+              DesktopEffectsEngine::bassLevelOf(QList<float>(256, -50.0f), 44100));
+}
+
+TEST_F(EffectsAudio, handlerBoostPresetAndOrbitStep) {
+    EXPECT_EQ(KorvaneAudioHandler::boostMillibels(3.0), 1200);
+    EXPECT_EQ(KorvaneAudioHandler::boostMillibels(1.1), 120);
+    EXPECT_EQ(KorvaneAudioHandler::boostMillibels(1.0), 0);
+    EXPECT_EQ(KorvaneAudioHandler::boostMillibels(0.2), 0);
+    const double pi = std::numbers::pi;
+    struct PanCase {
+        double angle, pan;
+    };
+    for (const PanCase c : {PanCase{0, 0}, PanCase{pi / 2, 1}, PanCase{pi, 0}, PanCase{3 * pi / 2, -1},
+                            PanCase{pi / 6, std::pow(0.5, 0.6)}, PanCase{-pi / 6, -std::pow(0.5, 0.6)}})
+        EXPECT_NEAR(KorvaneAudioHandler::orbitPan(c.angle), c.pan, 1e-6) << c.angle;
+
+    KorvaneAudioHandler handler;
+    const QString tone = Tones::instance().get(QStringLiteral("wav"), 500, 440);
+    Song song(1, QStringLiteral("T"), QStringLiteral("A"), QStringLiteral("B"), 500, tone, std::nullopt,
+              std::nullopt, std::nullopt);
+    ASSERT_TRUE(finish(handler.setQueue({song}, 0)).error.isEmpty());
+    GstElement* boost = handler.player().element("boost");
+
+    struct BoostCase {
+        double asked, stored, volume, factor;
+    };
+    for (const BoostCase c : {BoostCase{3.0, 2.0, 1.0, std::pow(10.0, 0.6)}, BoostCase{0.2, 0.5, 0.5, 1.0},
+                              BoostCase{1.1, 1.1, 1.0, std::pow(10.0, 0.06)}}) {
+        ASSERT_TRUE(finish(handler.setVolumeBoost(c.asked)).error.isEmpty());
+        EXPECT_DOUBLE_EQ(handler.volumeBoost(), c.stored);
+        EXPECT_DOUBLE_EQ(handler.player().volume(), c.volume);
+        gdouble v = 0;
+        g_object_get(boost, "volume", &v, nullptr);
+        EXPECT_NEAR(v, c.factor, 1e-6) << c.asked;
+    }
+
+    ASSERT_TRUE(finish(handler.setAudioPreset(QStringLiteral("nightcore"))).error.isEmpty());
+    EXPECT_DOUBLE_EQ(handler.player().speed(), 1.25);
+    EXPECT_NEAR(handler.player().pitch(), 1.2, 1e-9);
+    ASSERT_TRUE(finish(handler.setAudioPreset(QStringLiteral("other"))).error.isEmpty());
+    EXPECT_DOUBLE_EQ(handler.player().speed(), 1.0);
+    EXPECT_DOUBLE_EQ(handler.player().pitch(), 1.0);
+
+    // Orbit steps: volume swell, and the treble cut behind the listener relative to the custom gains.
+    run(PlayerFXService::instance().saveCustomEqualizerGains({1, 1, 1, 1, 1}));
+    ASSERT_TRUE(finish(handler.simulateSpatialOrbit(pi / 2)).error.isEmpty());
+    EXPECT_NEAR(handler.player().volume(), 0.575, 1e-9);
+    EXPECT_EQ(handler.rearCut(), 0.0);
+    ASSERT_TRUE(finish(handler.simulateSpatialOrbit(pi)).error.isEmpty());
+    EXPECT_NEAR(handler.player().volume(), 0.15, 1e-9);
+    ASSERT_EQ(handler.eqGains().size(), 5);
+    EXPECT_NEAR(handler.eqGains()[4], 1 - 9.0, 1e-9);
+    EXPECT_NEAR(handler.eqGains()[3], 1 - 6.0, 1e-9);
+    const QList<double> behind = handler.eqGains();
+    ASSERT_TRUE(finish(handler.simulateSpatialOrbit(pi - 0.1)).error.isEmpty()); // dip moves < 0.5 dB
+    EXPECT_EQ(handler.eqGains(), behind);
+    ASSERT_TRUE(finish(handler.simulateSpatialOrbit(0.1)).error.isEmpty()); // back in front: restored
+    EXPECT_EQ(handler.eqGains(), (QList<double>{1, 1, 1, 1, 1}));
+    EXPECT_EQ(handler.rearCut(), 0.0);
+}
+
+TEST_F(EffectsAudio, orbitClockAdvancesOnlyWhilePlaying) {
+    PlayerFXService& fx = PlayerFXService::instance();
+    KorvaneAudioHandler handler;
+    fx.setAudioHandler(&handler);
+    fx.setOrbitInterval(5ms);
+    const QString tone = Tones::instance().get(QStringLiteral("wav"), 3000, 440);
+    Song song(1, QStringLiteral("T"), QStringLiteral("A"), QStringLiteral("B"), 3000, tone, std::nullopt,
+              std::nullopt, std::nullopt);
+    ASSERT_TRUE(finish(handler.playQueue({song}, 0)).error.isEmpty());
+    run(fx.setAudioPreset(AudioPreset::nightcore));
+
+    QSignalSpy ticks(&fx, &PlayerFXService::orbitAdvanced);
+    fx.toggle8dOrbit();
+    ASSERT_TRUE(fx.orbitRunning());
+    ASSERT_TRUE(spinUntil([&] { return ticks.count() >= 3; }, 10s));
+    EXPECT_NEAR(ticks.at(2).at(0).toDouble(), 3 * PlayerFXService::orbitStep, 1e-12);
+
+    // Paused: the clock keeps ticking but the phase stays.
+    ASSERT_TRUE(finish(handler.pause()).error.isEmpty());
+    const double frozen = fx.orbitPhase();
+    const int before = ticks.count();
+    QTimer probe;
+    int probeTicks = 0;
+    QObject::connect(&probe, &QTimer::timeout, [&] { ++probeTicks; });
+    probe.start(5);
+    ASSERT_TRUE(spinUntil([&] { return probeTicks >= 10; }, 10s));
+    EXPECT_EQ(fx.orbitPhase(), frozen);
+    EXPECT_EQ(ticks.count(), before);
+
+    // Off with nightcore: phase 0, volume 1.0, the preset's pitch kept.
+    fx.toggle8dOrbit();
+    EXPECT_FALSE(fx.orbitRunning());
+    EXPECT_EQ(fx.orbitPhase(), 0.0);
+    EXPECT_DOUBLE_EQ(handler.player().volume(), 1.0);
+    EXPECT_NEAR(handler.player().pitch(), 1.2, 1e-9);
+    fx.setAudioHandler(nullptr);
+}
