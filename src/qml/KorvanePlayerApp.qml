@@ -44,6 +44,7 @@ ApplicationWindow {
             height: parent.height
             anchors.horizontalCenter: parent.horizontalCenter
             clip: width < parent.width
+            Component.onCompleted: AppRoutes.stack = routes
             initialItem: SplashScreen {
                 onHandover: routes.replace(null, mainNavigation)
             }
@@ -55,6 +56,21 @@ ApplicationWindow {
                 NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 500; easing.type: Easing.InOutQuad }
             }
         }
+    }
+
+    // Back on a pushed page: Escape, Alt+Left, the Back key and the mouse's back button.
+    Shortcut {
+        sequences: ["Esc", "Alt+Left", "Back"]
+        context: Qt.WindowShortcut
+        enabled: routes.depth > 1
+        onActivated: AppRoutes.back()
+    }
+    MouseArea {
+        anchors.fill: parent
+        z: 100
+        enabled: routes.depth > 1
+        acceptedButtons: Qt.BackButton
+        onClicked: AppRoutes.back()
     }
 
     Component {

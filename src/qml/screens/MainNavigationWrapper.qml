@@ -87,12 +87,21 @@ Item {
     Shortcut {
         sequences: ["Esc", "Alt+Left", "Back"]
         context: Qt.WindowShortcut
-        onActivated: nav.handleBack()
+        // A pushed page on top takes the back keys itself.
+        enabled: AppRoutes.stack === null || AppRoutes.stack.depth <= 1
+        onActivated: {
+            if (!AppRoutes.back())
+                nav.handleBack()
+        }
     }
     MouseArea {
         anchors.fill: parent
         z: 100
+        enabled: AppRoutes.stack === null || AppRoutes.stack.depth <= 1
         acceptedButtons: Qt.BackButton
-        onClicked: nav.handleBack()
+        onClicked: {
+            if (!AppRoutes.back())
+                nav.handleBack()
+        }
     }
 }
