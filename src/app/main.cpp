@@ -4,6 +4,7 @@
 #include "build_info.h"
 #include "platform/async.h"
 #include "platform/platform.h"
+#include "platform/quit_signals.h"
 
 #include <QApplication>
 #include <QtQml/QQmlExtensionPlugin>
@@ -45,6 +46,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationVersion(QStringLiteral(TEMBRO_VERSION_NAME));
     QApplication::setDesktopFileName(QStringLiteral("tembro-player"));
 
+    quitOnTerminationSignals();
     Platform::instance().registerDesktop();
     // The desktop answers the native effects channels itself, on the audio engine's effect chain.
     DesktopEffectsEngine::registerOn(Platform::instance().channels());

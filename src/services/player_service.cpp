@@ -6,6 +6,8 @@
 #include "platform/platform.h"
 #include "services/local_music_service.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -74,6 +76,9 @@ QCoro::Task<> PlayerService::attachHandler(KorvaneAudioHandler* handler) {
         disconnect(_positionSubscription);
     _positionSubscription =
         connect(&engine, &AudioEngine::positionChanged, this, [this](qint64) { _savePositionThrottled(); });
+    // Quitting between two throttled saves would otherwise lose up to a second of position.
+    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
+            &PlayerService::_saveCurrentState, Qt::UniqueConnection);
     Q_EMIT changed();
     co_return;
 }
