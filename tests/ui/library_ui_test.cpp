@@ -7,8 +7,8 @@
 #include "screens/album_detail_screen_state.h"
 #include "screens/albums_screen_state.h"
 #include "screens/library_screen_state.h"
-#include "services/locale_service.h"
 #include "services/local_music_service.h"
+#include "services/locale_service.h"
 #include "services/player_service.h"
 #include "support/audio_files.h"
 #include "support/test_util.h"
@@ -56,10 +56,11 @@ public:
         home = dir.path() + QStringLiteral("/home");
         const QString tone = dir.path() + QStringLiteral("/tone.wav");
         test_audio::makeTone(tone, QStringLiteral("wavenc"), 20000);
-        for (const char* relative : {"home/Music/Studio/Morning Light.wav", "home/Music/Studio/Blue Hour.wav",
-                                     "home/Music/Studio/Night Drive.wav", "home/Music/Studio/Afterglow.wav",
-                                     "home/Music/Tour/Live/Opening.wav", "home/Music/Tour/Live/Encore.wav",
-                                     "home/Music/Sessions/Live/Soundcheck.wav", "cli/Command Line Song.wav"}) {
+        for (const char* relative :
+             {"home/Music/Studio/Morning Light.wav", "home/Music/Studio/Blue Hour.wav",
+              "home/Music/Studio/Night Drive.wav", "home/Music/Studio/Afterglow.wav",
+              "home/Music/Tour/Live/Opening.wav", "home/Music/Tour/Live/Encore.wav",
+              "home/Music/Sessions/Live/Soundcheck.wav", "cli/Command Line Song.wav"}) {
             const QString path = dir.path() + u'/' + QString::fromUtf8(relative);
             QDir().mkpath(QFileInfo(path).path());
             QFile::link(tone, path);
@@ -122,6 +123,9 @@ public:
 void walkTheLibrary(LibraryApp& app, const std::function<void(const char*)>& shot) {
     ASSERT_NE(app.window, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(app.window));
+    // Keyboard focus needs an active window (an X server without a window manager activates none).
+    app.window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(app.window));
     ASSERT_TRUE(app.waitForMain());
 
     // The command-line file plays once the library has loaded.
@@ -150,7 +154,8 @@ void walkTheLibrary(LibraryApp& app, const std::function<void(const char*)>& sho
     ASSERT_NE(search, nullptr);
     QTest::keyClick(app.window, Qt::Key_F, Qt::ControlModifier);
     ASSERT_TRUE(search->hasActiveFocus());
-    for (QChar c : QStringLiteral("NKN")) QTest::keyClick(app.window, c.toLatin1());
+    for (QChar c : QStringLiteral("NKN"))
+        QTest::keyClick(app.window, c.toLatin1());
     EXPECT_EQ(library->searchText(), QStringLiteral("NKN"));
     EXPECT_EQ(library->shownSongs().size(), 4);
     for (int i = 0; i < 3; ++i)
@@ -209,13 +214,15 @@ void walkTheLibrary(LibraryApp& app, const std::function<void(const char*)>& sho
     ASSERT_TRUE(app.routesIdle());
     QQuickItem* detailPage = app.item(QStringLiteral("albumDetailScreen"));
     ASSERT_NE(detailPage, nullptr);
-    auto* detail = qobject_cast<AlbumDetailScreenState*>(detailPage->property("detailState").value<QObject*>());
+    auto* detail =
+        qobject_cast<AlbumDetailScreenState*>(detailPage->property("detailState").value<QObject*>());
     ASSERT_NE(detail, nullptr);
     ASSERT_TRUE(spinUntil([&] { return !detail->loading(); }));
     EXPECT_EQ(detail->songs().size(), 4);
     ASSERT_TRUE(spinUntil([&] { return app.item(QStringLiteral("albumPlay")) != nullptr; }));
     EXPECT_TRUE(app.item(QStringLiteral("albumPlay"))->isEnabled());
-    EXPECT_EQ(app.item(QStringLiteral("albumDetailTitle"))->property("text").toString(), QStringLiteral("Studio"));
+    EXPECT_EQ(app.item(QStringLiteral("albumDetailTitle"))->property("text").toString(),
+              QStringLiteral("Studio"));
     QQuickItem* hero = nullptr;
     ASSERT_TRUE(spinUntil([&] {
         hero = app.item(detail->heroTag());
@@ -233,10 +240,13 @@ void walkTheLibrary(LibraryApp& app, const std::function<void(const char*)>& sho
     ASSERT_TRUE(spinUntil([&] { return app.routeDepth() == 1; }));
     ASSERT_TRUE(app.routesIdle());
 
-    // Two more songs on disk (the played command-line file is gone from the count): a rescan changes the count and the albums tab is made anew.
+    // Two more songs on disk (the played command-line file is gone from the count): a rescan changes the
+    // count and the albums tab is made anew.
     QDir().mkpath(app.home + QStringLiteral("/Music/New"));
-    QFile::link(app.dir.path() + QStringLiteral("/tone.wav"), app.home + QStringLiteral("/Music/New/Fresh.wav"));
-    QFile::link(app.dir.path() + QStringLiteral("/tone.wav"), app.home + QStringLiteral("/Music/New/Second.wav"));
+    QFile::link(app.dir.path() + QStringLiteral("/tone.wav"),
+                app.home + QStringLiteral("/Music/New/Fresh.wav"));
+    QFile::link(app.dir.path() + QStringLiteral("/tone.wav"),
+                app.home + QStringLiteral("/Music/New/Second.wav"));
     QPointer<AlbumsScreenState> firstAlbums(albums);
     ASSERT_TRUE(app.click(QStringLiteral("libraryRescan")));
     ASSERT_TRUE(spinUntil([&] { return !library->loading() && library->allSongsCount() == 9; }));

@@ -81,7 +81,7 @@ ThemeBackground {
                     objectName: "albumHeaderCard"
                     anchors.horizontalCenter: parent.horizontalCenter
                     y: 8
-                    width: Math.min(parent.width - 32, 560)
+                    width: Math.min(parent.width - 32, 680)
                     height: headerColumn.implicitHeight + 40
                     radius: 24
                     color: UiTheme.withAlpha(UiTheme.card, 0.55)
@@ -153,7 +153,11 @@ ThemeBackground {
                             onClicked: detail.playAlbum()
                             Keys.onReturnPressed: clicked()
                             Keys.onEnterPressed: clicked()
-                            contentItem: Row {
+                            contentItem: Item {
+                                implicitWidth: playRow.implicitWidth
+                                implicitHeight: playRow.implicitHeight
+                                Row {
+                                id: playRow
                                 spacing: 8
                                 anchors.centerIn: parent
                                 AppIcon {
@@ -168,6 +172,7 @@ ThemeBackground {
                                     font.pixelSize: 15
                                     font.weight: Font.DemiBold
                                     color: playButton.enabled ? UiTheme.contentOnPrimary : UiTheme.withAlpha(UiTheme.text, 0.4)
+                                }
                                 }
                             }
                             background: Rectangle {
@@ -201,12 +206,14 @@ ThemeBackground {
                 required property string artist
                 required property int index
                 objectName: "albumSongRow_" + index
-                width: ListView.view.width
+                // Rows line up under the header card rather than running the full width.
+                width: Math.min(ListView.view.width - 32, 680)
+                x: (ListView.view.width - width) / 2
                 height: 64
                 hoverEnabled: true
-                focusPolicy: Qt.StrongFocus
-                leftPadding: 24
-                rightPadding: 24
+                focusPolicy: Qt.TabFocus
+                leftPadding: 16
+                rightPadding: 16
                 Accessible.name: title + ", " + artist
                 onClicked: detail.playAt(index)
                 onActiveFocusChanged: if (activeFocus) songList.currentIndex = index

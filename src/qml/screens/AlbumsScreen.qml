@@ -95,7 +95,7 @@ Item {
                 height: 80
                 focus: true
                 hoverEnabled: true
-                focusPolicy: Qt.StrongFocus
+                focusPolicy: Qt.TabFocus
                 Accessible.role: Accessible.ListItem
                 Accessible.name: albumRow.displayName + ", " + subtitleLabel.text
                 onClicked: root.openAlbum(albumRow.index)

@@ -289,7 +289,7 @@ Item {
                             height: 72
                             focus: true
                             hoverEnabled: true
-                            focusPolicy: Qt.StrongFocus
+                            focusPolicy: Qt.TabFocus
                             Accessible.role: Accessible.ListItem
                             Accessible.name: folderRow.name
                             onClicked: library.openFolder(folderRow.name)
@@ -486,6 +486,8 @@ Item {
                                     objectName: "songRow_" + songRow.index
                                     width: parent.width
                                     focus: true
+                                    // Clicks play without moving the keyboard ring.
+                                    focusPolicy: Qt.TabFocus
                                     song: songRow.song
                                     primaryColor: UiTheme.primary
                                     textColor: UiTheme.text
