@@ -193,6 +193,17 @@ void walkTheLibrary(LibraryApp& app, const std::function<void(const char*)>& sho
     EXPECT_FALSE(library->folderOpen());
     EXPECT_EQ(app.routeDepth(), 1);
 
+    // Back belongs to the library only while its tab is the one shown.
+    ASSERT_TRUE(app.click(QStringLiteral("folderCard_2")));
+    ASSERT_TRUE(library->folderOpen());
+    ASSERT_TRUE(app.click(QStringLiteral("tab_radio")));
+    QTest::keyClick(app.window, Qt::Key_Escape);
+    EXPECT_TRUE(library->folderOpen()) << "the radio tab is shown";
+    ASSERT_TRUE(app.click(QStringLiteral("tab_myMusic")));
+    ASSERT_TRUE(spinUntil([&] { return app.item(QStringLiteral("libraryBackToFolders")) != nullptr; }));
+    QTest::keyClick(app.window, Qt::Key_Escape);
+    EXPECT_FALSE(library->folderOpen());
+
     // The albums tab: one row per directory, so two rows named Live. The command-line file was played
     // once, not added to the library, so a fresh scan no longer finds it.
     ASSERT_TRUE(app.click(QStringLiteral("libraryTab_albums")));
