@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <QCoroTask>
+
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -116,6 +118,23 @@ void BM_ClearShowsAll(benchmark::State& bench) {
         [](LibraryScreenState& s) { s.setSearchText(QString()); });
 }
 
+// What a load adds to its scan: the folder map, the lower-cased keys and the models, for 20,000 songs.
+void BM_ScanOnly(benchmark::State& bench) {
+    Library::instance();
+    for (auto _ : bench) {
+        LocalMusicService scanner;
+        benchmark::DoNotOptimize(QCoro::waitFor(scanner.fetchLocalSongs()).size());
+    }
+}
+void BM_ScanAndLoad(benchmark::State& bench) {
+    LibraryScreenState& state = Library::instance().state();
+    for (auto _ : bench)
+        QCoro::waitFor(state._loadMusicData());
+    bench.counters["songs"] = state.allSongsCount();
+}
+
+BENCHMARK(BM_ScanOnly)->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(BM_ScanAndLoad)->Unit(benchmark::kMillisecond)->Iterations(8);
 BENCHMARK(BM_FirstLetterOverAllSongs)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NextLetterNarrows)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BackspaceWidens)->Unit(benchmark::kMicrosecond);

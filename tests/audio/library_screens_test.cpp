@@ -285,24 +285,26 @@ TEST_F(LibraryScreensTest, commandLineFilesWaitForTheFirstLoadAndAClosedPageLeav
     EXPECT_TRUE(playing({"a", "b"}, 0));
 }
 
-TEST_F(LibraryScreensTest, addFolderReloadsAndACancelledOneDoesNot) {
-    song(QStringLiteral("home/Music/Live/one.wav"));
+TEST_F(LibraryScreensTest, anEmptyLibraryLoadsToNothingAndAnAddedFolderFillsIt) {
     song(QStringLiteral("extra/Jazz/two.wav"));
-    LibraryScreenState state;
+    song(QStringLiteral("extra/Jazz/one.wav"));
+    LibraryScreenState state; // a scan of an empty folder may end before the page is even shown
     ASSERT_TRUE(settled(state));
+    EXPECT_EQ(state.allSongsCount(), 0) << "the empty state shows";
+    EXPECT_TRUE(state.folderNames().isEmpty());
     QSignalSpy finished(&state, &LibraryScreenState::loadFinished);
 
     picker->folder = std::nullopt;
     run(state._addFolder());
+    EXPECT_EQ(picker->calls, 1);
     EXPECT_EQ(finished.size(), 0);
     EXPECT_FALSE(state.loading());
 
     picker->folder = root + QStringLiteral("/extra");
-    state.openFolder(QStringLiteral("Live"));
     state.addFolder();
     ASSERT_TRUE(settled(state));
-    EXPECT_EQ(state.folderNames(), (QStringList{"Live", "Jazz"}));
-    EXPECT_FALSE(state.folderOpen());
+    EXPECT_EQ(state.folderNames(), QStringList{"Jazz"});
+    EXPECT_EQ(titles(state.folderSongs(QStringLiteral("Jazz"))), (QStringList{"one", "two"}));
 }
 
 TEST_F(LibraryScreensTest, albumsAreOnePerDirectoryAndTheDetailPlaysTheWholeAlbum) {
