@@ -1,0 +1,249 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tembro
+
+// One album, pushed from the albums tab: a header with the album's square and the play button, then
+// its songs. The mini player stays on top.
+ThemeBackground {
+    id: root
+    objectName: "albumDetailScreen"
+
+    // The Album value (or its JSON form) to show.
+    property var album
+    readonly property alias detailState: detail
+
+    AlbumDetailScreenState {
+        id: detail
+        album: root.album
+    }
+
+    SharedPlayerScaffold {
+        id: scaffold
+        anchors.fill: parent
+        showMiniPlayer: true
+
+        appBar: ToolBar {
+            objectName: "albumDetailAppBar"
+            background: Item {}
+            height: 56
+            ToolButton {
+                id: backButton
+                objectName: "albumDetailBack"
+                anchors.left: parent.left
+                anchors.leftMargin: 8
+                anchors.verticalCenter: parent.verticalCenter
+                hoverEnabled: true
+                Accessible.name: "Back"
+                contentItem: AppIcon { iconName: "arrow_back"; iconSize: 22; color: UiTheme.icon; mirror: UiTheme.mirrored }
+                onClicked: AppRoutes.pop()
+            }
+            Label {
+                objectName: "albumDetailTitle"
+                anchors.centerIn: parent
+                width: parent.width - 2 * (backButton.width + 16)
+                horizontalAlignment: Text.AlignHCenter
+                text: detail.title
+                elide: Text.ElideRight
+                font.pixelSize: 18
+                font.weight: Font.DemiBold
+                color: UiTheme.text
+            }
+        }
+
+        BusyIndicator {
+            objectName: "albumDetailLoading"
+            anchors.centerIn: parent
+            running: detail.loading
+            visible: running
+        }
+
+        ListView {
+            id: songList
+            objectName: "albumSongList"
+            anchors.fill: parent
+            visible: !detail.loading
+            clip: true
+            model: detail.songs
+            reuseItems: true
+            activeFocusOnTab: true
+            keyNavigationEnabled: true
+            focus: true
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollBar.vertical: ScrollBar {}
+
+            header: Item {
+                width: songList.width
+                height: headerCard.height + 16
+
+                Rectangle {
+                    id: headerCard
+                    objectName: "albumHeaderCard"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    y: 8
+                    width: Math.min(parent.width - 32, 680)
+                    height: headerColumn.implicitHeight + 40
+                    radius: 24
+                    color: UiTheme.withAlpha(UiTheme.card, 0.55)
+                    border.width: 1
+                    border.color: UiTheme.withAlpha(UiTheme.cardBorder, 0.5)
+
+                    ColumnLayout {
+                        id: headerColumn
+                        anchors.fill: parent
+                        anchors.margins: 20
+                        spacing: 8
+
+                        // The row's square grows into this one as the page opens.
+                        AlbumGradientSquare {
+                            id: heroSquare
+                            objectName: detail.heroTag
+                            Layout.alignment: Qt.AlignHCenter
+                            Layout.preferredWidth: 220
+                            Layout.preferredHeight: 220
+                            radius: 28
+                            iconSize: 96
+                            transformOrigin: Item.Center
+                            scale: 0.35
+                            opacity: 0
+                            Component.onCompleted: heroIn.start()
+                            ParallelAnimation {
+                                id: heroIn
+                                NumberAnimation { target: heroSquare; property: "scale"; to: 1; duration: 320; easing.type: Easing.OutBack }
+                                NumberAnimation { target: heroSquare; property: "opacity"; to: 1; duration: 220; easing.type: Easing.OutQuad }
+                            }
+                        }
+                        Label {
+                            objectName: "albumHeaderName"
+                            Layout.fillWidth: true
+                            Layout.topMargin: 8
+                            text: detail.title
+                            horizontalAlignment: Text.AlignHCenter
+                            wrapMode: Text.Wrap
+                            font.pixelSize: 24
+                            font.weight: Font.Bold
+                            color: UiTheme.text
+                        }
+                        Label {
+                            objectName: "albumHeaderArtist"
+                            Layout.fillWidth: true
+                            text: detail.artist
+                            horizontalAlignment: Text.AlignHCenter
+                            elide: Text.ElideRight
+                            font.pixelSize: 15
+                            color: UiTheme.subtitle
+                        }
+                        Label {
+                            objectName: "albumHeaderCount"
+                            Layout.fillWidth: true
+                            text: I18n.format(qsTrId("songs_count"), { count: detail.songs.count })
+                            horizontalAlignment: Text.AlignHCenter
+                            font.pixelSize: 13
+                            color: UiTheme.subtitle
+                        }
+                        Button {
+                            id: playButton
+                            objectName: "albumPlay"
+                            Layout.fillWidth: true
+                            Layout.topMargin: 8
+                            enabled: detail.canPlay
+                            hoverEnabled: true
+                            focusPolicy: Qt.StrongFocus
+                            text: qsTrId("play_album")
+                            onClicked: detail.playAlbum()
+                            Keys.onReturnPressed: clicked()
+                            Keys.onEnterPressed: clicked()
+                            contentItem: Item {
+                                implicitWidth: playRow.implicitWidth
+                                implicitHeight: playRow.implicitHeight
+                                Row {
+                                id: playRow
+                                spacing: 8
+                                anchors.centerIn: parent
+                                AppIcon {
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    iconName: "play_arrow"
+                                    iconSize: 22
+                                    color: playButton.enabled ? UiTheme.contentOnPrimary : UiTheme.withAlpha(UiTheme.text, 0.4)
+                                }
+                                Label {
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    text: playButton.text
+                                    font.pixelSize: 15
+                                    font.weight: Font.DemiBold
+                                    color: playButton.enabled ? UiTheme.contentOnPrimary : UiTheme.withAlpha(UiTheme.text, 0.4)
+                                }
+                                }
+                            }
+                            background: Rectangle {
+                                implicitHeight: 48
+                                radius: 14
+                                color: !playButton.enabled ? UiTheme.withAlpha(UiTheme.text, 0.08)
+                                       : playButton.down ? Qt.darker(UiTheme.primary, 1.15)
+                                       : playButton.hovered ? Qt.lighter(UiTheme.primary, 1.1) : UiTheme.primary
+                                border.width: playButton.visualFocus ? 2 : 0
+                                border.color: UiTheme.text
+                            }
+                        }
+                    }
+                }
+            }
+
+            footer: Item { width: 1; height: 170 }
+
+            highlightMoveDuration: 0
+            highlight: Rectangle {
+                radius: 12
+                color: "transparent"
+                border.width: songList.activeFocus ? 1.5 : 0
+                border.color: UiTheme.primary
+                z: 2
+            }
+
+            delegate: ItemDelegate {
+                id: songRow
+                required property string title
+                required property string artist
+                required property int index
+                objectName: "albumSongRow_" + index
+                // Rows line up under the header card rather than running the full width.
+                width: Math.min(ListView.view.width - 32, 680)
+                x: (ListView.view.width - width) / 2
+                height: 64
+                hoverEnabled: true
+                focusPolicy: Qt.TabFocus
+                leftPadding: 16
+                rightPadding: 16
+                Accessible.name: title + ", " + artist
+                onClicked: detail.playAt(index)
+                onActiveFocusChanged: if (activeFocus) songList.currentIndex = index
+                Keys.onReturnPressed: detail.playAt(index)
+                Keys.onEnterPressed: detail.playAt(index)
+                background: Rectangle {
+                    radius: 12
+                    color: songRow.down ? UiTheme.withAlpha(UiTheme.text, 0.08) : songRow.hovered ? UiTheme.withAlpha(UiTheme.text, 0.05) : "transparent"
+                }
+                contentItem: ColumnLayout {
+                    spacing: 2
+                    Label {
+                        Layout.fillWidth: true
+                        text: songRow.title
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                        font.pixelSize: 15
+                        font.weight: Font.DemiBold
+                        color: UiTheme.text
+                    }
+                    Label {
+                        Layout.fillWidth: true
+                        text: songRow.artist
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                        font.pixelSize: 13
+                        color: UiTheme.subtitle
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,549 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tembro
+
+// The first home tab: the local library by folder and by album, with the desktop actions.
+Item {
+    id: root
+    objectName: "libraryScreen"
+
+    readonly property alias libraryState: library
+    // On screen: the home section and this tab are the current ones and no pushed page covers them.
+    readonly property bool onScreen: visible && (!parent || !parent.SwipeView || parent.SwipeView.isCurrentItem)
+    // Asked first on every back gesture: an open folder closes instead of the page leaving.
+    readonly property var backHandler: function () {
+        return root.onScreen && library.handleBack()
+    }
+
+    LibraryScreenState {
+        id: library
+    }
+
+    Component.onCompleted: AppRoutes.addBackHandler(backHandler)
+    Component.onDestruction: AppRoutes.removeBackHandler(backHandler)
+
+    Shortcut {
+        sequence: StandardKey.Find
+        context: Qt.WindowShortcut
+        enabled: root.onScreen && library.folderOpen && library.currentTab === 0
+        onActivated: songsTab.focusSearch()
+    }
+
+    // A text button with an icon in front, in the theme's primary colour.
+    component ActionButton: AbstractButton {
+        id: action
+        property string iconName
+        property bool filled: false
+        property bool outlined: false
+        hoverEnabled: true
+        focusPolicy: Qt.StrongFocus
+        leftPadding: 12
+        rightPadding: 14
+        topPadding: 8
+        bottomPadding: 8
+        Accessible.name: text
+        Keys.onReturnPressed: clicked()
+        Keys.onEnterPressed: clicked()
+
+        contentItem: Row {
+            spacing: 8
+            AppIcon {
+                anchors.verticalCenter: parent.verticalCenter
+                iconName: action.iconName
+                iconSize: 20
+                color: action.filled ? UiTheme.contentOnPrimary : UiTheme.primary
+            }
+            Label {
+                anchors.verticalCenter: parent.verticalCenter
+                text: action.text
+                font.pixelSize: 14
+                font.weight: Font.DemiBold
+                color: action.filled ? UiTheme.contentOnPrimary : UiTheme.primary
+            }
+        }
+        background: Rectangle {
+            radius: 12
+            color: action.filled ? (action.down ? Qt.darker(UiTheme.primary, 1.15) : action.hovered ? Qt.lighter(UiTheme.primary, 1.1) : UiTheme.primary)
+                                 : (action.down ? UiTheme.withAlpha(UiTheme.primary, 0.2) : action.hovered ? UiTheme.withAlpha(UiTheme.primary, 0.1) : "transparent")
+            border.width: action.outlined || action.visualFocus ? 1 : 0
+            border.color: action.visualFocus ? UiTheme.text : UiTheme.withAlpha(UiTheme.primary, 0.7)
+        }
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 4
+
+        // Inner tabs.
+        Row {
+            id: innerTabs
+            objectName: "libraryTabs"
+            Layout.fillWidth: true
+            Layout.preferredHeight: 44
+            spacing: 4
+
+            Repeater {
+                model: [{ key: "tab_songs_folders", name: "libraryTab_songsFolders" }, { key: "tab_albums", name: "libraryTab_albums" }]
+                delegate: AbstractButton {
+                    id: innerTab
+                    required property var modelData
+                    required property int index
+                    readonly property bool selected: library.currentTab === index
+                    objectName: modelData.name
+                    width: (innerTabs.width - innerTabs.spacing) / 2
+                    height: innerTabs.height
+                    hoverEnabled: true
+                    focusPolicy: Qt.TabFocus
+                    Accessible.role: Accessible.PageTab
+                    Accessible.name: innerTabLabel.text
+                    onClicked: library.selectTab(index)
+
+                    contentItem: Label {
+                        id: innerTabLabel
+                        text: qsTrId(innerTab.modelData.key)
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
+                        elide: Text.ElideRight
+                        font.pixelSize: 15
+                        font.weight: innerTab.selected ? Font.Bold : Font.Medium
+                        color: innerTab.selected ? UiTheme.text : UiTheme.subtitle
+                    }
+                    background: Item {
+                        Rectangle {
+                            anchors.fill: parent
+                            radius: 10
+                            color: innerTab.hovered && !innerTab.selected ? Qt.rgba(1, 1, 1, 0.04) : "transparent"
+                            border.width: innerTab.visualFocus ? 1 : 0
+                            border.color: UiTheme.primary
+                        }
+                        Rectangle {
+                            anchors.bottom: parent.bottom
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            width: parent.width * 0.6
+                            height: 3
+                            radius: 1.5
+                            color: UiTheme.primary
+                            opacity: innerTab.selected ? 1 : 0
+                            Behavior on opacity { NumberAnimation { duration: 150 } }
+                        }
+                    }
+                }
+            }
+        }
+
+        // Desktop actions, above both tabs.
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.leftMargin: 4
+            Layout.rightMargin: 4
+            spacing: 4
+
+            ActionButton {
+                objectName: "libraryAddFolder"
+                text: qsTrId("add_music_folder")
+                iconName: "create_new_folder"
+                onClicked: library.addFolder()
+            }
+            ActionButton {
+                objectName: "libraryOpenFiles"
+                text: qsTrId("open_audio_files")
+                iconName: "audio_file"
+                onClicked: library.openFiles()
+            }
+            Item { Layout.fillWidth: true }
+            ToolButton {
+                objectName: "libraryRescan"
+                hoverEnabled: true
+                focusPolicy: Qt.StrongFocus
+                Accessible.name: qsTrId("rescan_library")
+                ToolTip.visible: hovered || visualFocus
+                ToolTip.delay: 500
+                ToolTip.text: qsTrId("rescan_library")
+                contentItem: AppIcon { iconName: "refresh"; iconSize: 22; color: UiTheme.icon }
+                onClicked: library.rescan()
+            }
+        }
+
+        StackLayout {
+            id: tabViews
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            currentIndex: library.currentTab
+
+            Item {
+                id: songsTab
+                objectName: "librarySongsTab"
+
+                function focusSearch() {
+                    if (folderView.visible)
+                        searchField.forceActiveFocus(Qt.ShortcutFocusReason)
+                }
+
+                Loader {
+                    objectName: "libraryShimmer"
+                    anchors.fill: parent
+                    anchors.topMargin: 8
+                    active: library.loading
+                    visible: active
+                    sourceComponent: SongShimmerLoader {
+                        cardColor: UiTheme.card
+                        primaryColor: UiTheme.primary
+                    }
+                }
+
+                // Nothing found at all: say where music comes from and offer both ways to add some.
+                Loader {
+                    objectName: "libraryEmptyHost"
+                    anchors.fill: parent
+                    active: !library.loading && library.allSongsCount === 0
+                    visible: active
+                    sourceComponent: Item {
+                        objectName: "libraryEmpty"
+                        ColumnLayout {
+                            anchors.centerIn: parent
+                            width: Math.min(460, parent.width - 32)
+                            spacing: 12
+
+                            AppIcon {
+                                Layout.alignment: Qt.AlignHCenter
+                                iconName: "library_music"
+                                iconSize: 72
+                                color: UiTheme.withAlpha(UiTheme.subtitle, 0.8)
+                            }
+                            Label {
+                                Layout.fillWidth: true
+                                text: qsTrId("no_local_music")
+                                horizontalAlignment: Text.AlignHCenter
+                                wrapMode: Text.Wrap
+                                font.pixelSize: 20
+                                font.weight: Font.Bold
+                                color: UiTheme.text
+                            }
+                            Label {
+                                Layout.fillWidth: true
+                                text: qsTrId("desktop_music_hint")
+                                horizontalAlignment: Text.AlignHCenter
+                                wrapMode: Text.Wrap
+                                font.pixelSize: 14
+                                color: UiTheme.subtitle
+                            }
+                            Flow {
+                                id: emptyButtons
+                                Layout.alignment: Qt.AlignHCenter
+                                Layout.topMargin: 8
+                                Layout.maximumWidth: parent.width
+                                Layout.preferredWidth: Math.min(parent.width, addEmpty.implicitWidth + openEmpty.implicitWidth + spacing)
+                                spacing: 10
+                                ActionButton {
+                                    id: addEmpty
+                                    objectName: "libraryEmptyAddFolder"
+                                    filled: true
+                                    text: qsTrId("add_music_folder")
+                                    iconName: "create_new_folder"
+                                    onClicked: library.addFolder()
+                                }
+                                ActionButton {
+                                    id: openEmpty
+                                    objectName: "libraryEmptyOpenFiles"
+                                    outlined: true
+                                    text: qsTrId("open_audio_files")
+                                    iconName: "audio_file"
+                                    onClicked: library.openFiles()
+                                }
+                            }
+                        }
+                    }
+                }
+
+                // The folder cards.
+                ListView {
+                    id: folderList
+                    objectName: "libraryFolderList"
+                    anchors.fill: parent
+                    visible: !library.loading && library.allSongsCount > 0 && !library.folderOpen
+                    clip: true
+                    spacing: 8
+                    topMargin: 6
+                    model: library.folders
+                    activeFocusOnTab: true
+                    keyNavigationEnabled: true
+                    boundsBehavior: Flickable.StopAtBounds
+                    ScrollBar.vertical: ScrollBar {}
+                    footer: Item { width: 1; height: 160 }
+
+                    delegate: FocusScope {
+                        id: folderRow
+                        required property string name
+                        required property int songCount
+                        required property int index
+                        width: ListView.view.width
+                        height: card.height
+                        focus: ListView.isCurrentItem
+
+                        AbstractButton {
+                            id: card
+                            objectName: "folderCard_" + folderRow.index
+                            readonly property bool keyboardCurrent: folderList.activeFocus && folderRow.ListView.isCurrentItem
+                            width: parent.width
+                            height: 72
+                            focus: true
+                            hoverEnabled: true
+                            focusPolicy: Qt.TabFocus
+                            Accessible.role: Accessible.ListItem
+                            Accessible.name: folderRow.name
+                            onClicked: library.openFolder(folderRow.name)
+                            onActiveFocusChanged: if (activeFocus) folderList.currentIndex = folderRow.index
+                            Keys.onReturnPressed: clicked()
+                            Keys.onEnterPressed: clicked()
+
+                            background: Rectangle {
+                                radius: UiTheme.cardRadius
+                                color: card.down ? UiTheme.withAlpha(UiTheme.card, 0.75)
+                                                 : card.hovered ? UiTheme.withAlpha(UiTheme.card, 0.6) : UiTheme.withAlpha(UiTheme.card, 0.42)
+                                border.width: card.keyboardCurrent || card.visualFocus ? 1.5 : 1
+                                border.color: card.keyboardCurrent || card.visualFocus ? UiTheme.primary : UiTheme.withAlpha(UiTheme.cardBorder, 0.5)
+                            }
+                            contentItem: RowLayout {
+                                spacing: 14
+                                Rectangle {
+                                    Layout.leftMargin: 14
+                                    Layout.preferredWidth: 44
+                                    Layout.preferredHeight: 44
+                                    radius: 12
+                                    color: UiTheme.withAlpha(UiTheme.primary, 0.16)
+                                    AppIcon {
+                                        anchors.centerIn: parent
+                                        iconName: "folder"
+                                        iconSize: 24
+                                        color: UiTheme.primary
+                                    }
+                                }
+                                ColumnLayout {
+                                    Layout.fillWidth: true
+                                    spacing: 2
+                                    Label {
+                                        Layout.fillWidth: true
+                                        objectName: "folderName"
+                                        text: folderRow.name
+                                        elide: Text.ElideRight
+                                        font.pixelSize: 16
+                                        font.weight: Font.Bold
+                                        color: UiTheme.text
+                                    }
+                                    Label {
+                                        Layout.fillWidth: true
+                                        text: I18n.format(qsTrId("songs_count"), { count: folderRow.songCount })
+                                        elide: Text.ElideRight
+                                        font.pixelSize: 13
+                                        color: UiTheme.subtitle
+                                    }
+                                }
+                                AppIcon {
+                                    Layout.rightMargin: 14
+                                    iconName: "chevron_right"
+                                    iconSize: 22
+                                    color: UiTheme.subtitle
+                                    mirror: UiTheme.mirrored
+                                }
+                            }
+                        }
+                    }
+                }
+
+                // An open folder: back, search and its songs.
+                ColumnLayout {
+                    id: folderView
+                    objectName: "libraryFolderView"
+                    anchors.fill: parent
+                    visible: !library.loading && library.allSongsCount > 0 && library.folderOpen
+                    spacing: 6
+
+                    RowLayout {
+                        Layout.fillWidth: true
+                        spacing: 8
+                        ActionButton {
+                            objectName: "libraryBackToFolders"
+                            text: qsTrId("back_to_folders")
+                            iconName: "arrow_back"
+                            onClicked: library.closeFolder()
+                        }
+                        Label {
+                            Layout.fillWidth: true
+                            text: library.openFolderName
+                            elide: Text.ElideRight
+                            horizontalAlignment: Text.AlignRight
+                            font.pixelSize: 15
+                            font.weight: Font.DemiBold
+                            color: UiTheme.subtitle
+                        }
+                    }
+
+                    TextField {
+                        id: searchField
+                        objectName: "librarySearchField"
+                        Layout.fillWidth: true
+                        Layout.leftMargin: 4
+                        Layout.rightMargin: 4
+                        text: library.searchText
+                        onTextEdited: library.searchText = text
+                        placeholderText: qsTrId("search_songs_hint")
+                        placeholderTextColor: UiTheme.subtitle
+                        color: UiTheme.text
+                        selectByMouse: true
+                        leftPadding: 44
+                        rightPadding: clearButton.visible ? 44 : 14
+                        font.pixelSize: 15
+                        Keys.onDownPressed: {
+                            if (songList.count > 0) {
+                                songList.currentIndex = Math.max(0, songList.currentIndex)
+                                songList.forceActiveFocus(Qt.TabFocusReason)
+                            }
+                        }
+                        background: Rectangle {
+                            implicitHeight: 48
+                            radius: 14
+                            color: UiTheme.withAlpha(UiTheme.card, 0.5)
+                            border.width: searchField.activeFocus ? 1.5 : 1
+                            border.color: searchField.activeFocus ? UiTheme.primary : UiTheme.withAlpha(UiTheme.cardBorder, 0.5)
+                        }
+                        AppIcon {
+                            anchors.left: parent.left
+                            anchors.leftMargin: 14
+                            anchors.verticalCenter: parent.verticalCenter
+                            iconName: "search"
+                            iconSize: 20
+                            color: UiTheme.subtitle
+                        }
+                        ToolButton {
+                            id: clearButton
+                            objectName: "librarySearchClear"
+                            anchors.right: parent.right
+                            anchors.rightMargin: 4
+                            anchors.verticalCenter: parent.verticalCenter
+                            visible: searchField.text.length > 0
+                            focusPolicy: Qt.NoFocus
+                            hoverEnabled: true
+                            Accessible.name: "Clear"
+                            contentItem: AppIcon { iconName: "clear"; iconSize: 18; color: UiTheme.subtitle }
+                            onClicked: {
+                                HapticFeedback.selectionClick()
+                                library.searchText = ""
+                                searchField.focus = false
+                            }
+                        }
+                    }
+
+                    Item {
+                        Layout.fillWidth: true
+                        Layout.fillHeight: true
+
+                        Label {
+                            objectName: "libraryNoSongsFound"
+                            anchors.centerIn: parent
+                            width: parent.width - 32
+                            visible: songList.count === 0
+                            text: qsTrId("no_songs_found")
+                            horizontalAlignment: Text.AlignHCenter
+                            wrapMode: Text.Wrap
+                            font.pixelSize: 15
+                            color: UiTheme.subtitle
+                        }
+
+                        ListView {
+                            id: songList
+                            objectName: "librarySongList"
+                            anchors.fill: parent
+                            visible: count > 0
+                            clip: true
+                            model: library.shownSongs
+                            reuseItems: true
+                            activeFocusOnTab: true
+                            keyNavigationEnabled: true
+                            boundsBehavior: Flickable.StopAtBounds
+                            highlightMoveDuration: 0
+                            ScrollBar.vertical: ScrollBar {}
+                            footer: Item { width: 1; height: 160 }
+                            // The keyboard's place in the list.
+                            highlight: Rectangle {
+                                radius: 12
+                                color: "transparent"
+                                border.width: songList.activeFocus ? 1.5 : 0
+                                border.color: UiTheme.primary
+                                z: 2
+                            }
+
+                            delegate: FocusScope {
+                                id: songRow
+                                required property var song
+                                required property int index
+                                width: ListView.view.width
+                                height: tile.implicitHeight + 1
+                                focus: ListView.isCurrentItem
+
+                                SongTile {
+                                    id: tile
+                                    objectName: "songRow_" + songRow.index
+                                    width: parent.width
+                                    focus: true
+                                    // Clicks play without moving the keyboard ring.
+                                    focusPolicy: Qt.TabFocus
+                                    song: songRow.song
+                                    primaryColor: UiTheme.primary
+                                    textColor: UiTheme.text
+                                    subtitleColor: UiTheme.subtitle
+                                    hoverColor: UiTheme.withAlpha(UiTheme.text, 0.06)
+                                    tapAction: () => library.playShownAt(songRow.index)
+                                    // The add-to-playlist sheet is not built yet: the button is there and
+                                    // does nothing.
+                                    addToPlaylistAction: () => {}
+                                    onActiveFocusChanged: if (activeFocus) songList.currentIndex = songRow.index
+                                    Keys.onReturnPressed: library.playShownAt(songRow.index)
+                                    Keys.onEnterPressed: library.playShownAt(songRow.index)
+                                }
+                                Rectangle {
+                                    anchors.bottom: parent.bottom
+                                    anchors.left: parent.left
+                                    anchors.right: parent.right
+                                    anchors.leftMargin: 74
+                                    height: 1
+                                    visible: songRow.index < songList.count - 1
+                                    color: UiTheme.withAlpha(UiTheme.subtitle, 0.14)
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+
+            // Albums: made when first shown and made anew, with a fresh scan, whenever the number of
+            // songs changes.
+            Loader {
+                id: albumsHost
+                objectName: "libraryAlbumsHost"
+                property int songsKey: library.allSongsCount
+                property bool visited: false
+                active: visited
+                sourceComponent: albumsComponent
+                onSongsKeyChanged: {
+                    if (visited) {
+                        sourceComponent = null
+                        sourceComponent = albumsComponent
+                    }
+                }
+                Connections {
+                    target: library
+                    function onCurrentTabChanged() {
+                        if (library.currentTab === 1)
+                            albumsHost.visited = true
+                    }
+                }
+            }
+        }
+    }
+
+    Component {
+        id: albumsComponent
+        AlbumsScreen {}
+    }
+}

@@ -1,0 +1,220 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "screens/library_screen_state.h"
+
+#include "platform/async.h"
+#include "platform/platform.h"
+#include "screens/screen_playback.h"
+#include "services/local_music_service.h"
+#include "services/localization.h"
+
+#include <QPointer>
+
+#include <numeric>
+
+LibraryScreenState::LibraryScreenState(QObject* parent)
+    : QObject(parent), _scanner(std::make_unique<LocalMusicService>()),
+      _allSongs(std::make_shared<const QList<Song>>()) {
+    connect(&LocalMusicService::libraryTick(), &LibraryTick::changed, this,
+            &LibraryScreenState::_onLibraryTick);
+    fireAndForget(_loadMusicData(), QStringLiteral("Library load failed: "));
+}
+
+LibraryScreenState::~LibraryScreenState() = default;
+
+void LibraryScreenState::setSearchText(const QString& text) {
+    if (text == _searchText)
+        return;
+    _searchText = text;
+    Q_EMIT searchTextChanged();
+    _filterSongs();
+}
+
+void LibraryScreenState::setCurrentTab(int index) {
+    if (index < 0 || index >= tabCount || index == _currentTab)
+        return;
+    _currentTab = index;
+    Q_EMIT currentTabChanged();
+}
+
+QList<Song> LibraryScreenState::folderSongs(const QString& name) const {
+    QList<Song> out;
+    for (int row : _folderRows.value(name))
+        out.append((*_allSongs)[row]);
+    return out;
+}
+
+void LibraryScreenState::selectTab(int index) {
+    Platform::instance().haptics().selectionClick();
+    setCurrentTab(index);
+}
+
+void LibraryScreenState::openFolder(const QString& name) {
+    Platform::instance().haptics().selectionClick();
+    _showFolder(name);
+}
+
+void LibraryScreenState::closeFolder() {
+    Platform::instance().haptics().selectionClick();
+    _showFolder(std::nullopt);
+}
+
+bool LibraryScreenState::handleBack() {
+    if (!_openFolder)
+        return false;
+    _showFolder(std::nullopt);
+    return true;
+}
+
+void LibraryScreenState::rescan() {
+    Platform::instance().haptics().selectionClick();
+    _setLoading(true);
+    fireAndForget(_loadMusicData(), QStringLiteral("Library load failed: "));
+}
+
+void LibraryScreenState::addFolder() {
+    fireAndForget(_addFolder(), QStringLiteral("addMusicFolder failed: "));
+}
+
+void LibraryScreenState::openFiles() {
+    fireAndForget(_openFiles(), QStringLiteral("openAudioFiles failed: "));
+}
+
+void LibraryScreenState::playShownAt(int index) {
+    if (index < 0 || index >= _shown.count())
+        return;
+    Platform::instance().haptics().selectionClick();
+    screen_playback::startQueue(_shown.songs(), index);
+}
+
+QCoro::Task<> LibraryScreenState::_loadMusicData() {
+    QPointer<LibraryScreenState> self(this);
+    ++_loadsRunning;
+    QList<Song> scanned;
+    try {
+        scanned = co_await _scanner->fetchLocalSongs();
+    } catch (...) {
+        if (self)
+            --self->_loadsRunning;
+        throw;
+    }
+    // A page closed during the scan drops the result; the pending files stay pending.
+    if (!self)
+        co_return;
+    --_loadsRunning;
+
+    // Folders keyed by name, in the order each first occurs in the title-sorted list.
+    const QString unknownFolder = Localization::instance().tr(QStringLiteral("unknown_folder"));
+    QStringList folderOrder;
+    QHash<QString, QList<int>> folderRows;
+    QStringList titleKeys;
+    QStringList artistKeys;
+    titleKeys.reserve(scanned.size());
+    artistKeys.reserve(scanned.size());
+    for (int i = 0; i < scanned.size(); ++i) {
+        const Song& song = scanned[i];
+        const QString folder = song.folder.value_or(unknownFolder);
+        auto it = folderRows.find(folder);
+        if (it == folderRows.end()) {
+            folderOrder.append(folder);
+            it = folderRows.insert(folder, {});
+        }
+        it->append(i);
+        titleKeys.append(song.title.toLower());
+        artistKeys.append(song.artist.toLower());
+    }
+
+    // One state update.
+    _allSongs = std::make_shared<const QList<Song>>(scanned);
+    _allRows.resize(scanned.size());
+    std::iota(_allRows.begin(), _allRows.end(), 0);
+    _titleKeys = std::move(titleKeys);
+    _artistKeys = std::move(artistKeys);
+    _folderOrder = folderOrder;
+    _folderRows = std::move(folderRows);
+    QList<FolderListModel::Folder> cards;
+    cards.reserve(_folderOrder.size());
+    for (const QString& name : std::as_const(_folderOrder))
+        cards.append({name, int(_folderRows.value(name).size())});
+    _folders.setFolders(std::move(cards));
+    _loading = false;
+    _openFolder.reset();
+    _shownRows = _allRows;
+    _shownQuery.reset();
+    _shown.setRows(_allSongs, _shownRows);
+    Q_EMIT changed();
+    Q_EMIT loadFinished();
+
+    const QList<Song> pending = LocalMusicService::takePendingOpenSongs(scanned);
+    if (!pending.isEmpty())
+        screen_playback::startQueue(pending, 0);
+}
+
+void LibraryScreenState::_onLibraryTick() {
+    fireAndForget(_loadMusicData(), QStringLiteral("Library load failed: "));
+}
+
+const QList<int>* LibraryScreenState::_baseRows() const {
+    static const QList<int> none;
+    if (!_openFolder)
+        return &_allRows;
+    auto it = _folderRows.constFind(*_openFolder);
+    return it == _folderRows.constEnd() ? &none : &*it;
+}
+
+void LibraryScreenState::_filterSongs() {
+    // Lower-cased, not trimmed: spaces the user types are part of what is searched for.
+    const QString query = _searchText.toLower();
+    const bool narrowing = _shownQuery && query.contains(*_shownQuery);
+    const QList<int>& base = narrowing ? _shownRows : *_baseRows();
+    QList<int> rows;
+    if (query.isEmpty()) {
+        rows = base;
+    } else {
+        rows.reserve(base.size());
+        for (int row : base) {
+            if (_titleKeys[row].contains(query) || _artistKeys[row].contains(query))
+                rows.append(row);
+        }
+    }
+    _shownRows = std::move(rows);
+    _shownQuery = query;
+    _shown.setRows(_allSongs, _shownRows);
+}
+
+void LibraryScreenState::_showFolder(std::optional<QString> folder) {
+    _openFolder = std::move(folder);
+    _shownQuery.reset();
+    if (!_searchText.isEmpty()) {
+        _searchText.clear();
+        Q_EMIT searchTextChanged();
+    }
+    _filterSongs();
+    Q_EMIT changed();
+}
+
+void LibraryScreenState::_setLoading(bool loading) {
+    if (_loading == loading)
+        return;
+    _loading = loading;
+    Q_EMIT changed();
+}
+
+QCoro::Task<> LibraryScreenState::_addFolder() {
+    QPointer<LibraryScreenState> self(this);
+    Platform::instance().haptics().lightImpact();
+    const bool added = co_await _scanner->addMusicFolder();
+    if (!added || !self)
+        co_return;
+    _setLoading(true);
+    co_await _loadMusicData();
+}
+
+QCoro::Task<> LibraryScreenState::_openFiles() {
+    QPointer<LibraryScreenState> self(this);
+    Platform::instance().haptics().lightImpact();
+    const bool opened = co_await _scanner->openAudioFiles();
+    if (!opened || !self)
+        co_return;
+    _setLoading(true);
+    co_await _loadMusicData();
+}

@@ -1,0 +1,128 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "models/song.h"
+#include "screens/folder_list_model.h"
+#include "screens/song_list_model.h"
+
+#include <QCoroTask>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QtQml/qqmlregistration.h>
+
+#include <memory>
+
+class LocalMusicService;
+
+/**
+ * @brief The library page: the local songs grouped by folder, an open folder with its search, and the
+ * desktop actions (add a folder, open files, rescan).
+ *
+ * The page has its own scanner and loads when it is made. Every load ends in one state update, so when
+ * loads overlap (a library tick during a rescan) the last one to finish decides what is shown. Files
+ * waiting to be played (command line, just opened) start as one queue once a load has finished.
+ */
+class LibraryScreenState : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(bool loading READ loading NOTIFY changed)
+    Q_PROPERTY(int allSongsCount READ allSongsCount NOTIFY changed)
+    Q_PROPERTY(QString openFolderName READ openFolderName NOTIFY changed)
+    Q_PROPERTY(bool folderOpen READ folderOpen NOTIFY changed)
+    Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
+    Q_PROPERTY(int currentTab READ currentTab WRITE setCurrentTab NOTIFY currentTabChanged)
+    Q_PROPERTY(FolderListModel* folders READ folders CONSTANT)
+    Q_PROPERTY(SongListModel* shownSongs READ shownSongsModel CONSTANT)
+
+public:
+    static constexpr int tabCount = 2;
+
+    explicit LibraryScreenState(QObject* parent = nullptr);
+    ~LibraryScreenState() override;
+
+    bool loading() const { return _loading; }
+    int allSongsCount() const { return int(_allSongs->size()); }
+    QString openFolderName() const { return _openFolder.value_or(QString()); }
+    bool folderOpen() const { return _openFolder.has_value(); }
+    QString searchText() const { return _searchText; }
+    /// Sets the search text; the shown songs follow at once.
+    void setSearchText(const QString& text);
+    int currentTab() const { return _currentTab; }
+    void setCurrentTab(int index);
+    FolderListModel* folders() { return &_folders; }
+    SongListModel* shownSongsModel() { return &_shown; }
+
+    /// The folder names in map order.
+    QStringList folderNames() const { return _folderOrder; }
+    /// One folder's songs in title order; empty for a name not in the map.
+    QList<Song> folderSongs(const QString& name) const;
+    QList<Song> allSongs() const { return *_allSongs; }
+    QList<Song> shownSongs() const { return _shown.songs(); }
+    /// Loads running now (tests wait for none).
+    int loadsRunning() const { return _loadsRunning; }
+
+    /// A tap on an inner tab: selection haptic, then that tab.
+    Q_INVOKABLE void selectTab(int index);
+    /// A tap on a folder card: selection haptic, the folder's songs, the search cleared.
+    Q_INVOKABLE void openFolder(const QString& name);
+    /// The "back to folders" button: selection haptic, then the folder list.
+    Q_INVOKABLE void closeFolder();
+    /// The system back: closes an open folder and answers true; with none open answers false.
+    Q_INVOKABLE bool handleBack();
+    /// The rescan button.
+    Q_INVOKABLE void rescan();
+    /// The add-folder buttons (started, not waited for).
+    Q_INVOKABLE void addFolder();
+    /// The open-files buttons (started, not waited for).
+    Q_INVOKABLE void openFiles();
+    /// A tap on row @p index of the shown songs: plays the shown list from that row.
+    Q_INVOKABLE void playShownAt(int index);
+
+    /// A full scan, then one state update; pending opened files start playing as one queue.
+    QCoro::Task<> _loadMusicData();
+    /// A library tick: reload.
+    void _onLibraryTick();
+    /// Shown songs = the base list (open folder or all songs) filtered by the lower-cased search text.
+    void _filterSongs();
+    QCoro::Task<> _addFolder();
+    QCoro::Task<> _openFiles();
+
+Q_SIGNALS:
+    void changed();
+    void searchTextChanged();
+    void currentTabChanged();
+    /// Emitted after each load's state update.
+    void loadFinished();
+
+private:
+    void _setLoading(bool loading);
+    /// Open folder = @p folder (none: the folder list), search cleared, the base list shown.
+    void _showFolder(std::optional<QString> folder);
+    const QList<int>* _baseRows() const;
+
+    std::unique_ptr<LocalMusicService> _scanner;
+    bool _loading = true;
+    int _currentTab = 0;
+    int _loadsRunning = 0;
+    QString _searchText;
+    std::optional<QString> _openFolder;
+
+    // One load's library. Lower-cased keys are made once per load so a keystroke only compares text.
+    std::shared_ptr<const QList<Song>> _allSongs;
+    QList<int> _allRows;
+    QStringList _titleKeys;
+    QStringList _artistKeys;
+    QStringList _folderOrder;
+    QHash<QString, QList<int>> _folderRows;
+
+    // What is shown and the query that picked it: a query that contains the previous one can only
+    // narrow the result, so it filters the shown rows instead of the whole base list.
+    QList<int> _shownRows;
+    std::optional<QString> _shownQuery;
+
+    FolderListModel _folders;
+    SongListModel _shown;
+};

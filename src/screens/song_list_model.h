@@ -1,0 +1,45 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "models/song.h"
+
+#include <QAbstractListModel>
+#include <QList>
+#include <QtQml/qqmlregistration.h>
+
+#include <memory>
+
+/// A list of songs for QML views: rows are picked out of a shared source list by index, so a filtered
+/// view of 20,000 songs costs one index per row and no copies of the songs.
+class SongListModel : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the screen states")
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+
+public:
+    enum Role { SongRole = Qt::UserRole + 1, TitleRole, ArtistRole, SongIdRole };
+
+    explicit SongListModel(QObject* parent = nullptr);
+
+    /// Shows @p rows of @p source, in that order.
+    void setRows(std::shared_ptr<const QList<Song>> source, QList<int> rows);
+    /// Shows every song of @p songs.
+    void setSongs(QList<Song> songs);
+
+    int count() const { return int(_rows.size()); }
+    /// The songs shown, in row order.
+    QList<Song> songs() const;
+    const Song& at(int row) const { return (*_source)[_rows[row]]; }
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+Q_SIGNALS:
+    void countChanged();
+
+private:
+    std::shared_ptr<const QList<Song>> _source;
+    QList<int> _rows;
+};
