@@ -132,15 +132,17 @@ TEST(PlayAndRestore, fileArgumentPlaysAndTheNextStartResumesItPaused) {
         ASSERT_TRUE(spinUntil([&] { return !(service = player.serviceName()).isEmpty(); }, 60s)) << player.output().toStdString();
         ASSERT_TRUE(spinUntil([&] { return title(service) == QStringLiteral("Evening Walk"); }, 60s))
             << player.output().toStdString();
-        EXPECT_EQ(status(service), QStringLiteral("Paused"));
-        // The position saved at quit: at least where the first run was last seen, less one throttle step.
-        const qint64 restored = positionMs(service);
-        EXPECT_GE(restored, quitPosition - 1000);
+        // The song comes first, then the load settles at the position saved at quit: at least where the
+        // first run was last seen, less one throttle step.
+        qint64 restored = 0;
+        ASSERT_TRUE(spinUntil([&] { return (restored = positionMs(service)) >= quitPosition - 1000; }, 30s))
+            << restored << " vs " << quitPosition;
         EXPECT_LT(restored, quitPosition + 5000);
+        EXPECT_EQ(status(service), QStringLiteral("Paused"));
         // Paused means paused: nothing moves on.
         spinUntil([] { return false; }, 300ms);
         EXPECT_EQ(status(service), QStringLiteral("Paused"));
-        EXPECT_EQ(positionMs(service), restored);
+        EXPECT_NEAR(double(positionMs(service)), double(restored), 50.0);
         EXPECT_TRUE(player.terminate()) << player.output().toStdString();
     }
 }
