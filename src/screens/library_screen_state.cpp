@@ -219,9 +219,10 @@ QList<int> LibraryScreenState::_matching(const QList<int>& base, const QString& 
     QList<char> titleHit(_allRows.size());
     const QStringMatcher matcher(query);
     qsizetype from = 0;
+    int row = 0; // hits come in text order, so the row only ever moves on
     while ((from = matcher.indexIn(_titleText, from)) >= 0) {
-        const int row =
-            int(std::upper_bound(_titleStart.cbegin(), _titleStart.cend(), from) - _titleStart.cbegin()) - 1;
+        while (_titleStart[row + 1] <= from)
+            ++row;
         const qsizetype end = _titleStart[row + 1] - 1;
         if (from + query.size() <= end) {
             titleHit[row] = 1;
