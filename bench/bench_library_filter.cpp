@@ -90,6 +90,13 @@ void BM_FirstLetterOverAllSongs(benchmark::State& bench) {
         [](LibraryScreenState& s) { s.setSearchText(QStringLiteral("n")); });
 }
 
+// A first letter that no artist holds: the titles decide, and almost all hold it.
+void BM_FirstLetterInTitles(benchmark::State& bench) {
+    measure(
+        bench, [](LibraryScreenState& s) { s.setSearchText(QString()); },
+        [](LibraryScreenState& s) { s.setSearchText(QStringLiteral("t")); });
+}
+
 // Typing on: "nigh" → "night" looks only at the songs "nigh" left.
 void BM_NextLetterNarrows(benchmark::State& bench) {
     measure(
@@ -136,6 +143,7 @@ void BM_ScanAndLoad(benchmark::State& bench) {
 BENCHMARK(BM_ScanOnly)->Unit(benchmark::kMillisecond)->Iterations(8);
 BENCHMARK(BM_ScanAndLoad)->Unit(benchmark::kMillisecond)->Iterations(8);
 BENCHMARK(BM_FirstLetterOverAllSongs)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FirstLetterInTitles)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NextLetterNarrows)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BackspaceWidens)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NoMatchOverAllSongs)->Unit(benchmark::kMicrosecond);

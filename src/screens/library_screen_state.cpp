@@ -8,6 +8,9 @@
 #include "services/localization.h"
 
 #include <QPointer>
+#include <QStringMatcher>
+
+#include <algorithm>
 
 #include <numeric>
 
@@ -106,10 +109,13 @@ QCoro::Task<> LibraryScreenState::_loadMusicData() {
     const QString unknownFolder = Localization::instance().tr(QStringLiteral("unknown_folder"));
     QStringList folderOrder;
     QHash<QString, QList<int>> folderRows;
-    QStringList titleKeys;
+    QString titleText;
+    QList<qsizetype> titleStart;
     QStringList artistKeys;
-    titleKeys.reserve(scanned.size());
-    artistKeys.reserve(scanned.size());
+    QHash<QString, int> artistIndex;
+    QList<int> artistOf;
+    titleStart.reserve(scanned.size() + 1);
+    artistOf.reserve(scanned.size());
     for (int i = 0; i < scanned.size(); ++i) {
         const Song& song = scanned[i];
         const QString folder = song.folder.value_or(unknownFolder);
@@ -119,16 +125,27 @@ QCoro::Task<> LibraryScreenState::_loadMusicData() {
             it = folderRows.insert(folder, {});
         }
         it->append(i);
-        titleKeys.append(song.title.toLower());
-        artistKeys.append(song.artist.toLower());
+
+        titleStart.append(titleText.size());
+        titleText += song.title.toLower();
+        titleText += QChar(0);
+        auto artist = artistIndex.constFind(song.artist);
+        if (artist == artistIndex.constEnd()) {
+            artist = artistIndex.insert(song.artist, int(artistKeys.size()));
+            artistKeys.append(song.artist.toLower());
+        }
+        artistOf.append(*artist);
     }
+    titleStart.append(titleText.size());
 
     // One state update.
     _allSongs = std::make_shared<const QList<Song>>(scanned);
     _allRows.resize(scanned.size());
     std::iota(_allRows.begin(), _allRows.end(), 0);
-    _titleKeys = std::move(titleKeys);
+    _titleText = std::move(titleText);
+    _titleStart = std::move(titleStart);
     _artistKeys = std::move(artistKeys);
+    _artistOf = std::move(artistOf);
     _folderOrder = folderOrder;
     _folderRows = std::move(folderRows);
     QList<FolderListModel::Folder> cards;
@@ -166,19 +183,59 @@ void LibraryScreenState::_filterSongs() {
     const QString query = _searchText.toLower();
     const bool narrowing = _shownQuery && query.contains(*_shownQuery);
     const QList<int>& base = narrowing ? _shownRows : *_baseRows();
-    QList<int> rows;
-    if (query.isEmpty()) {
-        rows = base;
-    } else {
-        rows.reserve(base.size());
-        for (int row : base) {
-            if (_titleKeys[row].contains(query) || _artistKeys[row].contains(query))
-                rows.append(row);
-        }
-    }
+    QList<int> rows = query.isEmpty() ? base : _matching(base, query);
     _shownRows = std::move(rows);
     _shownQuery = query;
     _shown.setRows(_allSongs, _shownRows);
+}
+
+QList<int> LibraryScreenState::_matching(const QList<int>& base, const QString& query) const {
+    QList<char> artistHit(_artistKeys.size());
+    for (qsizetype a = 0; a < _artistKeys.size(); ++a)
+        artistHit[a] = _artistKeys[a].contains(query);
+
+    // Every artist holds it (a search for part of "<unknown>" in a scanned library): every row is in.
+    if (std::all_of(artistHit.cbegin(), artistHit.cend(), [](char hit) { return hit != 0; }))
+        return base;
+
+    QList<int> rows;
+    rows.reserve(base.size());
+    const QStringView text(_titleText);
+    auto titleOf = [&](int row) {
+        return text.sliced(_titleStart[row], _titleStart[row + 1] - 1 - _titleStart[row]);
+    };
+
+    // A few rows (an open folder, a narrowed search) are cheaper to look at one by one.
+    if (base.size() * 8 < _allRows.size()) {
+        for (int row : base) {
+            if (artistHit[_artistOf[row]] || titleOf(row).contains(query))
+                rows.append(row);
+        }
+        return rows;
+    }
+
+    // Otherwise one pass over all titles marks the rows whose title holds the query. A hit that runs
+    // over a title's end (only a query holding NUL could) does not count.
+    QList<char> titleHit(_allRows.size());
+    const QStringMatcher matcher(query);
+    qsizetype from = 0;
+    int row = 0; // hits come in text order, so the row only ever moves on
+    while ((from = matcher.indexIn(_titleText, from)) >= 0) {
+        while (_titleStart[row + 1] <= from)
+            ++row;
+        const qsizetype end = _titleStart[row + 1] - 1;
+        if (from + query.size() <= end) {
+            titleHit[row] = 1;
+            from = _titleStart[row + 1]; // the row is in: go on with the next title
+        } else {
+            ++from;
+        }
+    }
+    for (int row : base) {
+        if (titleHit[row] || artistHit[_artistOf[row]])
+            rows.append(row);
+    }
+    return rows;
 }
 
 void LibraryScreenState::_showFolder(std::optional<QString> folder) {

@@ -102,6 +102,8 @@ private:
     /// Open folder = @p folder (none: the folder list), search cleared, the base list shown.
     void _showFolder(std::optional<QString> folder);
     const QList<int>* _baseRows() const;
+    /// The rows of @p base whose title or artist key contains @p query (lower-case, not empty).
+    QList<int> _matching(const QList<int>& base, const QString& query) const;
 
     std::unique_ptr<LocalMusicService> _scanner;
     bool _loading = true;
@@ -110,11 +112,16 @@ private:
     QString _searchText;
     std::optional<QString> _openFolder;
 
-    // One load's library. Lower-cased keys are made once per load so a keystroke only compares text.
+    // One load's library. Lower-cased keys are made once per load so a keystroke only compares text:
+    // every title in one text (row i spans _titleStart[i] .. _titleStart[i + 1] - 1, then a NUL), so a
+    // search over all songs is one pass of one matcher; and each distinct artist once (scanned songs
+    // all share "<unknown>"), so an artist is compared once per keystroke, not once per song.
     std::shared_ptr<const QList<Song>> _allSongs;
     QList<int> _allRows;
-    QStringList _titleKeys;
+    QString _titleText;
+    QList<qsizetype> _titleStart;
     QStringList _artistKeys;
+    QList<int> _artistOf;
     QStringList _folderOrder;
     QHash<QString, QList<int>> _folderRows;
 

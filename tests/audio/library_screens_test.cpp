@@ -152,6 +152,10 @@ TEST_F(LibraryScreensTest, searchLowerCasesTheQueryAndLooksAtTitleAndRawArtist) 
     for (const char* name : {"Morning Song", "evening song", "Night Drive", "Songbird", "drive home"})
         song(QStringLiteral("home/Music/Mix/%1.wav").arg(QLatin1String(name)));
     song(QStringLiteral("home/Music/Other/song elsewhere.wav"));
+    // Enough other songs that a folder's search looks at its rows one by one, while a search over
+    // all songs goes through every title at once: both ways are checked.
+    for (int i = 0; i < 40; ++i)
+        song(QStringLiteral("home/Music/Other/filler %1.wav").arg(i, 2, 10, QLatin1Char('0')));
     LibraryScreenState state;
     ASSERT_TRUE(settled(state));
     state.openFolder(QStringLiteral("Mix"));
@@ -184,9 +188,27 @@ TEST_F(LibraryScreensTest, searchLowerCasesTheQueryAndLooksAtTitleAndRawArtist) 
 
     // With no folder open the search covers every song.
     state.closeFolder();
-    state.setSearchText(QStringLiteral("SONG"));
-    EXPECT_EQ(titles(state.shownSongs()),
-              (QStringList{"evening song", "Morning Song", "song elsewhere", "Songbird"}));
+    const QList<Case> all = {
+        {QStringLiteral("SONG"), {"evening song", "Morning Song", "song elsewhere", "Songbird"}},
+        {QStringLiteral("songbird"), {"Songbird"}},
+        {QStringLiteral("e"), {}},           // placeholder: every title with an e, filled in below
+        {QStringLiteral("homeevening"), {}}, // never across two titles
+        {QStringLiteral("filler 3"),
+         {"filler 30", "filler 31", "filler 32", "filler 33", "filler 34", "filler 35", "filler 36",
+          "filler 37", "filler 38", "filler 39"}},
+    };
+    for (const Case& c : all) {
+        SCOPED_TRACE(c.query.toStdString());
+        state.setSearchText(c.query);
+        QStringList expected = c.shown;
+        if (c.query == QStringLiteral("e")) {
+            for (const Song& s : state.allSongs())
+                if (s.title.toLower().contains(u'e'))
+                    expected << s.title;
+            ASSERT_EQ(expected.size(), 44);
+        }
+        EXPECT_EQ(titles(state.shownSongs()), expected);
+    }
 }
 
 TEST_F(LibraryScreensTest, tappingTheThirdRowOfAFilteredListPlaysTheFilteredList) {

@@ -292,8 +292,8 @@ TEST(LibraryScreenshots, underX11) {
     ASSERT_TRUE(child.waitForFinished(120000));
     EXPECT_EQ(child.exitCode(), 0);
     const QDir out(QStringLiteral(TEMBRO_TEST_ARTIFACTS));
-    for (const char* file :
-         {"library_folders.png", "library_folder_search.png", "library_albums.png", "album_detail.png"})
+    for (const char* file : {"library_folders.png", "library_folder_search.png", "library_albums.png",
+                             "album_detail.png", "library_narrow_hindi.png"})
         EXPECT_TRUE(out.exists(QString::fromLatin1(file))) << file;
 }
 
@@ -303,7 +303,7 @@ TEST(LibraryScreenshotChild, capture) {
     QDir().mkpath(QStringLiteral(TEMBRO_TEST_ARTIFACTS));
     const QDir out(QStringLiteral(TEMBRO_TEST_ARTIFACTS));
     LibraryApp app;
-    walkTheLibrary(app, [&](const char* name) {
+    auto save = [&](const char* name) {
         // Settled means two pictures in a row are the same, or three seconds passed (the shimmer and
         // the backgrounds move for ever).
         QImage previous;
@@ -317,7 +317,16 @@ TEST(LibraryScreenshotChild, capture) {
             std::chrono::seconds(3));
         ASSERT_FALSE(image.isNull());
         ASSERT_TRUE(image.save(out.filePath(QString::fromLatin1(name))));
-    });
+    };
+    walkTheLibrary(app, save);
+
+    // A narrow window in Hindi: the long labels of the action row shorten instead of overlapping.
+    ASSERT_TRUE(app.click(QStringLiteral("libraryTab_songsFolders")));
+    LocaleService::instance().selectLanguage(QStringLiteral("hi"));
+    app.window->resize(380, 760);
+    ASSERT_TRUE(spinUntil([&] { return app.item(QStringLiteral("routes"))->width() == 380; }));
+    save("library_narrow_hindi.png");
+    LocaleService::instance().selectLanguage(QStringLiteral("en"));
 }
 
 } // namespace

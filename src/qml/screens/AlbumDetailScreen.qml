@@ -35,7 +35,11 @@ ThemeBackground {
                 anchors.verticalCenter: parent.verticalCenter
                 hoverEnabled: true
                 Accessible.name: "Back"
-                contentItem: AppIcon { iconName: "arrow_back"; iconSize: 22; color: UiTheme.icon; mirror: UiTheme.mirrored }
+                contentItem: Item {
+                    implicitWidth: 22
+                    implicitHeight: 22
+                    AppIcon { anchors.centerIn: parent; iconName: "arrow_back"; iconSize: 22; color: UiTheme.icon; mirror: UiTheme.mirrored }
+                }
                 onClicked: AppRoutes.pop()
             }
             Label {
@@ -161,6 +165,8 @@ ThemeBackground {
                                 spacing: 8
                                 anchors.centerIn: parent
                                 AppIcon {
+                                    Layout.preferredWidth: iconSize
+                                    Layout.preferredHeight: iconSize
                                     anchors.verticalCenter: parent.verticalCenter
                                     iconName: "play_arrow"
                                     iconSize: 22

@@ -34,6 +34,8 @@ Item {
         visible: !albums.loading && albums.albums.count === 0
         spacing: 10
         AppIcon {
+            Layout.preferredWidth: iconSize
+            Layout.preferredHeight: iconSize
             Layout.alignment: Qt.AlignHCenter
             iconName: "album"
             iconSize: 72
@@ -143,6 +145,8 @@ Item {
                         }
                     }
                     AppIcon {
+                        Layout.preferredWidth: iconSize
+                        Layout.preferredHeight: iconSize
                         Layout.rightMargin: 12
                         iconName: "chevron_right"
                         iconSize: 22

@@ -46,16 +46,19 @@ Item {
         Keys.onReturnPressed: clicked()
         Keys.onEnterPressed: clicked()
 
-        contentItem: Row {
+        // Narrow windows and long translations shorten the label, never the icon.
+        contentItem: RowLayout {
             spacing: 8
             AppIcon {
-                anchors.verticalCenter: parent.verticalCenter
+                Layout.preferredWidth: iconSize
+                Layout.preferredHeight: iconSize
                 iconName: action.iconName
                 iconSize: 20
                 color: action.filled ? UiTheme.contentOnPrimary : UiTheme.primary
             }
             Label {
-                anchors.verticalCenter: parent.verticalCenter
+                Layout.fillWidth: true
+                elide: Text.ElideRight
                 text: action.text
                 font.pixelSize: 14
                 font.weight: Font.DemiBold
@@ -141,12 +144,16 @@ Item {
 
             ActionButton {
                 objectName: "libraryAddFolder"
+                Layout.preferredWidth: implicitWidth
+                Layout.minimumWidth: 48
                 text: qsTrId("add_music_folder")
                 iconName: "create_new_folder"
                 onClicked: library.addFolder()
             }
             ActionButton {
                 objectName: "libraryOpenFiles"
+                Layout.preferredWidth: implicitWidth
+                Layout.minimumWidth: 48
                 text: qsTrId("open_audio_files")
                 iconName: "audio_file"
                 onClicked: library.openFiles()
@@ -160,7 +167,11 @@ Item {
                 ToolTip.visible: hovered || visualFocus
                 ToolTip.delay: 500
                 ToolTip.text: qsTrId("rescan_library")
-                contentItem: AppIcon { iconName: "refresh"; iconSize: 22; color: UiTheme.icon }
+                contentItem: Item {
+                    implicitWidth: 22
+                    implicitHeight: 22
+                    AppIcon { anchors.centerIn: parent; iconName: "refresh"; iconSize: 22; color: UiTheme.icon }
+                }
                 onClicked: library.rescan()
             }
         }
@@ -206,6 +217,8 @@ Item {
                             spacing: 12
 
                             AppIcon {
+                                Layout.preferredWidth: iconSize
+                                Layout.preferredHeight: iconSize
                                 Layout.alignment: Qt.AlignHCenter
                                 iconName: "library_music"
                                 iconSize: 72
@@ -313,6 +326,8 @@ Item {
                                     radius: 12
                                     color: UiTheme.withAlpha(UiTheme.primary, 0.16)
                                     AppIcon {
+                                        Layout.preferredWidth: iconSize
+                                        Layout.preferredHeight: iconSize
                                         anchors.centerIn: parent
                                         iconName: "folder"
                                         iconSize: 24
@@ -340,6 +355,8 @@ Item {
                                     }
                                 }
                                 AppIcon {
+                                    Layout.preferredWidth: iconSize
+                                    Layout.preferredHeight: iconSize
                                     Layout.rightMargin: 14
                                     iconName: "chevron_right"
                                     iconSize: 22
@@ -408,6 +425,8 @@ Item {
                             border.color: searchField.activeFocus ? UiTheme.primary : UiTheme.withAlpha(UiTheme.cardBorder, 0.5)
                         }
                         AppIcon {
+                            Layout.preferredWidth: iconSize
+                            Layout.preferredHeight: iconSize
                             anchors.left: parent.left
                             anchors.leftMargin: 14
                             anchors.verticalCenter: parent.verticalCenter
@@ -425,7 +444,11 @@ Item {
                             focusPolicy: Qt.NoFocus
                             hoverEnabled: true
                             Accessible.name: "Clear"
-                            contentItem: AppIcon { iconName: "clear"; iconSize: 18; color: UiTheme.subtitle }
+                            contentItem: Item {
+                                implicitWidth: 18
+                                implicitHeight: 18
+                                AppIcon { anchors.centerIn: parent; iconName: "clear"; iconSize: 18; color: UiTheme.subtitle }
+                            }
                             onClicked: {
                                 HapticFeedback.selectionClick()
                                 library.searchText = ""
