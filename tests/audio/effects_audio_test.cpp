@@ -72,8 +72,10 @@ std::optional<test_audio::WavData> render(const QString& source, const QString& 
         if (!finish(engine.load(QUrl::fromLocalFile(source))).error.isEmpty())
             return std::nullopt;
         effects(engine.audioSessionId());
-        // Preroll already ran the first buffers through the chain: start again with the effects set.
-        if (!finish(engine.seek(AudioEngine::Ms(0))).error.isEmpty())
+        // Preroll already ran the first buffers through the chain, and how many depends on the
+        // machine's load: load again, which restarts the file sink, so every rendered sample has
+        // the effects set.
+        if (!finish(engine.load(QUrl::fromLocalFile(source))).error.isEmpty())
             return std::nullopt;
         engine.play();
         if (!spinUntil([&] { return engine.processingState() == ProcessingState::completed; }, 30s))
@@ -143,6 +145,10 @@ TEST_F(EffectsAudio, equalizerBandsLoudnessAndDisableChangeTheRenderedSignal) {
     const QString noise = noiseFile();
     const auto neutral = render(noise, QStringLiteral("neutral"), [](int) {});
     ASSERT_TRUE(neutral.has_value());
+    // One clean pass of the source, nothing left over from the first preroll.
+    const auto source = test_audio::readWav(noise);
+    ASSERT_TRUE(source.has_value());
+    EXPECT_NEAR(double(neutral->frames()), double(source->frames()), source->sampleRate * 0.05);
     struct Case {
         int band;
         double farHz;
