@@ -5,6 +5,9 @@ import QtQuick.Controls.impl
 IconImage {
     property string iconName
     property real iconSize: 24
+    // Drawn at twice the size for sharp edges on scaled screens; layouts see the size it shows at.
+    implicitWidth: iconSize
+    implicitHeight: iconSize
     width: iconSize
     height: iconSize
     sourceSize: Qt.size(iconSize * 2, iconSize * 2)
