@@ -53,7 +53,6 @@ Item {
         drag.axis: Drag.XAxis
         drag.minimumX: -root.width
         drag.maximumX: root.width
-        drag.filterChildren: true
         drag.threshold: 12
         cursorShape: pressed && drag.active ? Qt.ClosedHandCursor
                      : (containsMouse && mouseX < controls.x + card.x ? Qt.PointingHandCursor : Qt.ArrowCursor)
