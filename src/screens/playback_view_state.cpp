@@ -26,21 +26,19 @@ void PlaybackViewState::_follow() {
     AudioEngine* engine = service.player();
     _engineRef = engine;
     connect(handler, &BaseAudioHandler::mediaItemChanged, this, &PlaybackViewState::_refreshSong);
-    connect(engine, &AudioEngine::playerStateChanged, this, [this](bool playing, ProcessingState) {
-        _setPlaying(playing);
-    });
-    connect(engine, &AudioEngine::positionChanged, this, [this](qint64 positionMs) {
-        _setProgress(positionMs, _engineDuration);
-    });
-    connect(engine, &AudioEngine::seekCompleted, this, [this](qint64 positionMs) {
-        _setProgress(positionMs, _engineDuration);
-    });
+    connect(engine, &AudioEngine::playerStateChanged, this,
+            [this](bool playing, ProcessingState) { _setPlaying(playing); });
+    connect(engine, &AudioEngine::positionChanged, this,
+            [this](qint64 positionMs) { _setProgress(positionMs, _engineDuration); });
+    connect(engine, &AudioEngine::seekCompleted, this,
+            [this](qint64 positionMs) { _setProgress(positionMs, _engineDuration); });
     connect(engine, &AudioEngine::durationChanged, this, [this](qint64 durationMs) {
         _setProgress(_position, durationMs >= 0 ? std::optional<qint64>(durationMs) : std::nullopt);
     });
     _setPlaying(engine->playing());
     const auto duration = engine->duration();
-    _setProgress(engine->position().count(), duration ? std::optional<qint64>(duration->count()) : std::nullopt);
+    _setProgress(engine->position().count(),
+                 duration ? std::optional<qint64>(duration->count()) : std::nullopt);
     _onAttached(handler);
 }
 

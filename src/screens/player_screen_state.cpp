@@ -37,17 +37,21 @@ QString PlayerScreenState::_formatDuration(int64_t milliseconds) {
     const int64_t totalSeconds = milliseconds / 1000;
     const int64_t minutes = (totalSeconds / 60) % 60;
     const int64_t seconds = totalSeconds % 60;
-    return QStringLiteral("%1:%2").arg(minutes, 2, 10, QLatin1Char('0')).arg(seconds, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1:%2")
+        .arg(minutes, 2, 10, QLatin1Char('0'))
+        .arg(seconds, 2, 10, QLatin1Char('0'));
 }
 
-PlayerScreenState::Progress PlayerScreenState::_progressFor(const Song& song, std::optional<int64_t> engineDuration,
+PlayerScreenState::Progress PlayerScreenState::_progressFor(const Song& song,
+                                                            std::optional<int64_t> engineDuration,
                                                             int64_t position, std::optional<double> drag) {
     Progress p;
     p.duration = engineDuration ? *engineDuration : song.duration;
     p.streaming = song.sourceKind == SongSourceKind::radio ||
                   (p.duration == 0 && song.sourceKind != SongSourceKind::local);
     p.max = p.duration == 0 ? 1.0 : double(p.duration);
-    const double value = drag ? *drag : double(std::clamp<int64_t>(position, 0, std::max<int64_t>(p.duration, 0)));
+    const double value =
+        drag ? *drag : double(std::clamp<int64_t>(position, 0, std::max<int64_t>(p.duration, 0)));
     p.value = std::isnan(value) ? 0.0 : std::clamp(value, 0.0, p.max);
     return p;
 }

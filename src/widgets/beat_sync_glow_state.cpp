@@ -45,7 +45,8 @@ void BeatSyncGlowState::_follow() {
     if (!engine)
         return;
     _engine = engine;
-    connect(engine, &AudioEngine::playerStateChanged, this, [this](bool, ProcessingState) { _updateActive(); });
+    connect(engine, &AudioEngine::playerStateChanged, this,
+            [this](bool, ProcessingState) { _updateActive(); });
     _updateActive();
 }
 

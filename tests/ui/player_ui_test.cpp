@@ -7,6 +7,7 @@
 #include "screens/player_screen_state.h"
 #include "services/locale_service.h"
 #include "services/localization.h"
+#include "services/player_fx_service.h"
 #include "services/player_service.h"
 #include "support/audio_files.h"
 #include "support/audio_stream_server.h"
@@ -61,8 +62,8 @@ Song localSong(int64_t id, const QString& title, const QString& path) {
 }
 
 Song radioSong(const QString& name, const QString& url) {
-    return Song(Song::remoteIdFor(QStringLiteral("radio:") + name), name, QStringLiteral("Radio"), std::nullopt, 0,
-                url, std::nullopt, std::nullopt, url, std::nullopt, SongSourceKind::radio);
+    return Song(Song::remoteIdFor(QStringLiteral("radio:") + name), name, QStringLiteral("Radio"),
+                std::nullopt, 0, url, std::nullopt, std::nullopt, url, std::nullopt, SongSourceKind::radio);
 }
 
 /// The app as the user starts it, with a fresh preferences store.
@@ -221,14 +222,15 @@ TEST(PlayerUi, queuedSongShowsInMiniPlayerAndPlayerScreenAndTheSliderSeeksOnRele
 
     // The arrow keys seek by five seconds on the focused slider; the wheel changes nothing.
     slider->forceActiveFocus();
-    ASSERT_TRUE(spinUntil([&] { return std::abs(player->sliderValue() - app.engine()->position().count()) < 1000; }));
+    ASSERT_TRUE(
+        spinUntil([&] { return std::abs(player->sliderValue() - app.engine()->position().count()) < 1000; }));
     const double before = player->sliderValue();
     QTest::keyClick(app.window, Qt::Key_Left);
     ASSERT_EQ(seeks.count(), 2);
     EXPECT_NEAR(double(seeks.last().first().toLongLong()), before - 5000, 600);
     const int seeksBeforeWheel = seeks.count();
-    QWheelEvent wheel(app.centre(slider), app.window->mapToGlobal(app.centre(slider)), QPoint(), QPoint(0, 120),
-                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent wheel(app.centre(slider), app.window->mapToGlobal(app.centre(slider)), QPoint(),
+                      QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(app.window, &wheel);
     EXPECT_EQ(seeks.count(), seeksBeforeWheel);
 
@@ -298,7 +300,8 @@ TEST(PlayerUi, radioStationShowsLiveLabelsAndNoLyrics) {
     PlayerApp app;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(app.window));
     ASSERT_TRUE(app.waitForMain());
-    run(PlayerService::instance().playSong(radioSong(QStringLiteral("Loop FM"), server.url(QStringLiteral("/live")))));
+    run(PlayerService::instance().playSong(
+        radioSong(QStringLiteral("Loop FM"), server.url(QStringLiteral("/live")))));
     ASSERT_TRUE(spinUntil([&] { return app.miniPlayer()->height() > 0; }));
     EXPECT_EQ(app.text(QStringLiteral("miniPlayerTitle")), QStringLiteral("Loop FM"));
     EXPECT_TRUE(app.mini()->isRadio());
@@ -358,6 +361,78 @@ TEST(PlayerUi, swipingTheMiniPlayerAwayStopsAndEmptiesTheQueue) {
     ASSERT_TRUE(spinUntil([&] { return app.miniPlayer()->height() > 0; }));
     EXPECT_EQ(card->x(), 0);
     EXPECT_EQ(app.text(QStringLiteral("miniPlayerTitle")), QStringLiteral("Back Again"));
+}
+
+// Pictures need real OpenGL (the offscreen platform skips blur and glow), so a child run of this program
+// takes them on the X server that scripts/test.sh provides.
+TEST(PlayerScreenshots, underX11) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "no DISPLAY: screenshots need an X server (scripts/test.sh runs one)";
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("LIBGL_ALWAYS_SOFTWARE"), QStringLiteral("1"));
+    env.insert(QStringLiteral("TEMBRO_SCREENSHOT_CHILD"), QStringLiteral("1"));
+    env.insert(QStringLiteral("QSG_RENDER_LOOP"), QStringLiteral("basic"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=PlayerScreenshotChild.*")});
+    ASSERT_TRUE(child.waitForFinished(90000));
+    EXPECT_EQ(child.exitCode(), 0);
+    const QDir out(QStringLiteral(TEMBRO_TEST_ARTIFACTS));
+    for (const char* file : {"mini_player_sakura.png", "player_sakura.png", "mini_player_midnightNeon.png",
+                             "player_midnightNeon.png", "player_small_window.png"})
+        EXPECT_TRUE(out.exists(QString::fromLatin1(file))) << file;
+}
+
+TEST(PlayerScreenshotChild, capture) {
+    if (qEnvironmentVariableIsEmpty("TEMBRO_SCREENSHOT_CHILD"))
+        GTEST_SKIP() << "run by PlayerScreenshots.underX11";
+    QDir().mkpath(QStringLiteral(TEMBRO_TEST_ARTIFACTS));
+    const QDir out(QStringLiteral(TEMBRO_TEST_ARTIFACTS));
+    PlayerApp app;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(app.window));
+    ASSERT_TRUE(app.waitForMain());
+    run(PlayerFXService::instance().setBeatSyncLighting(true));
+    run(PlayerService::instance().playSong(localSong(21, QStringLiteral("Midnight Boulevard"), tone(60000))));
+    ASSERT_TRUE(spinUntil([&] { return app.miniPlayer()->height() > 0 && app.engine()->playing(); }));
+
+    // The glow breathes all the time, so a picture is taken once it is well lit.
+    auto glowAt = [&](const char* name) {
+        QQuickItem* glow = app.item(QString::fromLatin1(name));
+        return glow ? glow->property("glowState").value<QObject*>() : nullptr;
+    };
+    auto grabLit = [&](const char* glowName, const QString& file) {
+        QObject* glow = glowAt(glowName);
+        ASSERT_NE(glow, nullptr) << glowName;
+        ASSERT_TRUE(spinUntil([&] { return glow->property("value").toDouble() > 0.45; }, 10s)) << glowName;
+        const QImage image = app.window->grabWindow();
+        ASSERT_FALSE(image.isNull());
+        ASSERT_TRUE(image.save(out.filePath(file)));
+    };
+    for (const char* theme : {"sakura", "midnightNeon"}) {
+        AppThemeManager::instance().changeThemeByName(QString::fromLatin1(theme));
+        ASSERT_TRUE(spinUntil([&] {
+            return app.window->color().rgba() ==
+                   AppThemeManager::instance().current()->backgroundColor().rgba();
+        }));
+        grabLit("miniPlayerGlow", QStringLiteral("mini_player_%1.png").arg(QString::fromLatin1(theme)));
+        app.click(QStringLiteral("miniPlayerTitle"));
+        ASSERT_TRUE(app.waitForPlayer());
+        grabLit("albumPulseGlow", QStringLiteral("player_%1.png").arg(QString::fromLatin1(theme)));
+        app.click(QStringLiteral("closePlayer"));
+        ASSERT_TRUE(spinUntil([&] { return app.depth() == 1 && app.settled(); }));
+    }
+    // The smallest window: the artwork gives way so that the controls stay on screen.
+    app.window->resize(360, 560);
+    ASSERT_TRUE(spinUntil([&] { return app.routes()->width() == 360; }));
+    app.click(QStringLiteral("miniPlayerTitle"));
+    ASSERT_TRUE(app.waitForPlayer());
+    QQuickItem* controls = app.item(QStringLiteral("controlRow"));
+    EXPECT_LE(controls->mapToScene(QPointF(0, controls->height())).y(), 560);
+    grabLit("albumPulseGlow", QStringLiteral("player_small_window.png"));
+    run(PlayerFXService::instance().setBeatSyncLighting(false));
 }
 
 } // namespace

@@ -21,18 +21,18 @@ namespace {
 
 TEST(PlayerScreenFormat, minutesAndSecondsWithoutHours) {
     const std::vector<std::pair<int64_t, const char*>> cases = {
-        {0, "00:00"},          {999, "00:00"},        {1000, "00:01"},        {59999, "00:59"},
-        {60000, "01:00"},      {605000, "10:05"},     {3599000, "59:59"},     {3600000, "00:00"},
-        {3720000, "02:00"}, // 1 h 2 min
-        {3930000, "05:30"}, // 1 h 05 min 30 s
+        {0, "00:00"},       {999, "00:00"},     {1000, "00:01"},    {59999, "00:59"},   {60000, "01:00"},
+        {605000, "10:05"},  {3599000, "59:59"}, {3600000, "00:00"}, {3720000, "02:00"}, // 1 h 2 min
+        {3930000, "05:30"},                                                             // 1 h 05 min 30 s
     };
     for (const auto& [ms, text] : cases)
         EXPECT_EQ(PlayerScreenState::_formatDuration(ms), QString::fromLatin1(text)) << ms;
 }
 
 Song songOf(SongSourceKind kind, int64_t duration) {
-    return Song(7, QStringLiteral("t"), QStringLiteral("a"), std::nullopt, duration, QStringLiteral("/m/t.mp3"),
-                std::nullopt, std::nullopt, QStringLiteral("/m/t.mp3"), std::nullopt, kind);
+    return Song(7, QStringLiteral("t"), QStringLiteral("a"), std::nullopt, duration,
+                QStringLiteral("/m/t.mp3"), std::nullopt, std::nullopt, QStringLiteral("/m/t.mp3"),
+                std::nullopt, kind);
 }
 
 TEST(PlayerScreenProgress, durationStreamingAndSliderValues) {
@@ -50,19 +50,46 @@ TEST(PlayerScreenProgress, durationStreamingAndSliderValues) {
     const std::vector<Case> cases = {
         {"local, nothing known yet: max 1", K::local, 0, std::nullopt, 0, {}, {false, 0, 1, 0}},
         {"local, engine length wins", K::local, 90000, 200000, 50000, {}, {false, 200000, 200000, 50000}},
-        {"local, the song's length until the engine knows", K::local, 180000, std::nullopt, 60000, {},
+        {"local, the song's length until the engine knows",
+         K::local,
+         180000,
+         std::nullopt,
+         60000,
+         {},
          {false, 180000, 180000, 60000}},
-        {"position past the end is clamped", K::local, 180000, std::nullopt, 250000, {},
+        {"position past the end is clamped",
+         K::local,
+         180000,
+         std::nullopt,
+         250000,
+         {},
          {false, 180000, 180000, 180000}},
         {"negative position is clamped", K::local, 0, 1000, -5, {}, {false, 1000, 1000, 0}},
         {"local of zero length keeps the slider", K::local, 0, 0, 400, {}, {false, 0, 1, 0}},
         {"radio streams", K::radio, 0, std::nullopt, 5000, {}, {true, 0, 1, 0}},
         {"radio streams even with a length", K::radio, 0, 30000, 5000, {}, {true, 30000, 30000, 5000}},
         {"podcast without length streams", K::podcast, 0, std::nullopt, 0, {}, {true, 0, 1, 0}},
-        {"podcast with length has a slider", K::podcast, 3600000, std::nullopt, 61000, {},
+        {"podcast with length has a slider",
+         K::podcast,
+         3600000,
+         std::nullopt,
+         61000,
+         {},
          {false, 3600000, 3600000, 61000}},
-        {"the drag wins over the position", K::local, 0, 200000, 1000, 12345.5, {false, 200000, 200000, 12345.5}},
-        {"a drag past the end is clamped", K::local, 0, 200000, 1000, 999999.0, {false, 200000, 200000, 200000}},
+        {"the drag wins over the position",
+         K::local,
+         0,
+         200000,
+         1000,
+         12345.5,
+         {false, 200000, 200000, 12345.5}},
+        {"a drag past the end is clamped",
+         K::local,
+         0,
+         200000,
+         1000,
+         999999.0,
+         {false, 200000, 200000, 200000}},
         {"a drag that is no number counts as 0", K::local, 0, 200000, 1000, nan, {false, 200000, 200000, 0}},
     };
     for (const Case& c : cases) {
@@ -77,8 +104,12 @@ TEST(PlayerScreenProgress, durationStreamingAndSliderValues) {
 
 TEST(MiniPlayerProgress, positionOverDurationWithOneSecondWhenUnknown) {
     const std::vector<std::tuple<int64_t, std::optional<int64_t>, double>> cases = {
-        {0, std::nullopt, 0.0},     {500, std::nullopt, 0.5},  {1500, std::nullopt, 1.0},
-        {30000, 60000, 0.5},        {70000, 60000, 1.0},       {-10, 1000, 0.0},
+        {0, std::nullopt, 0.0},
+        {500, std::nullopt, 0.5},
+        {1500, std::nullopt, 1.0},
+        {30000, 60000, 0.5},
+        {70000, 60000, 1.0},
+        {-10, 1000, 0.0},
         {0, 0, 0.0}, // 0 / 0 is no number
         {10, 0, 1.0},
     };
