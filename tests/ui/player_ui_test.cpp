@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QProcess>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQmlExpression>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -238,6 +239,36 @@ TEST(PlayerUi, queuedSongShowsInMiniPlayerAndPlayerScreenAndTheSliderSeeksOnRele
     app.click(QStringLiteral("closePlayer"));
     EXPECT_TRUE(spinUntil([&] { return app.depth() == 1 && app.settled(); }));
     EXPECT_TRUE(app.engine()->playing());
+}
+
+TEST(PlayerUi, spaceInATextFieldTypesInsteadOfPausing) {
+    PlayerApp app;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(app.window));
+    ASSERT_TRUE(app.waitForMain());
+    run(PlayerService::instance().playSong(localSong(3, QStringLiteral("Typing"), tone(20000))));
+    ASSERT_TRUE(spinUntil([&] { return app.miniPlayer()->height() > 0 && app.engine()->playing(); }));
+
+    QQmlComponent component(app.startup->engine());
+    component.setData("import QtQuick.Controls\nTextField { objectName: \"searchField\"; width: 200 }",
+                      QUrl());
+    std::unique_ptr<QObject> object(component.create(qmlContext(app.window)));
+    auto* field = qobject_cast<QQuickItem*>(object.get());
+    ASSERT_NE(field, nullptr) << component.errorString().toStdString();
+    field->setParentItem(app.window->contentItem());
+    field->forceActiveFocus();
+    ASSERT_TRUE(field->hasActiveFocus());
+    QTest::keyClick(app.window, Qt::Key_A);
+    QTest::keyClick(app.window, Qt::Key_Space);
+    QTest::keyClick(app.window, Qt::Key_B);
+    EXPECT_EQ(field->property("text").toString(), QStringLiteral("a b"));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(app.engine()->playing());
+
+    // Focus elsewhere: Space is play/pause again.
+    field->setFocus(false);
+    app.window->contentItem()->forceActiveFocus();
+    QTest::keyClick(app.window, Qt::Key_Space);
+    EXPECT_TRUE(spinUntil([&] { return !app.engine()->playing(); }));
 }
 
 TEST(PlayerUi, shuffleAndRepeatLockEachOther) {
