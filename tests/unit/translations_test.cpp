@@ -54,6 +54,8 @@ const std::vector<std::pair<const char*, QSet<QString>>> kCatalogue = {
     {"repeat_locked_by_shuffle", {}},
     {"tooltip_previous", {}},
     {"tooltip_next", {}},
+    {"tooltip_play", {}},
+    {"tooltip_pause", {}},
     // favorites, history, playlists
     {"fav_folder_songs", {}},
     {"fav_folder_radio", {}},

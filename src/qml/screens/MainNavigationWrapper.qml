@@ -51,14 +51,26 @@ Item {
         width: Math.min(720, root.width - 48)
         spacing: 10
 
-        // The floating mini player (with its beat-sync glow) once it is built in.
+        // The floating mini player inside its beat-sync glow.
         Loader {
             id: miniPlayerSlot
             objectName: "miniPlayerSlot"
             width: parent.width
-            source: nav.miniPlayerSource
             active: nav.miniPlayerSource.length > 0
             visible: active && item !== null && item.height > 0
+            sourceComponent: BeatSyncGlow {
+                objectName: "miniPlayerGlow"
+                width: miniPlayerSlot.width
+                height: dockMiniPlayer.height
+                blurRadius: 40
+                spread: 8
+                radius: 28
+                FloatingMiniPlayer {
+                    id: dockMiniPlayer
+                    width: parent.width
+                    blurSource: background.scene
+                }
+            }
         }
 
         NavigationBar {

@@ -1,8 +1,262 @@
 import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tembro
 
-// The floating mini player: takes no space while nothing is queued.
+// The floating mini player: a card with the current song, the transport and a thin progress line. It
+// takes no space while nothing is queued; a tap opens the player, a swipe sideways stops playback and
+// empties the queue.
 Item {
+    id: root
     objectName: "floatingMiniPlayer"
-    implicitHeight: 0
+
+    // What the card blurs behind itself (the theme's scene in the main navigation); none: tint only.
+    property Item blurSource: null
+    readonly property alias miniState: mini
+    readonly property real cardHeight: 70
+
+    implicitHeight: mini.hasSong ? cardHeight : 0
     height: implicitHeight
+    implicitWidth: 420
+
+    MiniPlayerState {
+        id: mini
+        // A new song brings the card back in place after a swipe.
+        onSongChanged: {
+            dismissAnimation.stop()
+            card.x = 0
+            card.opacity = 1
+        }
+    }
+
+    // Space plays and pauses wherever the mini player is on screen; a text field that has focus takes
+    // the key first.
+    Shortcut {
+        sequence: "Space"
+        context: Qt.WindowShortcut
+        enabled: root.visible && root.height > 0 && mini.hasSong
+        onActivated: mini.togglePlayPause()
+    }
+
+    function openPlayer() {
+        mini.openPlayerTapped()
+        AppRoutes.push("qrc:/Tembro/PlayerScreen.qml")
+    }
+
+    MouseArea {
+        id: swipeArea
+        objectName: "miniPlayerSwipeArea"
+        anchors.fill: parent
+        visible: mini.hasSong
+        hoverEnabled: true
+        drag.target: card
+        drag.axis: Drag.XAxis
+        drag.minimumX: -root.width
+        drag.maximumX: root.width
+        drag.threshold: 12
+        cursorShape: pressed && drag.active ? Qt.ClosedHandCursor
+                     : (containsMouse && mouseX < controls.x + card.x ? Qt.PointingHandCursor : Qt.ArrowCursor)
+
+        onClicked: mouse => {
+            if (mouse.x - card.x < controls.x)
+                root.openPlayer()
+        }
+        onReleased: {
+            if (!drag.active && card.x === 0)
+                return
+            // A third of the width sideways dismisses; less springs back.
+            if (Math.abs(card.x) > root.width / 3) {
+                dismissAnimation.toX = card.x > 0 ? root.width : -root.width
+                dismissAnimation.start()
+            } else {
+                springBack.start()
+            }
+        }
+
+        Item {
+            id: card
+            objectName: "miniPlayerCard"
+            width: root.width
+            height: root.cardHeight
+            opacity: 1 - Math.min(0.7, Math.abs(x) / Math.max(1, root.width))
+
+            FrostedPanel {
+                anchors.fill: parent
+                blurSource: root.blurSource
+                radius: 28
+                blurRadius: 15
+                tint: UiTheme.withAlpha(UiTheme.card, 0.85)
+                borderColor: swipeArea.containsMouse ? UiTheme.withAlpha(UiTheme.primary, 0.6) : UiTheme.cardBorder
+                borderWidth: 1.2
+                shadowColor: Qt.rgba(0, 0, 0, 0.2)
+                shadowOffsetY: 8
+                shadowBlur: 15
+            }
+
+            RowLayout {
+                anchors.fill: parent
+                anchors.leftMargin: 12
+                anchors.topMargin: 12
+                anchors.rightMargin: 8
+                anchors.bottomMargin: 12
+                spacing: 12
+
+                Rectangle {
+                    Layout.preferredWidth: 46
+                    Layout.preferredHeight: 46
+                    radius: 16
+                    color: UiTheme.withAlpha(UiTheme.primary, 0.2)
+                    ArtworkWidget {
+                        objectName: "miniPlayerArtwork"
+                        anchors.fill: parent
+                        radius: 16
+                        songId: mini.songId
+                        artworkUrl: mini.artworkUrl
+                        placeholder: Item {
+                            AppIcon {
+                                anchors.centerIn: parent
+                                iconName: mini.isRadio ? "radio" : "music_note"
+                                iconSize: 24
+                                color: UiTheme.primary
+                            }
+                        }
+                    }
+                }
+
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    spacing: 2
+                    Label {
+                        objectName: "miniPlayerTitle"
+                        Layout.fillWidth: true
+                        text: mini.title
+                        color: UiTheme.text
+                        font.pixelSize: 14
+                        font.bold: true
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                    }
+                    Label {
+                        objectName: "miniPlayerArtist"
+                        Layout.fillWidth: true
+                        text: mini.artist
+                        color: UiTheme.subtitle
+                        font.pixelSize: 12
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                    }
+                }
+
+                Row {
+                    id: controls
+                    spacing: 2
+                    Layout.alignment: Qt.AlignVCenter
+
+                    MiniTransportButton {
+                        objectName: "miniPrevious"
+                        iconName: "skip_previous"
+                        tip: qsTrId("tooltip_previous")
+                        onClicked: mini.previous()
+                    }
+                    RoundButton {
+                        id: playPause
+                        objectName: "miniPlayPause"
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 44
+                        height: 44
+                        hoverEnabled: true
+                        focusPolicy: Qt.TabFocus
+                        Accessible.name: ToolTip.text
+                        ToolTip.visible: hovered
+                        ToolTip.delay: 600
+                        ToolTip.text: mini.playing ? qsTrId("tooltip_pause") : qsTrId("tooltip_play")
+                        background: Rectangle {
+                            radius: width / 2
+                            color: playPause.hovered ? Qt.lighter(UiTheme.primary, 1.12) : UiTheme.primary
+                            border.width: playPause.visualFocus ? 2 : 0
+                            border.color: UiTheme.text
+                        }
+                        contentItem: Item {
+                            AppIcon {
+                                anchors.centerIn: parent
+                                iconName: mini.playing ? "pause" : "play_arrow"
+                                iconSize: 24
+                                color: "white"
+                            }
+                        }
+                        onClicked: mini.togglePlayPause()
+                    }
+                    MiniTransportButton {
+                        objectName: "miniNext"
+                        iconName: "skip_next"
+                        tip: qsTrId("tooltip_next")
+                        onClicked: mini.next()
+                    }
+                }
+            }
+
+            // The progress line, inset so it stays inside the rounded corners.
+            Rectangle {
+                objectName: "miniPlayerProgress"
+                readonly property real fraction: mini.progress
+                x: 24
+                y: parent.height - 6
+                height: 3
+                radius: 1.5
+                width: (parent.width - 48) * fraction
+                color: UiTheme.primary
+            }
+        }
+    }
+
+    NumberAnimation {
+        id: springBack
+        target: card
+        property: "x"
+        to: 0
+        duration: 180
+        easing.type: Easing.OutCubic
+    }
+
+    SequentialAnimation {
+        id: dismissAnimation
+        property real toX: root.width
+        NumberAnimation {
+            target: card
+            property: "x"
+            to: dismissAnimation.toX
+            duration: 160
+            easing.type: Easing.InCubic
+        }
+        ScriptAction { script: mini.dismiss() }
+    }
+
+    component MiniTransportButton: ToolButton {
+        id: transport
+        property string iconName
+        property string tip
+        anchors.verticalCenter: parent ? parent.verticalCenter : undefined
+        width: 40
+        height: 40
+        hoverEnabled: true
+        focusPolicy: Qt.TabFocus
+        Accessible.name: tip
+        ToolTip.visible: hovered
+        ToolTip.delay: 600
+        ToolTip.text: tip
+        background: Rectangle {
+            radius: width / 2
+            color: transport.hovered ? Qt.rgba(1, 1, 1, 0.08) : "transparent"
+            border.width: transport.visualFocus ? 1 : 0
+            border.color: UiTheme.primary
+        }
+        contentItem: Item {
+            AppIcon {
+                anchors.centerIn: parent
+                iconName: transport.iconName
+                iconSize: 28
+                color: UiTheme.text
+            }
+        }
+    }
 }

@@ -11,6 +11,8 @@ Page {
     default property alias body: bodyHost.data
     property alias appBar: scaffold.header
     property bool showMiniPlayer: true
+    // What the mini player's card blurs behind itself; none: its tint alone.
+    property Item blurSource: null
     // Room a scrolling body leaves at its end so the mini player does not cover the last row.
     readonly property real miniPlayerInset: miniPlayerSlot.visible ? miniPlayerSlot.height + 12 : 0
 
@@ -31,7 +33,19 @@ Page {
         anchors.rightMargin: 16
         anchors.bottomMargin: 12
         active: scaffold.showMiniPlayer
-        source: scaffold.showMiniPlayer ? "qrc:/Tembro/FloatingMiniPlayer.qml" : ""
         visible: status === Loader.Ready && item !== null && item.height > 0
+        // The mini player inside its beat-sync glow, above the body.
+        sourceComponent: BeatSyncGlow {
+            width: miniPlayerSlot.width
+            height: scaffoldMiniPlayer.height
+            blurRadius: 40
+            spread: 8
+            radius: 28
+            FloatingMiniPlayer {
+                id: scaffoldMiniPlayer
+                width: parent.width
+                blurSource: scaffold.blurSource
+            }
+        }
     }
 }

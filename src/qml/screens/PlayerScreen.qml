@@ -1,0 +1,522 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Tembro
+
+// The full-screen player: the current song large, the progress slider with its times, the transport
+// and the shuffle and repeat toggles. Opened from the mini player; closed with its down arrow or back.
+Page {
+    id: page
+    objectName: "playerScreen"
+
+    readonly property alias playerState: player
+    readonly property bool current: StackView.view === null || StackView.status === StackView.Active
+
+    background: Rectangle { color: UiTheme.background }
+
+    PlayerScreenState { id: player }
+
+    // Space plays and pauses while the player is the page on top (a focused text field keeps the key).
+    Shortcut {
+        sequence: "Space"
+        context: Qt.WindowShortcut
+        enabled: page.visible && page.current && player.hasSong
+        onActivated: player.togglePlayPause()
+    }
+
+    header: ToolBar {
+        objectName: "playerAppBar"
+        height: 56
+        background: Item {}
+        RowLayout {
+            anchors.fill: parent
+            anchors.leftMargin: 4
+            anchors.rightMargin: 4
+            spacing: 0
+
+            BarButton {
+                objectName: "closePlayer"
+                iconName: "keyboard_arrow_down"
+                iconSize: 30
+                iconColor: "white"
+                tip: qsTrId("action_close")
+                onClicked: AppRoutes.pop()
+            }
+            Label {
+                objectName: "playerTitle"
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignHCenter
+                text: qsTrId("now_playing")
+                color: UiTheme.text
+                font.pixelSize: 16
+                font.weight: Font.DemiBold
+                elide: Text.ElideRight
+            }
+            BarButton {
+                objectName: "castButton"
+                iconName: "cast"
+                tip: qsTrId("tooltip_cast_to_tv")
+                onClicked: player.castToTv()
+            }
+            BarButton {
+                objectName: "effectsButton"
+                iconName: "tune"
+                tip: qsTrId("tooltip_equalizer_volume")
+                onClicked: player.showAudioFxSheet()
+            }
+            BarButton {
+                objectName: "holographicCardButton"
+                iconName: "auto_awesome"
+                tip: qsTrId("tooltip_holographic_card")
+                onClicked: player.showHolographicCard()
+            }
+        }
+    }
+
+    Item {
+        id: body
+        anchors.fill: parent
+        anchors.leftMargin: 24
+        anchors.rightMargin: 24
+        anchors.topMargin: 16
+        anchors.bottomMargin: 16
+
+        Label {
+            objectName: "noSongLabel"
+            anchors.centerIn: parent
+            visible: !player.hasSong
+            text: qsTrId("no_song_playing")
+            color: UiTheme.subtitle
+            font.pixelSize: 16
+        }
+
+        ColumnLayout {
+            id: column
+            objectName: "playerBody"
+            visible: player.hasSong
+            width: Math.min(parent.width, 560)
+            height: parent.height
+            anchors.horizontalCenter: parent.horizontalCenter
+            spacing: 0
+
+            // The artwork gives way on short windows so the controls always fit.
+            readonly property real artworkSize: Math.max(120, Math.min(270,
+                height - details.implicitHeight - details.Layout.topMargin - progressArea.implicitHeight
+                - progressArea.Layout.topMargin - controlRow.height - controlRow.Layout.bottomMargin
+                - (2 * pulse.padding + pulse.Layout.topMargin + pulse.Layout.bottomMargin)))
+
+            Item { Layout.fillHeight: true }
+
+            AlbumPulseEffect {
+                id: pulse
+                objectName: "albumPulse"
+                Layout.alignment: Qt.AlignHCenter
+                // The glow's padding may overlap the space around it when the window is short.
+                Layout.topMargin: -Math.min(pulse.padding, 24)
+                Layout.bottomMargin: -Math.min(pulse.padding, 24)
+                color: UiTheme.primary
+
+                ArtworkWidget {
+                    objectName: "playerArtwork"
+                    width: column.artworkSize
+                    height: column.artworkSize
+                    radius: 24
+                    songId: player.songId
+                    artworkUrl: player.artworkUrl
+                    placeholder: Rectangle {
+                        radius: 24
+                        color: UiTheme.card
+                        AppIcon {
+                            objectName: "artworkPlaceholderIcon"
+                            anchors.centerIn: parent
+                            iconName: player.placeholderIcon === "note" ? "music_note" : player.placeholderIcon
+                            iconSize: Math.round(column.artworkSize * 80 / 270)
+                            color: UiTheme.subtitle
+                        }
+                    }
+                }
+            }
+
+            ColumnLayout {
+                id: details
+                Layout.fillWidth: true
+                Layout.topMargin: 35 - Math.min(pulse.padding, 24)
+                spacing: 0
+
+                RowLayout {
+                    Layout.fillWidth: true
+                    spacing: 0
+                    Item { Layout.preferredWidth: 40 }
+                    Label {
+                        objectName: "playerSongTitle"
+                        Layout.fillWidth: true
+                        horizontalAlignment: Text.AlignHCenter
+                        text: player.title
+                        color: UiTheme.text
+                        font.pixelSize: 22
+                        font.bold: true
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                    }
+                    FavoriteHeartButton {
+                        objectName: "playerHeart"
+                        Layout.preferredWidth: 40
+                        song: player.song
+                        size: 24
+                        subtitleColor: UiTheme.subtitle
+                    }
+                }
+                Label {
+                    objectName: "playerSongArtist"
+                    Layout.fillWidth: true
+                    Layout.topMargin: 6
+                    horizontalAlignment: Text.AlignHCenter
+                    text: player.artist
+                    color: UiTheme.subtitle
+                    font.pixelSize: 15
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                }
+                Item { Layout.preferredHeight: 16 }
+                Label {
+                    objectName: "liveRadioLabel"
+                    Layout.alignment: Qt.AlignHCenter
+                    visible: player.isRadio
+                    text: qsTrId("live_radio")
+                    color: UiTheme.primary
+                    font.pixelSize: 12
+                    font.bold: true
+                    font.letterSpacing: 1.2
+                }
+                Button {
+                    id: lyricsButton
+                    objectName: "lyricsButton"
+                    Layout.alignment: Qt.AlignHCenter
+                    visible: player.showLyricsButton
+                    hoverEnabled: true
+                    focusPolicy: Qt.StrongFocus
+                    leftPadding: 14
+                    rightPadding: 16
+                    topPadding: 7
+                    bottomPadding: 7
+                    background: Rectangle {
+                        radius: 20
+                        color: UiTheme.withAlpha(UiTheme.primary, lyricsButton.hovered ? 0.25 : 0.15)
+                        border.color: UiTheme.withAlpha(UiTheme.primary, lyricsButton.visualFocus ? 0.9 : 0.3)
+                        border.width: 1
+                    }
+                    contentItem: Row {
+                        spacing: 6
+                        AppIcon {
+                            anchors.verticalCenter: parent.verticalCenter
+                            iconName: "lyrics"
+                            iconSize: 16
+                            color: UiTheme.primary
+                        }
+                        Label {
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: qsTrId("live_lyrics")
+                            color: UiTheme.text
+                            font.pixelSize: 13
+                            font.weight: Font.DemiBold
+                        }
+                    }
+                    onClicked: player.showLyricsSheet()
+                }
+            }
+
+            Item {
+                id: progressArea
+                Layout.fillWidth: true
+                Layout.topMargin: 20
+                implicitHeight: player.streaming ? 48 : progressColumn.implicitHeight
+
+                Label {
+                    objectName: "streamingLiveLabel"
+                    anchors.centerIn: parent
+                    visible: player.streaming
+                    text: qsTrId("streaming_live")
+                    color: UiTheme.subtitle
+                    font.pixelSize: 14
+                }
+
+                Column {
+                    id: progressColumn
+                    width: parent.width
+                    visible: !player.streaming
+                    spacing: 4
+
+                    // The drag bubble's line stays while not dragging, so the slider does not move.
+                    Item {
+                        width: parent.width
+                        height: 22
+                        Rectangle {
+                            objectName: "dragBubble"
+                            visible: player.dragging
+                            height: 22
+                            width: bubbleText.implicitWidth + 16
+                            radius: 12
+                            color: UiTheme.primary
+                            x: Math.max(0, Math.min(parent.width - width,
+                                        slider.leftPadding + slider.visualPosition * slider.availableWidth - width / 2))
+                            Label {
+                                id: bubbleText
+                                anchors.centerIn: parent
+                                text: player.dragText
+                                color: "white"
+                                font.pixelSize: 12
+                                font.bold: true
+                            }
+                        }
+                    }
+
+                    Slider {
+                        id: slider
+                        objectName: "progressSlider"
+                        width: parent.width
+                        from: 0
+                        to: player.sliderMax
+                        value: player.sliderValue
+                        // The arrow keys seek by five seconds; the wheel never moves playback by accident.
+                        stepSize: 5000
+                        snapMode: Slider.NoSnap
+                        wheelEnabled: false
+                        hoverEnabled: true
+                        focusPolicy: Qt.StrongFocus
+                        live: true
+                        leftPadding: 6
+                        rightPadding: 6
+
+                        onPressedChanged: {
+                            if (pressed)
+                                player.dragStarted(value)
+                            else
+                                player.dragEnded(value)
+                        }
+                        onMoved: {
+                            if (pressed)
+                                player.dragMoved(value)
+                            else
+                                player.seekTo(value)
+                        }
+
+                        background: Item {
+                            x: slider.leftPadding
+                            y: slider.topPadding + slider.availableHeight / 2 - 2
+                            width: slider.availableWidth
+                            height: 4
+                            Rectangle {
+                                anchors.fill: parent
+                                radius: 2
+                                color: UiTheme.withAlpha(UiTheme.subtitle, 0.3)
+                            }
+                            Rectangle {
+                                width: slider.visualPosition * parent.width
+                                height: parent.height
+                                radius: 2
+                                color: UiTheme.primary
+                            }
+                        }
+                        handle: Rectangle {
+                            x: slider.leftPadding + slider.visualPosition * slider.availableWidth - width / 2
+                            y: slider.topPadding + slider.availableHeight / 2 - height / 2
+                            width: 12
+                            height: 12
+                            radius: 6
+                            color: UiTheme.primary
+                            border.width: slider.visualFocus ? 2 : 0
+                            border.color: UiTheme.text
+                            scale: slider.pressed || slider.hovered ? 1.25 : 1
+                            Behavior on scale { NumberAnimation { duration: 120 } }
+                        }
+                    }
+
+                    Item {
+                        width: parent.width
+                        height: positionLabel.implicitHeight
+                        Label {
+                            id: positionLabel
+                            objectName: "positionText"
+                            x: 16
+                            text: player.positionText
+                            color: UiTheme.subtitle
+                            font.pixelSize: 12
+                        }
+                        Label {
+                            objectName: "durationText"
+                            anchors.right: parent.right
+                            anchors.rightMargin: 16
+                            text: player.durationText
+                            color: UiTheme.subtitle
+                            font.pixelSize: 12
+                        }
+                    }
+                }
+            }
+
+            Item { Layout.fillHeight: true }
+
+            Row {
+                id: controlRow
+                objectName: "controlRow"
+                Layout.fillWidth: true
+                Layout.bottomMargin: 24
+                readonly property real cell: width / 5
+                height: 72
+
+                ModeButton {
+                    objectName: "shuffleButton"
+                    width: controlRow.cell
+                    iconName: "shuffle"
+                    locked: player.shuffleLocked
+                    on: player.shuffleEnabled
+                    tip: qsTrId(player.shuffleTooltipKey)
+                    onActivated: player.toggleShuffle()
+                }
+                Item {
+                    width: controlRow.cell
+                    height: parent.height
+                    BarButton {
+                        objectName: "previousButton"
+                        anchors.centerIn: parent
+                        iconName: "skip_previous"
+                        iconSize: 38
+                        tip: qsTrId("tooltip_previous")
+                        onClicked: player.previous()
+                    }
+                }
+                Item {
+                    width: controlRow.cell
+                    height: parent.height
+                    RoundButton {
+                        id: playButton
+                        objectName: "playPauseButton"
+                        anchors.centerIn: parent
+                        width: 70
+                        height: 70
+                        hoverEnabled: true
+                        focusPolicy: Qt.StrongFocus
+                        Accessible.name: ToolTip.text
+                        ToolTip.visible: hovered
+                        ToolTip.delay: 600
+                        ToolTip.text: player.playing ? qsTrId("tooltip_pause") : qsTrId("tooltip_play")
+                        background: Rectangle {
+                            radius: width / 2
+                            color: playButton.hovered ? Qt.lighter(UiTheme.primary, 1.12) : UiTheme.primary
+                            border.width: playButton.visualFocus ? 2 : 0
+                            border.color: UiTheme.text
+                        }
+                        contentItem: Item {
+                            AppIcon {
+                                anchors.centerIn: parent
+                                iconName: player.playing ? "pause" : "play_arrow"
+                                iconSize: 38
+                                color: "white"
+                            }
+                        }
+                        onClicked: player.togglePlayPause()
+                    }
+                }
+                Item {
+                    width: controlRow.cell
+                    height: parent.height
+                    BarButton {
+                        objectName: "nextButton"
+                        anchors.centerIn: parent
+                        iconName: "skip_next"
+                        iconSize: 38
+                        tip: qsTrId("tooltip_next")
+                        onClicked: player.next()
+                    }
+                }
+                ModeButton {
+                    objectName: "repeatButton"
+                    width: controlRow.cell
+                    iconName: player.repeatMode === 2 ? "repeat_one" : "repeat"
+                    locked: player.repeatLocked
+                    on: player.repeatMode !== 0
+                    tip: qsTrId(player.repeatTooltipKey)
+                    onActivated: player.cycleRepeatMode()
+                }
+            }
+        }
+    }
+
+    // An icon button of the app bar and the transport, with hover, focus ring and tooltip.
+    component BarButton: ToolButton {
+        id: bar
+        property string iconName
+        property real iconSize: 24
+        property color iconColor: UiTheme.text
+        property string tip
+        implicitWidth: iconSize + 20
+        implicitHeight: iconSize + 20
+        hoverEnabled: true
+        focusPolicy: Qt.StrongFocus
+        Accessible.name: tip
+        ToolTip.visible: hovered
+        ToolTip.delay: 600
+        ToolTip.text: tip
+        background: Rectangle {
+            radius: width / 2
+            color: bar.hovered ? Qt.rgba(1, 1, 1, 0.08) : "transparent"
+            border.width: bar.visualFocus ? 1 : 0
+            border.color: UiTheme.primary
+        }
+        contentItem: Item {
+            AppIcon {
+                anchors.centerIn: parent
+                iconName: bar.iconName
+                iconSize: bar.iconSize
+                color: bar.iconColor
+            }
+        }
+    }
+
+    // Shuffle and repeat: greyed and inert while the other mode holds them, with a tooltip saying why
+    // (a disabled button gets no hover, so the cell listens for it).
+    component ModeButton: Item {
+        id: mode
+        property string iconName
+        property bool locked: false
+        property bool on: false
+        property string tip
+        readonly property alias button: modeButton
+        signal activated()
+        height: parent ? parent.height : 72
+
+        HoverHandler { id: modeHover }
+        ToolTip.visible: modeHover.hovered
+        ToolTip.delay: 600
+        ToolTip.text: mode.tip
+
+        ToolButton {
+            id: modeButton
+            objectName: mode.objectName + "Control"
+            anchors.centerIn: parent
+            implicitWidth: 46
+            implicitHeight: 46
+            enabled: !mode.locked
+            hoverEnabled: true
+            focusPolicy: Qt.StrongFocus
+            Accessible.name: mode.tip
+            Accessible.checked: mode.on
+            background: Rectangle {
+                radius: width / 2
+                color: modeButton.hovered ? Qt.rgba(1, 1, 1, 0.08) : "transparent"
+                border.width: modeButton.visualFocus ? 1 : 0
+                border.color: UiTheme.primary
+            }
+            contentItem: Item {
+                AppIcon {
+                    anchors.centerIn: parent
+                    iconName: mode.iconName
+                    iconSize: 26
+                    color: mode.locked ? UiTheme.withAlpha(UiTheme.subtitle, 0.28)
+                                       : (mode.on ? UiTheme.primary : UiTheme.subtitle)
+                }
+            }
+            onClicked: mode.activated()
+        }
+    }
+}

@@ -1,0 +1,107 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "screens/playback_view_state.h"
+
+#include "audio/audio_engine.h"
+#include "platform/async.h"
+#include "platform/platform.h"
+#include "services/player_service.h"
+#include "widgets/song_values.h"
+
+PlaybackViewState::PlaybackViewState(QObject* parent) : QObject(parent) {
+    // The handler may come after the view (the start-up attaches it once the window exists).
+    connect(&PlayerService::instance(), &PlayerService::changed, this, [this] {
+        _follow();
+        _refreshSong();
+    });
+    _follow();
+    _refreshSong();
+}
+
+void PlaybackViewState::_follow() {
+    PlayerService& service = PlayerService::instance();
+    if (_attached || !service.isAttached() || !service.audioHandler())
+        return;
+    _attached = true;
+    KorvaneAudioHandler* handler = service.audioHandler();
+    AudioEngine* engine = service.player();
+    _engineRef = engine;
+    connect(handler, &BaseAudioHandler::mediaItemChanged, this, &PlaybackViewState::_refreshSong);
+    connect(engine, &AudioEngine::playerStateChanged, this,
+            [this](bool playing, ProcessingState) { _setPlaying(playing); });
+    connect(engine, &AudioEngine::positionChanged, this,
+            [this](qint64 positionMs) { _setProgress(positionMs, _engineDuration); });
+    connect(engine, &AudioEngine::seekCompleted, this,
+            [this](qint64 positionMs) { _setProgress(positionMs, _engineDuration); });
+    connect(engine, &AudioEngine::durationChanged, this, [this](qint64 durationMs) {
+        _setProgress(_position, durationMs >= 0 ? std::optional<qint64>(durationMs) : std::nullopt);
+    });
+    _setPlaying(engine->playing());
+    const auto duration = engine->duration();
+    _setProgress(engine->position().count(),
+                 duration ? std::optional<qint64>(duration->count()) : std::nullopt);
+    _onAttached(handler);
+}
+
+void PlaybackViewState::_onAttached(KorvaneAudioHandler*) {}
+
+void PlaybackViewState::_refreshSong() {
+    _setSong(PlayerService::instance().currentSong());
+}
+
+void PlaybackViewState::_setSong(std::optional<Song> song) {
+    const bool same = song.has_value() == _song.has_value() &&
+                      (!song || (song->id == _song->id && song->toJson() == _song->toJson()));
+    if (same)
+        return;
+    _song = std::move(song);
+    Q_EMIT songChanged();
+}
+
+QVariantMap PlaybackViewState::songMap() const {
+    return _song ? SongValues::songToMap(*_song) : QVariantMap();
+}
+
+QString PlaybackViewState::placeholderIcon() const {
+    if (isRadio())
+        return QStringLiteral("radio");
+    if (isPodcast())
+        return QStringLiteral("podcasts");
+    return QStringLiteral("note");
+}
+
+void PlaybackViewState::_setPlaying(bool playing) {
+    // The engine repeats its state on every processing change; the controls only care about the flag.
+    if (playing == _playing)
+        return;
+    _playing = playing;
+    Q_EMIT playingChanged();
+}
+
+void PlaybackViewState::_setProgress(qint64 position, std::optional<qint64> duration) {
+    if (position == _position && duration == _engineDuration)
+        return;
+    _position = position;
+    _engineDuration = duration;
+    Q_EMIT progressChanged();
+}
+
+void PlaybackViewState::previous() {
+    if (!PlayerService::instance().isAttached())
+        return;
+    Platform::instance().haptics().lightImpact();
+    fireAndForget(PlayerService::instance().previous(), QStringLiteral("previous failed: "));
+}
+
+void PlaybackViewState::togglePlayPause() {
+    if (!PlayerService::instance().isAttached())
+        return;
+    Platform::instance().haptics().feedback(_playPauseHaptic);
+    fireAndForget(PlayerService::instance().togglePlayPause(), QStringLiteral("togglePlayPause failed: "));
+}
+
+void PlaybackViewState::next() {
+    if (!PlayerService::instance().isAttached())
+        return;
+    Platform::instance().haptics().lightImpact();
+    fireAndForget(PlayerService::instance().next(), QStringLiteral("next failed: "));
+}

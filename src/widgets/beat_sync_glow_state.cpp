@@ -1,0 +1,173 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "widgets/beat_sync_glow_state.h"
+
+#include "audio/audio_engine.h"
+#include "services/player_fx_service.h"
+#include "services/player_service.h"
+
+#include <algorithm>
+
+BeatSyncGlowState::Breath BeatSyncGlowState::_breathFor(double r1, int r2, int r3) {
+    return Breath{0.5 + 0.5 * r1, 900 + r2, 1100 + r3};
+}
+
+BeatSyncGlowState::Layers BeatSyncGlowState::_layersFor(double v, double blur, double spread) {
+    Layers layers;
+    if (v <= 0.03)
+        return layers;
+    layers.visible = true;
+    layers.outer = Layer{std::min(0.55 * v, 0.55), blur * v, spread * v};
+    layers.inner = Layer{std::min(0.9 * v, 0.9), blur * 0.35 * v, spread * 0.35 * v};
+    return layers;
+}
+
+BeatSyncGlowState::BeatSyncGlowState(QObject* parent) : QObject(parent) {
+    _random = [this] { return std::uniform_real_distribution<double>(0.0, 1.0)(_generator); };
+    _animation.setStartValue(0.0);
+    _animation.setEndValue(0.0);
+    _animation.setDuration(initialDurationMs);
+    connect(&_animation, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& v) { _setValue(v.toDouble()); });
+    connect(&_animation, &QAbstractAnimation::finished, this, &BeatSyncGlowState::_phaseFinished);
+
+    connect(&PlayerFXService::instance(), &PlayerFXService::beatSyncLightingChanged, this,
+            &BeatSyncGlowState::_onToggleChanged);
+    // The handler may be attached after the glow was made; until then the engine counts as not playing.
+    connect(&PlayerService::instance(), &PlayerService::changed, this, &BeatSyncGlowState::_follow);
+    _follow();
+    _updateActive();
+}
+
+void BeatSyncGlowState::_follow() {
+    if (_engine)
+        return;
+    AudioEngine* engine = PlayerService::instance().player();
+    if (!engine)
+        return;
+    _engine = engine;
+    connect(engine, &AudioEngine::playerStateChanged, this,
+            [this](bool, ProcessingState) { _updateActive(); });
+    _updateActive();
+}
+
+bool BeatSyncGlowState::enginePlaying() const {
+    return _engine && _engine->playing();
+}
+
+void BeatSyncGlowState::_updateActive() {
+    const bool playing = enginePlaying();
+    if (playing != _wasPlaying) {
+        _wasPlaying = playing;
+        Q_EMIT enginePlayingChanged();
+    }
+    const bool active = playing && PlayerFXService::instance().beatSyncLighting();
+    if (_dropWhenPaused && !playing && (_value != 0 || _phase != Phase::idle)) {
+        // The artwork's glow goes with the pause at once; there is nothing left to fade.
+        _animation.stop();
+        _setPhase(Phase::idle);
+        _setValue(0);
+    }
+    if (active == _active)
+        return;
+    _active = active;
+    Q_EMIT activeChanged();
+    if (_active)
+        _runBreathCycle();
+    else if (_value > 0)
+        _animateTo(0.0, fadeOutMs, QEasingCurve::OutCubic, Phase::fading);
+    else {
+        _animation.stop();
+        _setPhase(Phase::idle);
+    }
+}
+
+void BeatSyncGlowState::_runBreathCycle() {
+    if (!_active || !_onScreen)
+        return;
+    const double r1 = std::clamp(_random(), 0.0, 0.999999);
+    const int r2 = std::clamp(int(_random() * 700), 0, 699);
+    const int r3 = std::clamp(int(_random() * 1000), 0, 999);
+    const Breath breath = _breathFor(r1, r2, r3);
+    _pendingFallMs = breath.fallMs;
+    _animateTo(breath.peak, breath.riseMs, QEasingCurve::InOutSine, Phase::rising);
+}
+
+void BeatSyncGlowState::_animateTo(double target, int durationMs, QEasingCurve curve, Phase phase) {
+    _animation.stop();
+    _animation.setStartValue(_value);
+    _animation.setEndValue(target);
+    _animation.setDuration(durationMs);
+    _animation.setEasingCurve(curve);
+    _setPhase(phase);
+    _animation.start();
+}
+
+void BeatSyncGlowState::_phaseFinished() {
+    switch (_phase) {
+    case Phase::rising:
+        if (_active && _onScreen)
+            _animateTo(lowPoint, _pendingFallMs, QEasingCurve::InOutSine, Phase::falling);
+        else
+            _setPhase(Phase::idle);
+        break;
+    case Phase::falling:
+        _setPhase(Phase::idle);
+        _runBreathCycle();
+        break;
+    case Phase::fading:
+    case Phase::idle:
+        _setPhase(Phase::idle);
+        break;
+    }
+}
+
+void BeatSyncGlowState::setOnScreen(bool onScreen) {
+    if (onScreen == _onScreen)
+        return;
+    _onScreen = onScreen;
+    Q_EMIT onScreenChanged();
+    // Back on screen while active: breathing starts again where the last phase ended.
+    if (_onScreen && _active && _phase == Phase::idle)
+        _runBreathCycle();
+}
+
+void BeatSyncGlowState::setDropWhenPaused(bool drop) {
+    if (drop == _dropWhenPaused)
+        return;
+    _dropWhenPaused = drop;
+    Q_EMIT dropWhenPausedChanged();
+    _updateActive();
+}
+
+void BeatSyncGlowState::setBlurRadius(double blur) {
+    if (blur == _blur)
+        return;
+    _blur = blur;
+    _setValue(_value);
+    Q_EMIT layersChanged();
+}
+
+void BeatSyncGlowState::setSpread(double spread) {
+    if (spread == _spread)
+        return;
+    _spread = spread;
+    _setValue(_value);
+    Q_EMIT layersChanged();
+}
+
+void BeatSyncGlowState::_setValue(double value) {
+    const Layers layers = _layersFor(value, _blur, _spread);
+    if (value == _value && layers.visible == _layers.visible && layers.outer == _layers.outer &&
+        layers.inner == _layers.inner)
+        return;
+    _value = value;
+    _layers = layers;
+    Q_EMIT layersChanged();
+}
+
+void BeatSyncGlowState::_setPhase(Phase phase) {
+    if (phase == _phase)
+        return;
+    _phase = phase;
+    Q_EMIT phaseChanged();
+}

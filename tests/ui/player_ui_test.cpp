@@ -1,0 +1,469 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The mini player and the player screen in the running app, driving the real handler and engine.
+#include "app/startup.h"
+#include "audio/audio_engine.h"
+#include "platform/platform.h"
+#include "screens/mini_player_state.h"
+#include "screens/player_screen_state.h"
+#include "services/locale_service.h"
+#include "services/localization.h"
+#include "services/player_fx_service.h"
+#include "services/player_service.h"
+#include "support/audio_files.h"
+#include "support/audio_stream_server.h"
+#include "support/test_util.h"
+#include "theme/app_theme_manager.h"
+#include "theme/theme_controller.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QQmlApplicationEngine>
+#include <QQmlComponent>
+#include <QQmlExpression>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtQml/qqmlcontext.h>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+using test_util::run;
+using test_util::spinUntil;
+
+namespace {
+
+QQuickItem* findItem(QQuickItem* root, const QString& name) {
+    if (!root)
+        return nullptr;
+    QList<QQuickItem*> queue{root};
+    while (!queue.isEmpty()) {
+        QQuickItem* item = queue.takeFirst();
+        if (item->objectName() == name)
+            return item;
+        queue << item->childItems();
+    }
+    return nullptr;
+}
+
+/// Tones rendered once per process into a private folder.
+QString tone(int ms, const QString& ext = QStringLiteral("wav")) {
+    static QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("tone_%1.%2").arg(ms).arg(ext));
+    if (!QFile::exists(path))
+        test_audio::makeTone(path, test_audio::encoderFor(ext), ms);
+    return path;
+}
+
+Song localSong(int64_t id, const QString& title, const QString& path) {
+    return Song(id, title, QStringLiteral("Aria Vale"), QStringLiteral("Night Album"), 0, path, std::nullopt,
+                std::nullopt, path);
+}
+
+Song radioSong(const QString& name, const QString& url) {
+    return Song(Song::remoteIdFor(QStringLiteral("radio:") + name), name, QStringLiteral("Radio"),
+                std::nullopt, 0, url, std::nullopt, std::nullopt, url, std::nullopt, SongSourceKind::radio);
+}
+
+/// The app as the user starts it, with a fresh preferences store.
+class PlayerApp {
+public:
+    PlayerApp() {
+        Platform::instance().preferencesStore = std::make_unique<MemoryPreferencesStore>();
+        auto haptics = std::make_unique<DesktopHaptics>();
+        this->haptics = haptics.get();
+        Platform::instance().hapticsImpl = std::move(haptics);
+        LocaleService::instance().resetForTest();
+        ThemeController::instance().resetForTest();
+        startup = std::make_unique<Startup>();
+        test_util::run(startup->main({}));
+        window = qobject_cast<QQuickWindow*>(startup->engine()->rootObjects().value(0));
+    }
+
+    QQuickItem* item(const QString& name) const { return findItem(window->contentItem(), name); }
+    QQuickItem* routes() const { return item(QStringLiteral("routes")); }
+    int depth() const { return routes()->property("depth").toInt(); }
+    bool settled() const { return !routes()->property("busy").toBool(); }
+
+    bool waitForMain() const {
+        return spinUntil([&] {
+            return window->property("mainShown").toBool() && settled() &&
+                   item(QStringLiteral("splashScreen")) == nullptr;
+        });
+    }
+
+    QPointF centre(QQuickItem* target) const {
+        return target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+    }
+    void click(QQuickItem* target) const {
+        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre(target).toPoint());
+    }
+    void click(const QString& name) const {
+        QQuickItem* target = item(name);
+        ASSERT_NE(target, nullptr) << name.toStdString();
+        click(target);
+    }
+    /// A press, a move in small steps and a release, as a finger or a mouse drag.
+    void drag(QPointF from, QPointF to) const {
+        QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, from.toPoint());
+        for (int step = 1; step <= 12; ++step)
+            QTest::mouseMove(window, (from + (to - from) * step / 12.0).toPoint(), 16);
+        QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, to.toPoint(), 16);
+    }
+
+    QQuickItem* miniPlayer() const {
+        QQuickItem* slot = item(QStringLiteral("miniPlayerSlot"));
+        return slot ? findItem(slot, QStringLiteral("floatingMiniPlayer")) : nullptr;
+    }
+    MiniPlayerState* mini() const {
+        return qobject_cast<MiniPlayerState*>(miniPlayer()->property("miniState").value<QObject*>());
+    }
+    QQuickItem* playerScreen() const { return item(QStringLiteral("playerScreen")); }
+    PlayerScreenState* player() const {
+        QQuickItem* screen = playerScreen();
+        return screen ? qobject_cast<PlayerScreenState*>(screen->property("playerState").value<QObject*>())
+                      : nullptr;
+    }
+    /// The player screen in front, after its push has finished.
+    bool waitForPlayer() const {
+        return spinUntil([&] { return playerScreen() != nullptr && depth() == 2 && settled(); });
+    }
+    /// Pushes the player screen the way the mini player does (for when no mini player is shown).
+    void pushPlayer() const {
+        QQmlExpression push(qmlContext(window), window,
+                            QStringLiteral("AppRoutes.push(\"qrc:/Tembro/PlayerScreen.qml\")"));
+        push.evaluate();
+        ASSERT_FALSE(push.hasError()) << push.error().toString().toStdString();
+    }
+    bool shows(const QString& name) const {
+        QQuickItem* it = item(name);
+        return it && it->isVisible();
+    }
+    QString text(const QString& name) const {
+        QQuickItem* it = item(name);
+        return it ? it->property("text").toString() : QString();
+    }
+    static QString tr(const char* key) { return Localization::instance().tr(QString::fromLatin1(key)); }
+
+    static AudioEngine* engine() { return PlayerService::instance().player(); }
+    static KorvaneAudioHandler* handler() { return PlayerService::instance().audioHandler(); }
+
+    std::unique_ptr<Startup> startup;
+    QQuickWindow* window = nullptr;
+    DesktopHaptics* haptics = nullptr;
+};
+
+TEST(PlayerUi, queuedSongShowsInMiniPlayerAndPlayerScreenAndTheSliderSeeksOnRelease) {
+    PlayerApp app;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(app.window));
+    ASSERT_TRUE(app.waitForMain());
+    ASSERT_NE(app.miniPlayer(), nullptr);
+    EXPECT_EQ(app.miniPlayer()->height(), 0) << "nothing queued: no space taken";
+    EXPECT_FALSE(app.item(QStringLiteral("miniPlayerSlot"))->isVisible());
+
+    const Song song = localSong(11, QStringLiteral("Night Drive"), tone(20000));
+    run(PlayerService::instance().playSong(song));
+    ASSERT_TRUE(spinUntil([&] { return app.miniPlayer()->height() > 0; }));
+    EXPECT_EQ(app.text(QStringLiteral("miniPlayerTitle")), QStringLiteral("Night Drive"));
+    EXPECT_EQ(app.text(QStringLiteral("miniPlayerArtist")), QStringLiteral("Aria Vale"));
+    ASSERT_TRUE(spinUntil([&] { return app.mini()->playing() && app.mini()->progress() > 0; }));
+
+    // Space pauses and plays from anywhere in the main navigation.
+    QTest::keyClick(app.window, Qt::Key_Space);
+    EXPECT_TRUE(spinUntil([&] { return !app.engine()->playing(); }));
+    QTest::keyClick(app.window, Qt::Key_Space);
+    EXPECT_TRUE(spinUntil([&] { return app.engine()->playing(); }));
+
+    // A tap on the song opens the player.
+    const int lightBefore = app.haptics->count(Haptics::Kind::light);
+    app.click(QStringLiteral("miniPlayerTitle"));
+    ASSERT_TRUE(app.waitForPlayer());
+    EXPECT_GT(app.haptics->count(Haptics::Kind::light), lightBefore);
+    EXPECT_EQ(app.text(QStringLiteral("playerTitle")), PlayerApp::tr("now_playing"));
+    EXPECT_EQ(app.text(QStringLiteral("playerSongTitle")), QStringLiteral("Night Drive"));
+    EXPECT_EQ(app.text(QStringLiteral("playerSongArtist")), QStringLiteral("Aria Vale"));
+    EXPECT_TRUE(app.shows(QStringLiteral("lyricsButton"))) << "local songs have lyrics";
+    EXPECT_FALSE(app.shows(QStringLiteral("liveRadioLabel")));
+    EXPECT_FALSE(app.shows(QStringLiteral("streamingLiveLabel")));
+    EXPECT_FALSE(app.shows(QStringLiteral("noSongLabel")));
+    EXPECT_TRUE(app.shows(QStringLiteral("playerHeart")));
+
+    PlayerScreenState* player = app.player();
+    ASSERT_TRUE(spinUntil([&] { return player->duration() > 19000; }));
+    EXPECT_EQ(player->durationText(), QStringLiteral("00:20"));
+    QQuickItem* slider = app.item(QStringLiteral("progressSlider"));
+    ASSERT_TRUE(slider->isVisible());
+    EXPECT_FALSE(slider->property("wheelEnabled").toBool());
+    EXPECT_FALSE(app.shows(QStringLiteral("dragBubble")));
+
+    // Drag to about three quarters: the bubble follows the finger; playback jumps only on release.
+    QSignalSpy seeks(player, &PlayerScreenState::seekRequested);
+    const QPointF left = slider->mapToScene(QPointF(8, slider->height() / 2));
+    const QPointF from = left + QPointF((slider->width() - 16) * 0.1, 0);
+    const QPointF to = left + QPointF((slider->width() - 16) * 0.75, 0);
+    QTest::mousePress(app.window, Qt::LeftButton, Qt::NoModifier, from.toPoint());
+    for (int step = 1; step <= 10; ++step)
+        QTest::mouseMove(app.window, (from + (to - from) * step / 10.0).toPoint(), 16);
+    EXPECT_TRUE(player->dragging());
+    EXPECT_TRUE(app.shows(QStringLiteral("dragBubble")));
+    const double dragged = player->sliderValue();
+    EXPECT_NEAR(dragged, 15000, 1200);
+    EXPECT_EQ(player->dragText(), PlayerScreenState::_formatDuration(int64_t(dragged)));
+    EXPECT_EQ(seeks.count(), 0) << "no seek while dragging";
+    EXPECT_LT(app.engine()->position().count(), 10000);
+    QTest::mouseRelease(app.window, Qt::LeftButton, Qt::NoModifier, to.toPoint(), 16);
+    ASSERT_EQ(seeks.count(), 1);
+    const qint64 target = seeks.first().first().toLongLong();
+    EXPECT_NEAR(double(target), dragged, 1.0);
+    EXPECT_FALSE(player->dragging());
+    EXPECT_FALSE(app.shows(QStringLiteral("dragBubble")));
+    EXPECT_TRUE(spinUntil([&] { return app.engine()->position().count() >= target - 50; }));
+
+    // The arrow keys seek by five seconds on the focused slider; the wheel changes nothing.
+    slider->forceActiveFocus();
+    ASSERT_TRUE(
+        spinUntil([&] { return std::abs(player->sliderValue() - app.engine()->position().count()) < 1000; }));
+    const double before = player->sliderValue();
+    QTest::keyClick(app.window, Qt::Key_Left);
+    ASSERT_EQ(seeks.count(), 2);
+    EXPECT_NEAR(double(seeks.last().first().toLongLong()), before - 5000, 600);
+    const int seeksBeforeWheel = seeks.count();
+    QWheelEvent wheel(app.centre(slider), app.window->mapToGlobal(app.centre(slider)), QPoint(),
+                      QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(app.window, &wheel);
+    EXPECT_EQ(seeks.count(), seeksBeforeWheel);
+
+    // Down arrow closes; playback goes on.
+    app.click(QStringLiteral("closePlayer"));
+    EXPECT_TRUE(spinUntil([&] { return app.depth() == 1 && app.settled(); }));
+    EXPECT_TRUE(app.engine()->playing());
+}
+
+TEST(PlayerUi, spaceInATextFieldTypesInsteadOfPausing) {
+    PlayerApp app;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(app.window));
+    ASSERT_TRUE(app.waitForMain());
+    run(PlayerService::instance().playSong(localSong(3, QStringLiteral("Typing"), tone(20000))));
+    ASSERT_TRUE(spinUntil([&] { return app.miniPlayer()->height() > 0 && app.engine()->playing(); }));
+
+    QQmlComponent component(app.startup->engine());
+    component.setData("import QtQuick.Controls\nTextField { objectName: \"searchField\"; width: 200 }",
+                      QUrl());
+    std::unique_ptr<QObject> object(component.create(qmlContext(app.window)));
+    auto* field = qobject_cast<QQuickItem*>(object.get());
+    ASSERT_NE(field, nullptr) << component.errorString().toStdString();
+    field->setParentItem(app.window->contentItem());
+    field->forceActiveFocus();
+    ASSERT_TRUE(field->hasActiveFocus());
+    QTest::keyClick(app.window, Qt::Key_A);
+    QTest::keyClick(app.window, Qt::Key_Space);
+    QTest::keyClick(app.window, Qt::Key_B);
+    EXPECT_EQ(field->property("text").toString(), QStringLiteral("a b"));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(app.engine()->playing());
+
+    // Focus elsewhere: Space is play/pause again.
+    field->setFocus(false);
+    app.window->contentItem()->forceActiveFocus();
+    QTest::keyClick(app.window, Qt::Key_Space);
+    EXPECT_TRUE(spinUntil([&] { return !app.engine()->playing(); }));
+}
+
+TEST(PlayerUi, shuffleAndRepeatLockEachOther) {
+    PlayerApp app;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(app.window));
+    ASSERT_TRUE(app.waitForMain());
+    const QString path = tone(20000);
+    run(PlayerService::instance().playQueue(
+        {localSong(1, QStringLiteral("One"), path), localSong(2, QStringLiteral("Two"), path)}, 0));
+    ASSERT_TRUE(spinUntil([&] { return app.miniPlayer()->height() > 0; }));
+    app.click(QStringLiteral("miniPlayerTitle"));
+    ASSERT_TRUE(app.waitForPlayer());
+    PlayerScreenState* player = app.player();
+    QQuickItem* shuffle = app.item(QStringLiteral("shuffleButtonControl"));
+    QQuickItem* repeat = app.item(QStringLiteral("repeatButtonControl"));
+    ASSERT_TRUE(shuffle && repeat);
+    EXPECT_TRUE(shuffle->isEnabled());
+    EXPECT_TRUE(repeat->isEnabled());
+    EXPECT_EQ(player->shuffleTooltipKey(), QStringLiteral("tooltip_shuffle"));
+
+    // Repeat all greys shuffle out, and a click on it does nothing.
+    app.click(repeat);
+    ASSERT_TRUE(spinUntil([&] { return PlayerService::instance().repeatMode() == TembroRepeatMode::all; }));
+    EXPECT_FALSE(shuffle->isEnabled());
+    EXPECT_EQ(player->shuffleTooltipKey(), QStringLiteral("shuffle_locked_by_repeat"));
+    app.click(shuffle);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(PlayerService::instance().shuffleEnabled());
+    player->toggleShuffle();
+    EXPECT_FALSE(PlayerService::instance().shuffleEnabled()) << "the state refuses too";
+
+    // Repeat one, then off: shuffle is free again.
+    app.click(repeat);
+    ASSERT_TRUE(spinUntil([&] { return PlayerService::instance().repeatMode() == TembroRepeatMode::one; }));
+    EXPECT_FALSE(shuffle->isEnabled());
+    app.click(repeat);
+    ASSERT_TRUE(spinUntil([&] { return PlayerService::instance().repeatMode() == TembroRepeatMode::off; }));
+    EXPECT_TRUE(shuffle->isEnabled());
+
+    // Shuffle on greys repeat out.
+    const int selections = app.haptics->count(Haptics::Kind::selection);
+    app.click(shuffle);
+    ASSERT_TRUE(spinUntil([&] { return PlayerService::instance().shuffleEnabled(); }));
+    EXPECT_GT(app.haptics->count(Haptics::Kind::selection), selections);
+    EXPECT_FALSE(repeat->isEnabled());
+    EXPECT_EQ(player->repeatTooltipKey(), QStringLiteral("repeat_locked_by_shuffle"));
+    app.click(repeat);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(PlayerService::instance().repeatMode(), TembroRepeatMode::off);
+    app.click(shuffle);
+    ASSERT_TRUE(spinUntil([&] { return !PlayerService::instance().shuffleEnabled(); }));
+    EXPECT_TRUE(repeat->isEnabled());
+    EXPECT_EQ(player->repeatTooltipKey(), QStringLiteral("tooltip_repeat"));
+}
+
+TEST(PlayerUi, radioStationShowsLiveLabelsAndNoLyrics) {
+    AudioStreamServer server;
+    server.route(QStringLiteral("/live"), AudioStreamServer::Mode::chunked,
+                 test_util::readFile(tone(3000, QStringLiteral("mp3"))));
+    PlayerApp app;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(app.window));
+    ASSERT_TRUE(app.waitForMain());
+    run(PlayerService::instance().playSong(
+        radioSong(QStringLiteral("Loop FM"), server.url(QStringLiteral("/live")))));
+    ASSERT_TRUE(spinUntil([&] { return app.miniPlayer()->height() > 0; }));
+    EXPECT_EQ(app.text(QStringLiteral("miniPlayerTitle")), QStringLiteral("Loop FM"));
+    EXPECT_TRUE(app.mini()->isRadio());
+
+    app.click(QStringLiteral("miniPlayerTitle"));
+    ASSERT_TRUE(app.waitForPlayer());
+    EXPECT_TRUE(app.shows(QStringLiteral("liveRadioLabel")));
+    EXPECT_EQ(app.text(QStringLiteral("liveRadioLabel")), PlayerApp::tr("live_radio"));
+    EXPECT_TRUE(app.shows(QStringLiteral("streamingLiveLabel")));
+    EXPECT_EQ(app.text(QStringLiteral("streamingLiveLabel")), PlayerApp::tr("streaming_live"));
+    EXPECT_FALSE(app.shows(QStringLiteral("progressSlider")));
+    EXPECT_FALSE(app.shows(QStringLiteral("lyricsButton")));
+    EXPECT_EQ(app.player()->placeholderIcon(), QStringLiteral("radio"));
+}
+
+TEST(PlayerUi, swipingTheMiniPlayerAwayStopsAndEmptiesTheQueue) {
+    PlayerApp app;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(app.window));
+    ASSERT_TRUE(app.waitForMain());
+    run(PlayerService::instance().playSong(localSong(5, QStringLiteral("Gone Soon"), tone(20000))));
+    ASSERT_TRUE(spinUntil([&] { return app.miniPlayer()->height() > 0 && app.engine()->playing(); }));
+
+    // A short drag springs back and changes nothing.
+    QQuickItem* title = app.item(QStringLiteral("miniPlayerTitle"));
+    QQuickItem* card = app.item(QStringLiteral("miniPlayerCard"));
+    app.drag(app.centre(title), app.centre(title) + QPointF(40, 0));
+    EXPECT_TRUE(spinUntil([&] { return card->x() == 0; }));
+    EXPECT_TRUE(app.engine()->playing());
+    EXPECT_EQ(app.depth(), 1) << "a drag is no tap";
+
+    const int mediums = app.haptics->count(Haptics::Kind::medium);
+    app.drag(app.centre(title), app.centre(title) - QPointF(app.miniPlayer()->width() * 0.6, 0));
+    ASSERT_TRUE(spinUntil([&] { return app.handler()->songQueue().isEmpty(); }));
+    EXPECT_EQ(app.haptics->count(Haptics::Kind::medium), mediums + 1);
+    EXPECT_TRUE(spinUntil([&] { return !app.engine()->playing(); }));
+    EXPECT_TRUE(spinUntil([&] { return app.miniPlayer()->height() == 0; }));
+    EXPECT_FALSE(app.item(QStringLiteral("miniPlayerSlot"))->isVisible());
+    EXPECT_FALSE(PlayerService::instance().currentSong().has_value());
+
+    app.pushPlayer();
+    ASSERT_TRUE(app.waitForPlayer());
+    EXPECT_TRUE(app.shows(QStringLiteral("noSongLabel")));
+    EXPECT_EQ(app.text(QStringLiteral("noSongLabel")), PlayerApp::tr("no_song_playing"));
+    EXPECT_FALSE(app.shows(QStringLiteral("playerBody")));
+    // The app bar stays usable; cast and card have nothing to act on.
+    QSignalSpy casts(app.player(), &PlayerScreenState::castRequested);
+    QSignalSpy cards(app.player(), &PlayerScreenState::holographicCardRequested);
+    app.click(QStringLiteral("castButton"));
+    app.click(QStringLiteral("holographicCardButton"));
+    EXPECT_EQ(casts.count(), 0);
+    EXPECT_EQ(cards.count(), 0);
+    QTest::keyClick(app.window, Qt::Key_Escape);
+    EXPECT_TRUE(spinUntil([&] { return app.depth() == 1 && app.settled(); }));
+
+    // Playing again builds a new queue and brings the card back in place.
+    run(PlayerService::instance().playSong(localSong(6, QStringLiteral("Back Again"), tone(20000))));
+    ASSERT_TRUE(spinUntil([&] { return app.miniPlayer()->height() > 0; }));
+    EXPECT_EQ(card->x(), 0);
+    EXPECT_EQ(app.text(QStringLiteral("miniPlayerTitle")), QStringLiteral("Back Again"));
+}
+
+// Pictures need real OpenGL (the offscreen platform skips blur and glow), so a child run of this program
+// takes them on the X server that scripts/test.sh provides.
+TEST(PlayerScreenshots, underX11) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "no DISPLAY: screenshots need an X server (scripts/test.sh runs one)";
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("LIBGL_ALWAYS_SOFTWARE"), QStringLiteral("1"));
+    env.insert(QStringLiteral("TEMBRO_SCREENSHOT_CHILD"), QStringLiteral("1"));
+    env.insert(QStringLiteral("QSG_RENDER_LOOP"), QStringLiteral("basic"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=PlayerScreenshotChild.*")});
+    ASSERT_TRUE(child.waitForFinished(90000));
+    EXPECT_EQ(child.exitCode(), 0);
+    const QDir out(QStringLiteral(TEMBRO_TEST_ARTIFACTS));
+    for (const char* file : {"mini_player_sakura.png", "player_sakura.png", "mini_player_midnightNeon.png",
+                             "player_midnightNeon.png", "player_small_window.png"})
+        EXPECT_TRUE(out.exists(QString::fromLatin1(file))) << file;
+}
+
+TEST(PlayerScreenshotChild, capture) {
+    if (qEnvironmentVariableIsEmpty("TEMBRO_SCREENSHOT_CHILD"))
+        GTEST_SKIP() << "run by PlayerScreenshots.underX11";
+    QDir().mkpath(QStringLiteral(TEMBRO_TEST_ARTIFACTS));
+    const QDir out(QStringLiteral(TEMBRO_TEST_ARTIFACTS));
+    PlayerApp app;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(app.window));
+    ASSERT_TRUE(app.waitForMain());
+    run(PlayerFXService::instance().setBeatSyncLighting(true));
+    run(PlayerService::instance().playSong(localSong(21, QStringLiteral("Midnight Boulevard"), tone(60000))));
+    ASSERT_TRUE(spinUntil([&] { return app.miniPlayer()->height() > 0 && app.engine()->playing(); }));
+
+    // The glow breathes all the time, so a picture is taken once it is well lit.
+    auto glowAt = [&](const char* name) {
+        QQuickItem* glow = app.item(QString::fromLatin1(name));
+        return glow ? glow->property("glowState").value<QObject*>() : nullptr;
+    };
+    auto grabLit = [&](const char* glowName, const QString& file) {
+        QObject* glow = glowAt(glowName);
+        ASSERT_NE(glow, nullptr) << glowName;
+        ASSERT_TRUE(spinUntil([&] { return glow->property("value").toDouble() > 0.45; }, 10s)) << glowName;
+        const QImage image = app.window->grabWindow();
+        ASSERT_FALSE(image.isNull());
+        ASSERT_TRUE(image.save(out.filePath(file)));
+    };
+    for (const char* theme : {"sakura", "midnightNeon"}) {
+        AppThemeManager::instance().changeThemeByName(QString::fromLatin1(theme));
+        ASSERT_TRUE(spinUntil([&] {
+            return app.window->color().rgba() ==
+                   AppThemeManager::instance().current()->backgroundColor().rgba();
+        }));
+        grabLit("miniPlayerGlow", QStringLiteral("mini_player_%1.png").arg(QString::fromLatin1(theme)));
+        app.click(QStringLiteral("miniPlayerTitle"));
+        ASSERT_TRUE(app.waitForPlayer());
+        grabLit("albumPulseGlow", QStringLiteral("player_%1.png").arg(QString::fromLatin1(theme)));
+        app.click(QStringLiteral("closePlayer"));
+        ASSERT_TRUE(spinUntil([&] { return app.depth() == 1 && app.settled(); }));
+    }
+    // The smallest window: the artwork gives way so that the controls stay on screen.
+    app.window->resize(360, 560);
+    ASSERT_TRUE(spinUntil([&] { return app.routes()->width() == 360; }));
+    app.click(QStringLiteral("miniPlayerTitle"));
+    ASSERT_TRUE(app.waitForPlayer());
+    QQuickItem* controls = app.item(QStringLiteral("controlRow"));
+    EXPECT_LE(controls->mapToScene(QPointF(0, controls->height())).y(), 560);
+    grabLit("albumPulseGlow", QStringLiteral("player_small_window.png"));
+    run(PlayerFXService::instance().setBeatSyncLighting(false));
+}
+
+} // namespace
