@@ -4,13 +4,13 @@
 #include "screens/home_screen_state.h"
 #include "services/locale_service.h"
 #include "services/localization.h"
+#include "support/screenshots.h"
 #include "support/test_util.h"
 #include "theme/app_theme_manager.h"
 #include "theme/theme_controller.h"
 
 #include <QDir>
 #include <QFont>
-#include <QProcess>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -243,29 +243,16 @@ TEST(AppShellUi, storedChoicesApplyAtStart) {
 // Pictures need real OpenGL (the offscreen platform skips blur and glow), so they are taken by a child
 // run of this program on the X server that scripts/test.sh provides.
 TEST(AppShellScreenshots, underX11) {
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+    if (!screenshots::haveDisplay())
         GTEST_SKIP() << "no DISPLAY: screenshots need an X server (scripts/test.sh runs one)";
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.insert(QStringLiteral("LIBGL_ALWAYS_SOFTWARE"), QStringLiteral("1"));
-    env.insert(QStringLiteral("TEMBRO_SCREENSHOT_CHILD"), QStringLiteral("1"));
-    // The basic render loop advances animations on this thread, so waiting here lets them finish.
-    env.insert(QStringLiteral("QSG_RENDER_LOOP"), QStringLiteral("basic"));
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::ForwardedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=AppShellScreenshotChild.*")});
-    ASSERT_TRUE(child.waitForFinished(90000));
-    EXPECT_EQ(child.exitCode(), 0);
-    const QDir out(QStringLiteral(TEMBRO_TEST_ARTIFACTS));
-    for (const char* file : {"splash.png", "home_sakura.png", "home_midnightNeon.png", "home_ocean.png",
-                             "home_hindi.png", "home_urdu.png", "home_narrow_gujarati.png"})
-        EXPECT_TRUE(out.exists(QString::fromLatin1(file))) << file;
+    screenshots::captureInChild(QStringLiteral("AppShellScreenshotChild.*"),
+                                {"splash.png", "home_sakura.png", "home_midnightNeon.png", "home_ocean.png",
+                                 "home_hindi.png", "home_urdu.png", "home_narrow_gujarati.png"},
+                                90000);
 }
 
 TEST(AppShellScreenshotChild, capture) {
-    if (qEnvironmentVariableIsEmpty("TEMBRO_SCREENSHOT_CHILD"))
+    if (!screenshots::isChild())
         GTEST_SKIP() << "run by AppShellScreenshots.underX11";
     QDir().mkpath(QStringLiteral(TEMBRO_TEST_ARTIFACTS));
     const QDir out(QStringLiteral(TEMBRO_TEST_ARTIFACTS));

@@ -11,6 +11,7 @@
 #include "services/locale_service.h"
 #include "services/player_service.h"
 #include "support/audio_files.h"
+#include "support/screenshots.h"
 #include "support/test_util.h"
 #include "theme/app_theme_manager.h"
 #include "theme/theme_controller.h"
@@ -18,7 +19,6 @@
 #include <QDir>
 #include <QFile>
 #include <QPointer>
-#include <QProcess>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -277,28 +277,16 @@ TEST(LibraryUi, commandLineFilePlaysAndTheLibraryShowsFoldersAndAlbums) {
 // Pictures need real OpenGL (the album squares are shader gradients), so they are taken by a child run
 // of this program on the X server that scripts/test.sh provides.
 TEST(LibraryScreenshots, underX11) {
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+    if (!screenshots::haveDisplay())
         GTEST_SKIP() << "no DISPLAY: screenshots need an X server (scripts/test.sh runs one)";
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.insert(QStringLiteral("LIBGL_ALWAYS_SOFTWARE"), QStringLiteral("1"));
-    env.insert(QStringLiteral("TEMBRO_SCREENSHOT_CHILD"), QStringLiteral("1"));
-    env.insert(QStringLiteral("QSG_RENDER_LOOP"), QStringLiteral("basic"));
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::ForwardedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=LibraryScreenshotChild.*")});
-    ASSERT_TRUE(child.waitForFinished(120000));
-    EXPECT_EQ(child.exitCode(), 0);
-    const QDir out(QStringLiteral(TEMBRO_TEST_ARTIFACTS));
-    for (const char* file : {"library_folders.png", "library_folder_search.png", "library_albums.png",
-                             "album_detail.png", "library_narrow_hindi.png"})
-        EXPECT_TRUE(out.exists(QString::fromLatin1(file))) << file;
+    screenshots::captureInChild(QStringLiteral("LibraryScreenshotChild.*"),
+                                {"library_folders.png", "library_folder_search.png", "library_albums.png",
+                                 "album_detail.png", "library_narrow_hindi.png"},
+                                120000);
 }
 
 TEST(LibraryScreenshotChild, capture) {
-    if (qEnvironmentVariableIsEmpty("TEMBRO_SCREENSHOT_CHILD"))
+    if (!screenshots::isChild())
         GTEST_SKIP() << "run by LibraryScreenshots.underX11";
     QDir().mkpath(QStringLiteral(TEMBRO_TEST_ARTIFACTS));
     const QDir out(QStringLiteral(TEMBRO_TEST_ARTIFACTS));

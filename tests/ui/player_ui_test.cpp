@@ -11,12 +11,12 @@
 #include "services/player_service.h"
 #include "support/audio_files.h"
 #include "support/audio_stream_server.h"
+#include "support/screenshots.h"
 #include "support/test_util.h"
 #include "theme/app_theme_manager.h"
 #include "theme/theme_controller.h"
 
 #include <QDir>
-#include <QProcess>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQmlExpression>
@@ -397,28 +397,17 @@ TEST(PlayerUi, swipingTheMiniPlayerAwayStopsAndEmptiesTheQueue) {
 // Pictures need real OpenGL (the offscreen platform skips blur and glow), so a child run of this program
 // takes them on the X server that scripts/test.sh provides.
 TEST(PlayerScreenshots, underX11) {
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+    if (!screenshots::haveDisplay())
         GTEST_SKIP() << "no DISPLAY: screenshots need an X server (scripts/test.sh runs one)";
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.insert(QStringLiteral("LIBGL_ALWAYS_SOFTWARE"), QStringLiteral("1"));
-    env.insert(QStringLiteral("TEMBRO_SCREENSHOT_CHILD"), QStringLiteral("1"));
-    env.insert(QStringLiteral("QSG_RENDER_LOOP"), QStringLiteral("basic"));
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::ForwardedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=PlayerScreenshotChild.*")});
-    ASSERT_TRUE(child.waitForFinished(90000));
-    EXPECT_EQ(child.exitCode(), 0);
-    const QDir out(QStringLiteral(TEMBRO_TEST_ARTIFACTS));
-    for (const char* file : {"mini_player_sakura.png", "player_sakura.png", "mini_player_midnightNeon.png",
-                             "player_midnightNeon.png", "player_small_window.png"})
-        EXPECT_TRUE(out.exists(QString::fromLatin1(file))) << file;
+    screenshots::captureInChild(QStringLiteral("PlayerScreenshotChild.*"),
+                                {"mini_player_sakura.png", "player_sakura.png",
+                                 "mini_player_midnightNeon.png", "player_midnightNeon.png",
+                                 "player_small_window.png"},
+                                90000);
 }
 
 TEST(PlayerScreenshotChild, capture) {
-    if (qEnvironmentVariableIsEmpty("TEMBRO_SCREENSHOT_CHILD"))
+    if (!screenshots::isChild())
         GTEST_SKIP() << "run by PlayerScreenshots.underX11";
     QDir().mkpath(QStringLiteral(TEMBRO_TEST_ARTIFACTS));
     const QDir out(QStringLiteral(TEMBRO_TEST_ARTIFACTS));

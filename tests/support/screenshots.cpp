@@ -1,0 +1,40 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "support/screenshots.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+namespace screenshots {
+
+bool haveDisplay() {
+    return !qEnvironmentVariableIsEmpty("DISPLAY");
+}
+
+bool isChild() {
+    return !qEnvironmentVariableIsEmpty("TEMBRO_SCREENSHOT_CHILD");
+}
+
+void captureInChild(const QString& childFilter, std::initializer_list<const char*> files, int timeoutMs) {
+    QDir().mkpath(QStringLiteral(TEMBRO_TEST_ARTIFACTS));
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("LIBGL_ALWAYS_SOFTWARE"), QStringLiteral("1"));
+    env.insert(QStringLiteral("TEMBRO_SCREENSHOT_CHILD"), QStringLiteral("1"));
+    // The basic render loop advances animations on the GUI thread, so waiting there lets them finish.
+    env.insert(QStringLiteral("QSG_RENDER_LOOP"), QStringLiteral("basic"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + childFilter});
+    ASSERT_TRUE(child.waitForFinished(timeoutMs));
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0);
+    const QDir out(QStringLiteral(TEMBRO_TEST_ARTIFACTS));
+    for (const char* file : files)
+        EXPECT_TRUE(out.exists(QString::fromLatin1(file))) << file;
+}
+
+} // namespace screenshots
