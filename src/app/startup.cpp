@@ -4,6 +4,7 @@
 #include "audio/audio_backend.h"
 #include "audio/mpris_session.h"
 #include "platform/async.h"
+#include "platform/debug_log.h"
 #include "platform/platform.h"
 #include "services/app_language.h"
 #include "services/audio_handler.h"
@@ -28,21 +29,7 @@
 
 #include <cstdio>
 
-#include <execinfo.h>
-
 namespace {
-
-/// The current call stack as text, one frame a line.
-QString stackTrace() {
-    void* frames[32];
-    const int n = backtrace(frames, 32);
-    char** symbols = backtrace_symbols(frames, n);
-    QStringList lines;
-    for (int i = 0; i < n && symbols; ++i)
-        lines << QString::fromLocal8Bit(symbols[i]);
-    free(symbols);
-    return lines.join(QLatin1Char('\n'));
-}
 
 QCoro::Task<> noStep() {
     co_return;

@@ -4,7 +4,9 @@
 #include <QDateTime>
 
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
+#include <execinfo.h>
 
 namespace {
 
@@ -55,4 +57,15 @@ void DebugLog::clearRecent() {
 
 void DebugLog::setSink(std::function<void(const QString&)> s) {
     sink() = std::move(s);
+}
+
+QString stackTrace() {
+    void* frames[32];
+    const int n = backtrace(frames, 32);
+    char** symbols = backtrace_symbols(frames, n);
+    QStringList lines;
+    for (int i = 0; i < n && symbols; ++i)
+        lines << QString::fromLocal8Bit(symbols[i]);
+    free(symbols);
+    return lines.join(QLatin1Char('\n'));
 }

@@ -23,3 +23,6 @@ public:
 inline void debugLog(const QString& line) {
     DebugLog::write(line);
 }
+
+/// The current call stack as text, one frame a line, for log lines about failures that need it.
+QString stackTrace();

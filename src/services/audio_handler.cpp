@@ -14,8 +14,6 @@
 #include <QRegularExpression>
 #include <QSet>
 
-#include <execinfo.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <exception>
@@ -27,17 +25,6 @@ class AudioStateError : public std::runtime_error {
 public:
     explicit AudioStateError(const QString& what) : std::runtime_error(what.toStdString()) {}
 };
-
-QString stackTrace() {
-    void* frames[32];
-    const int n = backtrace(frames, 32);
-    char** symbols = backtrace_symbols(frames, n);
-    QStringList lines;
-    for (int i = 0; i < n && symbols; ++i)
-        lines << QString::fromLocal8Bit(symbols[i]);
-    free(symbols);
-    return lines.join(QLatin1Char('\n'));
-}
 
 /// A duration as hours:minutes:seconds.microseconds, the form the load log lines use.
 QString durationText(std::optional<std::chrono::milliseconds> d) {

@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "support/screenshots.h"
 
+#include "support/test_util.h"
+
 #include <QCoreApplication>
 #include <QDir>
+#include <QImage>
 #include <QProcess>
+#include <QQuickWindow>
 
 #include <gtest/gtest.h>
 
@@ -35,6 +39,21 @@ void captureInChild(const QString& childFilter, std::initializer_list<const char
     const QDir out(QStringLiteral(TEMBRO_TEST_ARTIFACTS));
     for (const char* file : files)
         EXPECT_TRUE(out.exists(QString::fromLatin1(file))) << file;
+}
+
+void saveSettled(QQuickWindow* window, const char* file) {
+    ASSERT_NE(window, nullptr);
+    QImage previous;
+    QImage image = window->grabWindow();
+    test_util::spinUntil(
+        [&] {
+            previous = image;
+            image = window->grabWindow();
+            return image == previous;
+        },
+        std::chrono::seconds(3));
+    ASSERT_FALSE(image.isNull());
+    ASSERT_TRUE(image.save(QDir(QStringLiteral(TEMBRO_TEST_ARTIFACTS)).filePath(QString::fromLatin1(file))));
 }
 
 } // namespace screenshots

@@ -4,6 +4,7 @@
 #include "screens/home_screen_state.h"
 #include "services/locale_service.h"
 #include "services/localization.h"
+#include "support/quick_items.h"
 #include "support/screenshots.h"
 #include "support/test_util.h"
 #include "theme/app_theme_manager.h"
@@ -19,22 +20,10 @@
 
 #include <gtest/gtest.h>
 
+using test_util::findItem;
 using test_util::spinUntil;
 
 namespace {
-
-QQuickItem* findItem(QQuickItem* root, const QString& name) {
-    if (!root)
-        return nullptr;
-    QList<QQuickItem*> queue{root};
-    while (!queue.isEmpty()) {
-        QQuickItem* item = queue.takeFirst();
-        if (item->objectName() == name)
-            return item;
-        queue << item->childItems();
-    }
-    return nullptr;
-}
 
 /// The app as the user starts it: the real start-up steps, a fresh preferences store.
 class AppShell {
@@ -264,20 +253,7 @@ TEST(AppShellScreenshotChild, capture) {
         ASSERT_FALSE(image.isNull());
         ASSERT_TRUE(image.save(out.filePath(QString::fromLatin1(name))));
     };
-    auto save = [&](const char* name) {
-        // Settled means two pictures in a row are the same: every 200 ms ease has finished.
-        QImage previous;
-        QImage image = app.window->grabWindow();
-        spinUntil(
-            [&] {
-                previous = image;
-                image = app.window->grabWindow();
-                return image == previous;
-            },
-            std::chrono::seconds(3));
-        ASSERT_FALSE(image.isNull());
-        ASSERT_TRUE(image.save(out.filePath(QString::fromLatin1(name))));
-    };
+    auto save = [&](const char* name) { screenshots::saveSettled(app.window, name); };
 
     QQuickItem* splash = app.item(QStringLiteral("splashScreen"));
     ASSERT_NE(splash, nullptr);

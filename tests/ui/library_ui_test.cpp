@@ -11,6 +11,7 @@
 #include "services/locale_service.h"
 #include "services/player_service.h"
 #include "support/audio_files.h"
+#include "support/quick_items.h"
 #include "support/screenshots.h"
 #include "support/test_util.h"
 #include "theme/app_theme_manager.h"
@@ -36,16 +37,7 @@ void PrintTo(const QString& text, std::ostream* os) {
 namespace {
 
 QQuickItem* findItem(QQuickItem* root, const QString& name) {
-    if (!root)
-        return nullptr;
-    QList<QQuickItem*> queue{root};
-    while (!queue.isEmpty()) {
-        QQuickItem* item = queue.takeFirst();
-        if (item->objectName() == name && item->isVisible())
-            return item;
-        queue << item->childItems();
-    }
-    return nullptr;
+    return test_util::findItem(root, name, /*visibleOnly=*/true);
 }
 
 /// A music folder of two folders (Live in two places, Studio) and a file outside it for the command
@@ -291,21 +283,7 @@ TEST(LibraryScreenshotChild, capture) {
     QDir().mkpath(QStringLiteral(TEMBRO_TEST_ARTIFACTS));
     const QDir out(QStringLiteral(TEMBRO_TEST_ARTIFACTS));
     LibraryApp app;
-    auto save = [&](const char* name) {
-        // Settled means two pictures in a row are the same, or three seconds passed (the shimmer and
-        // the backgrounds move for ever).
-        QImage previous;
-        QImage image = app.window->grabWindow();
-        spinUntil(
-            [&] {
-                previous = image;
-                image = app.window->grabWindow();
-                return image == previous;
-            },
-            std::chrono::seconds(3));
-        ASSERT_FALSE(image.isNull());
-        ASSERT_TRUE(image.save(out.filePath(QString::fromLatin1(name))));
-    };
+    auto save = [&](const char* name) { screenshots::saveSettled(app.window, name); };
     walkTheLibrary(app, save);
 
     // A narrow window in Hindi: the long labels of the action row shorten instead of overlapping.

@@ -11,6 +11,7 @@
 #include "services/player_service.h"
 #include "support/audio_files.h"
 #include "support/audio_stream_server.h"
+#include "support/quick_items.h"
 #include "support/screenshots.h"
 #include "support/test_util.h"
 #include "theme/app_theme_manager.h"
@@ -31,22 +32,10 @@
 
 using namespace std::chrono_literals;
 using test_util::run;
+using test_util::findItem;
 using test_util::spinUntil;
 
 namespace {
-
-QQuickItem* findItem(QQuickItem* root, const QString& name) {
-    if (!root)
-        return nullptr;
-    QList<QQuickItem*> queue{root};
-    while (!queue.isEmpty()) {
-        QQuickItem* item = queue.takeFirst();
-        if (item->objectName() == name)
-            return item;
-        queue << item->childItems();
-    }
-    return nullptr;
-}
 
 /// Tones rendered once per process into a private folder.
 QString tone(int ms, const QString& ext = QStringLiteral("wav")) {

@@ -3,6 +3,7 @@
 #include "services/cloud_library_sync.h"
 #include "services/favorites_service.h"
 #include "support/loopback_server.h"
+#include "support/quick_items.h"
 #include "support/test_util.h"
 
 #include <QBuffer>
@@ -18,6 +19,8 @@
 #include <gtest/gtest.h>
 
 Q_IMPORT_QML_PLUGIN(TembroPlugin)
+
+using test_util::findItem;
 
 namespace {
 
@@ -88,18 +91,6 @@ protected:
 };
 
 /// Searches the visual tree: items made by a Repeater are not QObject children of their parent item.
-QQuickItem* findItem(QQuickItem* root, const QString& name) {
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem* c : root->childItems()) {
-        if (QQuickItem* found = findItem(c, name))
-            return found;
-    }
-    return nullptr;
-}
-
 Song nightDrive(int64_t id) {
     return Song(id, QStringLiteral("Night Drive"), QStringLiteral("<unknown>"), std::nullopt, 0,
                 QStringLiteral("/elsewhere/night drive.mp3"));
