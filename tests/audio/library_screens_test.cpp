@@ -9,6 +9,7 @@
 #include "platform/platform.h"
 #include "services/local_music_service.h"
 #include "services/player_service.h"
+#include "support/fake_file_picker.h"
 #include "support/temp_tree.h"
 
 #include <QDir>
@@ -28,25 +29,6 @@ void PrintTo(const QString& text, std::ostream* os) {
 }
 
 namespace {
-
-/// Answers the dialogs with what the test put in.
-class FakeFilePicker : public FilePicker {
-public:
-    std::optional<QList<PickedFile>> files;
-    std::optional<QString> folder;
-    int calls = 0;
-
-    QCoro::Task<std::optional<QList<PickedFile>>> pickFiles(QString, bool, QStringList) override {
-        ++calls;
-        auto answer = files; // a copy: co_return moves from lvalues
-        co_return answer;
-    }
-    QCoro::Task<std::optional<QString>> getDirectoryPath(QString) override {
-        ++calls;
-        auto answer = folder;
-        co_return answer;
-    }
-};
 
 QStringList titles(const QList<Song>& songs) {
     QStringList out;

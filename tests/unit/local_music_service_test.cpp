@@ -2,6 +2,7 @@
 #include "platform/native_path.h"
 #include "platform/platform.h"
 #include "services/local_music_service.h"
+#include "support/fake_file_picker.h"
 #include "support/temp_tree.h"
 #include "support/test_util.h"
 
@@ -27,38 +28,6 @@ void PrintTo(const QString& text, std::ostream* os) {
 }
 
 namespace {
-
-/// Answers each dialog with what the test put in and remembers how it was asked.
-class FakeFilePicker : public FilePicker {
-public:
-    std::optional<QList<PickedFile>> files;
-    std::optional<QString> folder;
-    bool throwOnPick = false;
-
-    QString lastTitle;
-    bool lastAllowMultiple = false;
-    QStringList lastExtensions;
-    int calls = 0;
-
-    QCoro::Task<std::optional<QList<PickedFile>>> pickFiles(QString dialogTitle, bool allowMultiple,
-                                                            QStringList allowedExtensions) override {
-        ++calls;
-        lastTitle = dialogTitle;
-        lastAllowMultiple = allowMultiple;
-        lastExtensions = allowedExtensions;
-        if (throwOnPick)
-            throw std::runtime_error("no dialog service");
-        // A copy: QCoro's Task moves from any lvalue given to co_return, members included.
-        auto answer = files;
-        co_return answer;
-    }
-    QCoro::Task<std::optional<QString>> getDirectoryPath(QString dialogTitle) override {
-        ++calls;
-        lastTitle = dialogTitle;
-        auto answer = folder;
-        co_return answer;
-    }
-};
 
 /// Keeps one environment variable as it was before the test.
 class EnvRestore {

@@ -1,0 +1,42 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "platform/desktop_actions.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <stdexcept>
+
+/// Answers each dialog with what the test put in and remembers how it was asked.
+class FakeFilePicker : public FilePicker {
+public:
+    std::optional<QList<PickedFile>> files;
+    std::optional<QString> folder;
+    bool throwOnPick = false;
+
+    QString lastTitle;
+    bool lastAllowMultiple = false;
+    QStringList lastExtensions;
+    int calls = 0;
+
+    QCoro::Task<std::optional<QList<PickedFile>>> pickFiles(QString dialogTitle, bool allowMultiple,
+                                                            QStringList allowedExtensions) override {
+        ++calls;
+        lastTitle = dialogTitle;
+        lastAllowMultiple = allowMultiple;
+        lastExtensions = allowedExtensions;
+        if (throwOnPick)
+            throw std::runtime_error("no dialog service");
+        // A copy: QCoro's Task moves from any lvalue given to co_return, members included.
+        auto answer = files;
+        co_return answer;
+    }
+    QCoro::Task<std::optional<QString>> getDirectoryPath(QString dialogTitle) override {
+        ++calls;
+        lastTitle = dialogTitle;
+        auto answer = folder;
+        co_return answer;
+    }
+};
