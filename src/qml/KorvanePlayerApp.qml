@@ -58,17 +58,15 @@ ApplicationWindow {
         }
     }
 
-    // Back on a pushed page: Escape, Alt+Left, the Back key and the mouse's back button.
+    // Back: Escape, Alt+Left, the Back key and the mouse's back button.
     Shortcut {
         sequences: ["Esc", "Alt+Left", "Back"]
         context: Qt.WindowShortcut
-        enabled: routes.depth > 1
         onActivated: AppRoutes.back()
     }
     MouseArea {
         anchors.fill: parent
         z: 100
-        enabled: routes.depth > 1
         acceptedButtons: Qt.BackButton
         onClicked: AppRoutes.back()
     }

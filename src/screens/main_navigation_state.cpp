@@ -36,7 +36,3 @@ QVariantList MainNavigationState::sections() const {
             entry("studio", "tune", "nav_studio_fx", "StudioScreen"),
             entry("settings", "person", "nav_profile", "SettingsScreen")};
 }
-
-QString MainNavigationState::miniPlayerSource() const {
-    return viewSource(QStringLiteral("FloatingMiniPlayer"));
-}

@@ -11,7 +11,6 @@ class MainNavigationState : public QObject {
     QML_ELEMENT
     Q_PROPERTY(int selectedSection READ selectedSection WRITE select NOTIFY selectedSectionChanged)
     Q_PROPERTY(QVariantList sections READ sections CONSTANT)
-    Q_PROPERTY(QString miniPlayerSource READ miniPlayerSource CONSTANT)
 
 public:
     static constexpr int sectionCount = 3;
@@ -28,8 +27,6 @@ public:
     Q_INVOKABLE bool handleBack();
     /// Each section's object name, icon, label key, screen and view address, in order.
     QVariantList sections() const;
-    /// The floating mini player shown in the dock above the bar; empty while it is not built in.
-    QString miniPlayerSource() const;
 
 Q_SIGNALS:
     void selectedSectionChanged();

@@ -56,8 +56,7 @@ Item {
             id: miniPlayerSlot
             objectName: "miniPlayerSlot"
             width: parent.width
-            active: nav.miniPlayerSource.length > 0
-            visible: active && item !== null && item.height > 0
+            visible: item !== null && item.height > 0
             sourceComponent: BeatSyncGlow {
                 objectName: "miniPlayerGlow"
                 width: miniPlayerSlot.width
@@ -95,25 +94,11 @@ Item {
         }
     }
 
-    // Back: Escape, Alt+Left, the Back key and the mouse's back button return to home from the others.
-    Shortcut {
-        sequences: ["Esc", "Alt+Left", "Back"]
-        context: Qt.WindowShortcut
-        // A pushed page on top takes the back keys itself.
-        enabled: AppRoutes.stack === null || AppRoutes.stack.depth <= 1
-        onActivated: {
-            if (!AppRoutes.back())
-                nav.handleBack()
-        }
+    // Back (the app root's keys and mouse button) returns to home from the other sections, while no
+    // page is pushed over this one.
+    function backToHome() {
+        return root.StackView.status === StackView.Active && nav.handleBack()
     }
-    MouseArea {
-        anchors.fill: parent
-        z: 100
-        enabled: AppRoutes.stack === null || AppRoutes.stack.depth <= 1
-        acceptedButtons: Qt.BackButton
-        onClicked: {
-            if (!AppRoutes.back())
-                nav.handleBack()
-        }
-    }
+    Component.onCompleted: AppRoutes.addBackHandler(backToHome)
+    Component.onDestruction: AppRoutes.removeBackHandler(backToHome)
 }
