@@ -36,9 +36,17 @@ QString objectPath(const QString& busName) {
     return QLatin1Char('/') + QString(busName).replace(QLatin1Char('.'), QLatin1Char('/'));
 }
 
+/// One spelling per folder, so that a folder reached through a link is still the same folder.
+QString sameFolder(const QString& dir) {
+    const QString canonical = QFileInfo(dir).canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(dir) : canonical;
+}
+
 QString digest(const QString& dataDir) {
     return QString::fromLatin1(
-        QCryptographicHash::hash(QFile::encodeName(dataDir), QCryptographicHash::Sha256).toHex().left(16));
+        QCryptographicHash::hash(QFile::encodeName(sameFolder(dataDir)), QCryptographicHash::Sha256)
+            .toHex()
+            .left(16));
 }
 
 QVariantMap ourPlatformData() {
@@ -71,17 +79,16 @@ SingleInstance::~SingleInstance() {
 }
 
 QString SingleInstance::busName(const QString& dataDir) {
-    if (QDir::cleanPath(dataDir) == AppSettings::defaultDataDir())
+    if (sameFolder(dataDir) == sameFolder(AppSettings::defaultDataDir()))
         return kBaseName;
-    return kBaseName + QStringLiteral(".d") + digest(QDir::cleanPath(dataDir));
+    return kBaseName + QStringLiteral(".d") + digest(dataDir);
 }
 
 QString SingleInstance::socketPath(const QString& dataDir) {
     QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (runtime.isEmpty())
         runtime = QDir::tempPath();
-    return runtime + QStringLiteral("/tembro-player-") + digest(QDir::cleanPath(dataDir)) +
-           QStringLiteral(".socket");
+    return runtime + QStringLiteral("/tembro-player-") + digest(dataDir) + QStringLiteral(".socket");
 }
 
 QStringList SingleInstance::absolutePaths(const QStringList& files, const QString& workingDir) {

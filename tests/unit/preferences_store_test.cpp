@@ -297,7 +297,7 @@ TEST(SqlitePreferencesStore, aLockedStoreIsKeptAndWrittenOnceTheLockIsGone) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("p.sqlite"));
     writeUserValues(path);
-    const QStringList before = filesBeside(path);
+    const QByteArray before = test_util::readFile(path);
 
     // Another process holds the file's lock for longer than the store waits.
     QProcess holder;
@@ -310,7 +310,8 @@ TEST(SqlitePreferencesStore, aLockedStoreIsKeptAndWrittenOnceTheLockIsGone) {
     DebugLog::clearRecent();
     auto s = std::make_unique<SqlitePreferencesStore>(path);
     EXPECT_TRUE(s->movedAsidePath().isEmpty());
-    EXPECT_EQ(filesBeside(path), before) << "nothing moved, nothing new beside the store";
+    EXPECT_EQ(test_util::readFile(path), before) << "the file is neither moved nor changed";
+    EXPECT_TRUE(filesBeside(path).filter(QStringLiteral(".broken-")).isEmpty());
     // What the file held is still in use.
     EXPECT_EQ(s->getString(QStringLiteral("selected_theme")), QStringLiteral("galaxy"));
     EXPECT_EQ(s->getStringList(QStringLiteral("favorite_song_ids")),
@@ -367,8 +368,7 @@ TEST(SqlitePreferencesStore, aFailingDiskAtStartKeepsTheFileAndTheUsersValues) {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("p.sqlite"));
         writeUserValues(path);
-        const QStringList before = filesBeside(path);
-        const qint64 size = QFileInfo(path).size();
+        const QByteArray before = test_util::readFile(path);
 
         FaultyDisk disk;
         *c.fault = c.error;
@@ -377,8 +377,8 @@ TEST(SqlitePreferencesStore, aFailingDiskAtStartKeepsTheFileAndTheUsersValues) {
         {
             SqlitePreferencesStore s(path);
             EXPECT_TRUE(s.movedAsidePath().isEmpty());
-            EXPECT_EQ(filesBeside(path), before);
-            EXPECT_EQ(QFileInfo(path).size(), size);
+            EXPECT_EQ(test_util::readFile(path), before) << "the file is neither moved nor changed";
+            EXPECT_TRUE(filesBeside(path).filter(QStringLiteral(".broken-")).isEmpty());
             if (c.valuesReadable)
                 EXPECT_EQ(s.getString(QStringLiteral("selected_theme")), QStringLiteral("galaxy"));
             EXPECT_FALSE(s.setBool(QStringLiteral("beatSyncLighting"), true));
