@@ -96,6 +96,7 @@ TEST(AppSettings, environmentBeatsFileBeatsDefault) {
 
 TEST(AppSettings, aSettingsFileOfTheWrongShapeIsReportedAsSuch) {
     QTemporaryDir dir;
+    AppSettings& settings = AppSettings::instance(); // made (and read once) before the log is watched
     const QByteArray oldConfig = qgetenv("TEMBRO_CONFIG_DIR");
     qputenv("TEMBRO_CONFIG_DIR", dir.path().toUtf8());
     const QList<QPair<QByteArray, QString>> cases = {
@@ -108,7 +109,7 @@ TEST(AppSettings, aSettingsFileOfTheWrongShapeIsReportedAsSuch) {
         f.write(text);
         f.close();
         DebugLog::clearRecent();
-        AppSettings::instance().reload();
+        settings.reload();
         const QStringList log = DebugLog::recent();
         ASSERT_EQ(log.size(), 1);
         EXPECT_TRUE(
@@ -117,7 +118,7 @@ TEST(AppSettings, aSettingsFileOfTheWrongShapeIsReportedAsSuch) {
         EXPECT_FALSE(log[0].contains(QStringLiteral("no error occurred")));
     }
     qputenv("TEMBRO_CONFIG_DIR", oldConfig);
-    AppSettings::instance().reload();
+    settings.reload();
 }
 
 TEST(AppSettings, aRelativeDataFolderIsTakenFromHomeAndLogged) {
@@ -149,6 +150,21 @@ TEST(AppSettings, aRelativeDataFolderIsTakenFromHomeAndLogged) {
     qputenv("TEMBRO_DATA_DIR", oldData);
 }
 
+namespace {
+
+QCoro::Task<> openFolderDialog(DesktopFilePicker& picker) {
+    co_await picker.getDirectoryPath(QString::fromLatin1("Add music folder"));
+}
+
+QCoro::Task<> openFilesDialog(DesktopFilePicker& picker) {
+    // A local list: g++ 12 cannot keep a braced list alive across co_await.
+    QStringList extensions;
+    extensions << QString::fromLatin1("mp3");
+    co_await picker.pickFiles(QString::fromLatin1("Open audio files"), true, extensions);
+}
+
+} // namespace
+
 TEST(DesktopFilePicker, dialogsOpenInTheMusicFolderElseHome) {
     QTemporaryDir home;
     const QByteArray oldHome = qgetenv("HOME");
@@ -179,14 +195,7 @@ TEST(DesktopFilePicker, dialogsOpenInTheMusicFolderElseHome) {
         DesktopFilePicker picker;
         for (int which = 0; which < 2; ++which) {
             std::optional<QCoro::Task<>> task;
-            if (which == 0)
-                task.emplace([](DesktopFilePicker& p) -> QCoro::Task<> {
-                    co_await p.getDirectoryPath(QStringLiteral("Add music folder"));
-                }(picker));
-            else
-                task.emplace([](DesktopFilePicker& p) -> QCoro::Task<> {
-                    co_await p.pickFiles(QStringLiteral("Open audio files"), true, {QStringLiteral("mp3")});
-                }(picker));
+            task.emplace(which == 0 ? openFolderDialog(picker) : openFilesDialog(picker));
             QFileDialog* dialog = nullptr;
             ASSERT_TRUE(test_util::spinUntil([&] {
                 for (QWidget* w : QApplication::topLevelWidgets())
