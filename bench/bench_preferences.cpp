@@ -32,6 +32,35 @@ void BM_WriteInt(benchmark::State& state) {
 }
 BENCHMARK(BM_WriteInt)->Unit(benchmark::kMicrosecond);
 
+// A playback position save, which the player makes on its UI thread about once a second while a song
+// plays: the song id and the position together in one light write. The second benchmark is the same
+// save as two fully synced writes, for comparison.
+void BM_PositionSave(benchmark::State& state) {
+    QTemporaryDir dir;
+    SqlitePreferencesStore store(dir.filePath(QStringLiteral("p.sqlite")));
+    int64_t position = 0;
+    for (auto _ : state) {
+        position += 1000;
+        benchmark::DoNotOptimize(
+            store.setMany({{QStringLiteral("last_played_song_id"), PrefValue(int64_t(42))},
+                           {QStringLiteral("last_played_position"), PrefValue(position)}},
+                          PreferencesStore::Durability::light));
+    }
+}
+BENCHMARK(BM_PositionSave)->Unit(benchmark::kMicrosecond);
+
+void BM_PositionSaveAsTwoFullWrites(benchmark::State& state) {
+    QTemporaryDir dir;
+    SqlitePreferencesStore store(dir.filePath(QStringLiteral("p.sqlite")));
+    int64_t position = 0;
+    for (auto _ : state) {
+        position += 1000;
+        benchmark::DoNotOptimize(store.setInt(QStringLiteral("last_played_song_id"), 42));
+        benchmark::DoNotOptimize(store.setInt(QStringLiteral("last_played_position"), position));
+    }
+}
+BENCHMARK(BM_PositionSaveAsTwoFullWrites)->Unit(benchmark::kMicrosecond);
+
 void BM_Read(benchmark::State& state) {
     QTemporaryDir dir;
     SqlitePreferencesStore store(dir.filePath(QStringLiteral("p.sqlite")));

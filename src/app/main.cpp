@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/single_instance.h"
 #include "app/startup.h"
 #include "audio/desktop_effects_engine.h"
 #include "build_info.h"
+#include "platform/app_settings.h"
 #include "platform/async.h"
+#include "platform/native_path.h"
 #include "platform/platform.h"
 #include "platform/quit_signals.h"
 
@@ -11,6 +14,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 
 Q_IMPORT_QML_PLUGIN(TembroPlugin)
 
@@ -46,12 +50,31 @@ int main(int argc, char** argv) {
     QApplication::setApplicationVersion(QStringLiteral(TEMBRO_VERSION_NAME));
     QApplication::setDesktopFileName(QStringLiteral("tembro-player"));
 
+    // One player per data folder: a second start hands its files to the running one and leaves before
+    // it touches the preferences store.
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << native_path::decode(argv[i]);
+    char cwd[4096];
+    const QString workingDir = getcwd(cwd, sizeof cwd) ? native_path::decode(cwd) : QString();
+    SingleInstance instance(AppSettings::dataDir());
+    switch (instance.claim(SingleInstance::absolutePaths(Startup::commandLineFiles(args), workingDir))) {
+    case SingleInstance::Role::primary:
+        break;
+    case SingleInstance::Role::handedOver:
+        return 0;
+    case SingleInstance::Role::unreachable:
+        std::fprintf(stderr, "Tembro Player is already running with this data folder but does not answer.\n");
+        return 1;
+    }
+
     quitOnTerminationSignals();
     Platform::instance().registerDesktop();
     // The desktop answers the native effects channels itself, on the audio engine's effect chain.
     DesktopEffectsEngine::registerOn(Platform::instance().channels());
 
     Startup startup;
+    QObject::connect(&instance, &SingleInstance::openRequested, &startup, &Startup::openHandedOver);
     fireAndForget([](Startup& s, QStringList args) -> QCoro::Task<> { co_await s.main(std::move(args)); }(
                                                        startup, QApplication::arguments().mid(1)),
                   QStringLiteral("Startup error: "));

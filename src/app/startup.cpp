@@ -235,6 +235,28 @@ QCoro::Task<KorvaneAudioHandler*> Startup::main(QStringList arguments) {
     co_return handler;
 }
 
+void Startup::openHandedOver(const QStringList& files, const QString& activationToken) {
+    if (!files.isEmpty()) {
+        LocalMusicService::pendingOpenPaths = files;
+        LocalMusicService::libraryTick().raise();
+    }
+    auto* window = _engine ? qobject_cast<QQuickWindow*>(_engine->rootObjects().value(0)) : nullptr;
+    if (!window) {
+        debugLog(QStringLiteral("Opened from another start: %1 files; no window yet").arg(files.size()));
+        return;
+    }
+    // Wayland lets a window come forward only with the token of the start that asked for it.
+    if (!activationToken.isEmpty())
+        qputenv("XDG_ACTIVATION_TOKEN", activationToken.toUtf8());
+    if (window->windowStates() & Qt::WindowMinimized)
+        window->showNormal();
+    else
+        window->show();
+    window->raise();
+    window->requestActivate();
+    debugLog(QStringLiteral("Opened from another start: %1 files; window raised").arg(files.size()));
+}
+
 QCoro::Task<> Startup::_postLaunchInit(KorvaneAudioHandler* handler) {
     // Copied: a step may not change the table under our feet.
     const QList<PostLaunchStep> table = postLaunchSteps;

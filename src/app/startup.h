@@ -88,6 +88,11 @@ public:
     /// True once the last post-launch step has run.
     bool postLaunchDone() const { return _postLaunchDone; }
 
+    /// Files and a wish to show the window, handed over by another start of the player: the files
+    /// take the way of command-line files (played once the library has loaded them), and the window
+    /// comes to the front.
+    void openHandedOver(const QStringList& files, const QString& activationToken);
+
 Q_SIGNALS:
     void postLaunchFinished();
 

@@ -53,6 +53,33 @@ QString AppSettings::configDir() {
            QStringLiteral("/tembro-player");
 }
 
+QString AppSettings::defaultDataDir() {
+    return QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                           QStringLiteral("/tembro-player"));
+}
+
+QString AppSettings::dataDir() {
+    const QString setting = instance().value(QStringLiteral("data_dir"));
+    QString dir;
+    if (setting.isEmpty()) {
+        dir = defaultDataDir();
+    } else if (setting == QLatin1String("~")) {
+        dir = QDir::homePath();
+    } else if (setting.startsWith(QLatin1String("~/"))) {
+        dir = QDir::homePath() + setting.mid(1);
+    } else {
+        // A relative folder would otherwise follow whatever folder the player was started from.
+        dir = QDir::isAbsolutePath(setting) ? setting : QDir::homePath() + QLatin1Char('/') + setting;
+    }
+    dir = QDir::cleanPath(dir);
+    static QString logged;
+    if (dir != logged) {
+        logged = dir;
+        debugLog(QStringLiteral("Data folder: ") + dir);
+    }
+    return dir;
+}
+
 void AppSettings::reload() {
     _file.clear();
     QFile f(QDir(configDir()).filePath(QStringLiteral("settings.json")));
@@ -61,8 +88,11 @@ void AppSettings::reload() {
     QJsonParseError err{};
     const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &err);
     if (!doc.isObject()) {
-        debugLog(QStringLiteral("Settings error: ") + f.fileName() + QStringLiteral(": ") +
-                 err.errorString());
+        // Valid JSON of the wrong shape parses without an error of its own to report.
+        const QString why = err.error != QJsonParseError::NoError
+                                ? err.errorString() + QStringLiteral(" at offset %1").arg(err.offset)
+                                : QStringLiteral("the file holds no JSON object; its settings are ignored");
+        debugLog(QStringLiteral("Settings error: ") + f.fileName() + QStringLiteral(": ") + why);
         return;
     }
     const QJsonObject o = doc.object();

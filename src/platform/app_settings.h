@@ -21,6 +21,12 @@ public:
 
     /// Folder that holds "settings.json": TEMBRO_CONFIG_DIR, else the user's config location.
     static QString configDir();
+    /// The absolute folder of the preferences store and caches: the "data_dir" setting, a relative
+    /// value (or one starting with "~") taken from the user's home folder, else the user's data
+    /// folder. The folder in use is logged once.
+    static QString dataDir();
+    /// The user's data folder for this program, where the data live without a "data_dir" setting.
+    static QString defaultDataDir();
     /// Re-reads the environment and "settings.json" (tests change them).
     void reload();
     /// Test override that wins over everything; an empty text removes it.

@@ -10,10 +10,12 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QStandardPaths>
 #include <QWindow>
 
 QCoro::Task<bool> DesktopUrlLauncher::launchUrl(QUrl url) {
@@ -51,6 +53,14 @@ QCoro::Task<bool> DesktopShareFacility::shareFiles(QStringList paths, QString te
     co_return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(paths.first()).absolutePath()));
 }
 
+QString DesktopFilePicker::startFolder() {
+    // Qt answers the XDG music folder (user-dirs.dirs), or ~/Music when none is configured.
+    const QString music = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
+    if (!music.isEmpty() && QFileInfo(music).isDir())
+        return music;
+    return QDir::homePath();
+}
+
 QCoro::Task<std::optional<QList<PickedFile>>>
 DesktopFilePicker::pickFiles(QString dialogTitle, bool allowMultiple, QStringList allowedExtensions) {
     QStringList patterns;
@@ -59,6 +69,7 @@ DesktopFilePicker::pickFiles(QString dialogTitle, bool allowMultiple, QStringLis
     QPointer<QFileDialog> dialog = new QFileDialog(nullptr, dialogTitle);
     dialog->setAttribute(Qt::WA_DeleteOnClose, false);
     dialog->setFileMode(allowMultiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+    dialog->setDirectory(startFolder());
     dialog->setNameFilter(QCoreApplication::translate("FilePicker", "Audio files") + QStringLiteral(" (") +
                           patterns.join(QLatin1Char(' ')) + QLatin1Char(')'));
     dialog->open();
@@ -79,6 +90,7 @@ QCoro::Task<std::optional<QString>> DesktopFilePicker::getDirectoryPath(QString 
     QPointer<QFileDialog> dialog = new QFileDialog(nullptr, dialogTitle);
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setOption(QFileDialog::ShowDirsOnly, true);
+    dialog->setDirectory(startFolder());
     dialog->open();
     const int result = co_await qCoro(dialog.data(), &QFileDialog::finished);
     if (!dialog)

@@ -87,6 +87,8 @@ public:
 
 class DesktopFilePicker : public FilePicker {
 public:
+    /// Where both dialogs open: the user's music folder when it exists, else the home folder.
+    static QString startFolder();
     QCoro::Task<std::optional<QList<PickedFile>>> pickFiles(QString dialogTitle, bool allowMultiple,
                                                             QStringList allowedExtensions) override;
     QCoro::Task<std::optional<QString>> getDirectoryPath(QString dialogTitle) override;

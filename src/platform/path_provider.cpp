@@ -4,13 +4,9 @@
 #include "platform/app_settings.h"
 
 #include <QDir>
-#include <QStandardPaths>
 
 QString DesktopPathProvider::applicationSupportDirectory() {
-    QString dir = AppSettings::instance().value(QStringLiteral("data_dir"));
-    if (dir.isEmpty())
-        dir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-              QStringLiteral("/tembro-player");
+    const QString dir = AppSettings::dataDir();
     QDir().mkpath(dir);
     return dir;
 }

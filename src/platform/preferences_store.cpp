@@ -4,15 +4,23 @@
 #include "platform/app_settings.h"
 #include "platform/debug_log.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QStandardPaths>
+#include <QTimer>
 
 #include <sqlite3.h>
+
+bool PreferencesStore::setMany(const QList<QPair<QString, PrefValue>>& values, Durability) {
+    bool ok = true;
+    for (const auto& [key, value] : values)
+        ok = set(key, value) && ok;
+    return ok;
+}
 
 // ---- in memory ----
 
@@ -62,6 +70,13 @@ QString sqliteError(sqlite3* db) {
     return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("no database");
 }
 
+/// Only these mean the file itself is bad; everything else (locked, busy, full, read-only, I/O) is
+/// about the circumstances, and the file still holds the user's data.
+bool isDamage(int code) {
+    const int primary = code & 0xff;
+    return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
+}
+
 QByteArray encodeList(const QStringList& list) {
     return QJsonDocument(QJsonArray::fromStringList(list)).toJson(QJsonDocument::Compact);
 }
@@ -96,37 +111,58 @@ void bindText(sqlite3_stmt* st, int index, const QString& text) {
 } // namespace
 
 QString SqlitePreferencesStore::defaultPath() {
-    QString dir = AppSettings::instance().value(QStringLiteral("data_dir"));
-    if (dir.isEmpty())
-        dir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-              QStringLiteral("/tembro-player");
-    return QDir(dir).filePath(QStringLiteral("preferences.sqlite"));
+    return QDir(AppSettings::dataDir()).filePath(QStringLiteral("preferences.sqlite"));
 }
 
 SqlitePreferencesStore::SqlitePreferencesStore(const QString& filePath) : _path(filePath) {
     QDir().mkpath(QFileInfo(_path).absolutePath());
-    if (open())
+    const std::optional<OpenFailure> failure = open(busyTimeoutMs);
+    if (!failure)
         return;
-    const QString reason = sqliteError(_db);
     close();
+    if (!isDamage(failure->code)) {
+        // Locked by another process, read-only, a full disk, an I/O error: the file still holds the
+        // user's data, so it is left exactly as it is and we run on whatever can be read from it.
+        readWhatWeCan();
+        _degraded = true;
+        debugLog(QStringLiteral("Preferences store error: ") + failure->reason +
+                 QStringLiteral("; the file is kept as it is and %1 values were read from it; changes are "
+                                "kept in memory and written when the file can be written again")
+                     .arg(_cache.size()));
+        markUnsaved(failure->reason);
+        return;
+    }
     // A damaged or foreign file must never keep the player from starting: keep it for inspection and
     // begin again with an empty store.
-    _movedAside = _path + QStringLiteral(".broken-") +
-                  QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-hhmmss-zzz"));
-    QFile::rename(_path, _movedAside);
-    QFile::rename(_path + QStringLiteral("-wal"), _movedAside + QStringLiteral("-wal"));
+    const QString target = _path + QStringLiteral(".broken-") +
+                           QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-hhmmss-zzz"));
+    QFile file(_path);
+    if (!file.rename(target)) {
+        _degraded = true;
+        debugLog(QStringLiteral("Preferences store error: ") + failure->reason +
+                 QStringLiteral("; it could not be moved aside (") + file.errorString() +
+                 QStringLiteral("), so values are kept in memory only"));
+        return;
+    }
+    _movedAside = target;
+    if (QFile::exists(_path + QStringLiteral("-wal")))
+        QFile::rename(_path + QStringLiteral("-wal"), _movedAside + QStringLiteral("-wal"));
     QFile::remove(_path + QStringLiteral("-shm"));
-    debugLog(QStringLiteral("Preferences store error: ") + reason + QStringLiteral("; moved aside to ") +
-             _movedAside);
-    _cache.clear();
-    if (!open()) {
-        debugLog(QStringLiteral("Preferences store error: ") + sqliteError(_db) +
-                 QStringLiteral("; values are kept in memory only"));
+    debugLog(QStringLiteral("Preferences store error: ") + failure->reason +
+             QStringLiteral("; moved aside to ") + _movedAside);
+    if (const auto again = open(busyTimeoutMs)) {
         close();
+        _degraded = true;
+        debugLog(QStringLiteral("Preferences store error: ") + again->reason +
+                 QStringLiteral("; values are kept in memory only"));
+        markUnsaved(again->reason);
     }
 }
 
 SqlitePreferencesStore::~SqlitePreferencesStore() {
+    // One last try for changes still held in memory, without waiting for anyone's lock.
+    if (hasUnsavedChanges())
+        retryPendingWrites();
     close();
 }
 
@@ -140,29 +176,58 @@ bool SqlitePreferencesStore::exec(const char* sql) {
     return _db && sqlite3_exec(_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
-bool SqlitePreferencesStore::open() {
+std::optional<SqlitePreferencesStore::OpenFailure> SqlitePreferencesStore::open(int busyMs) {
     const QByteArray path = QFile::encodeName(_path);
-    if (sqlite3_open_v2(path.constData(), &_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
-        SQLITE_OK)
-        return false;
-    sqlite3_busy_timeout(_db, 2000);
-    // WAL with FULL sync: a write that returned survives a killed process and a power cut.
+    const int rc =
+        sqlite3_open_v2(path.constData(), &_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    auto lastFailure = [this] { return OpenFailure{sqlite3_errcode(_db), sqliteError(_db)}; };
+    if (rc != SQLITE_OK)
+        return OpenFailure{rc, sqliteError(_db)};
+    sqlite3_busy_timeout(_db, busyMs);
+    // WAL with FULL sync: a write that returned survives a killed process and a power cut. Light
+    // writes lower the sync for their own transaction.
     if (!exec("PRAGMA journal_mode=WAL") || !exec("PRAGMA synchronous=FULL"))
-        return false;
+        return lastFailure();
     if (!exec("CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, "
               "value BLOB)"))
-        return false;
+        return lastFailure();
+    if (sqlite3_db_readonly(_db, "main") == 1)
+        return OpenFailure{SQLITE_READONLY, QStringLiteral("the store file is read-only")};
     {
         Statement check(_db, "PRAGMA quick_check");
-        if (!check || sqlite3_step(check.stmt) != SQLITE_ROW)
-            return false;
+        if (!check)
+            return lastFailure();
+        const int step = sqlite3_step(check.stmt);
+        if (step != SQLITE_ROW)
+            return lastFailure();
         const char* result = reinterpret_cast<const char*>(sqlite3_column_text(check.stmt, 0));
+        // The check reports damage as rows of text, not as an error code.
         if (!result || qstrcmp(result, "ok") != 0)
-            return false;
+            return OpenFailure{SQLITE_CORRUPT,
+                               QStringLiteral("integrity check failed: ") +
+                                   (result ? QString::fromUtf8(result) : QStringLiteral("no answer"))};
     }
-    Statement all(_db, "SELECT key, type, value FROM prefs");
+    std::optional<QHash<QString, PrefValue>> stored = readAll(_db);
+    if (!stored)
+        return lastFailure();
+    // What we changed while the file was out of reach wins over the file; everything else comes from
+    // the file.
+    QHash<QString, PrefValue> merged = _clearPending ? QHash<QString, PrefValue>() : *stored;
+    for (const QString& key : std::as_const(_dirty)) {
+        if (auto it = _cache.constFind(key); it != _cache.constEnd())
+            merged.insert(key, *it);
+        else
+            merged.remove(key);
+    }
+    _cache = std::move(merged);
+    return std::nullopt;
+}
+
+std::optional<QHash<QString, PrefValue>> SqlitePreferencesStore::readAll(sqlite3* db) const {
+    Statement all(db, "SELECT key, type, value FROM prefs");
     if (!all)
-        return false;
+        return std::nullopt;
+    QHash<QString, PrefValue> values;
     int rc;
     while ((rc = sqlite3_step(all.stmt)) == SQLITE_ROW) {
         const QString key =
@@ -172,20 +237,20 @@ bool SqlitePreferencesStore::open() {
                                sqlite3_column_bytes(all.stmt, 2));
         switch (type) {
         case kText:
-            _cache.insert(key, QString::fromUtf8(bytes));
+            values.insert(key, QString::fromUtf8(bytes));
             break;
         case kInt:
-            _cache.insert(key, int64_t(sqlite3_column_int64(all.stmt, 2)));
+            values.insert(key, int64_t(sqlite3_column_int64(all.stmt, 2)));
             break;
         case kBool:
-            _cache.insert(key, sqlite3_column_int64(all.stmt, 2) != 0);
+            values.insert(key, sqlite3_column_int64(all.stmt, 2) != 0);
             break;
         case kDouble:
-            _cache.insert(key, sqlite3_column_double(all.stmt, 2));
+            values.insert(key, sqlite3_column_double(all.stmt, 2));
             break;
         case kList:
             if (auto list = decodeList(bytes))
-                _cache.insert(key, *list);
+                values.insert(key, *list);
             else
                 debugLog(QStringLiteral("Preferences store error: unreadable list under ") + key);
             break;
@@ -193,7 +258,135 @@ bool SqlitePreferencesStore::open() {
             debugLog(QStringLiteral("Preferences store error: unknown type %1 under ").arg(type) + key);
         }
     }
-    return rc == SQLITE_DONE;
+    if (rc != SQLITE_DONE)
+        return std::nullopt;
+    return values;
+}
+
+void SqlitePreferencesStore::readWhatWeCan() {
+    // A read-only connection sees everything committed (the WAL included) when the lock allows it;
+    // an immutable one reads the main file without any lock or WAL, as a last resort on a locked or
+    // full disk. Neither ever writes to the file.
+    const QByteArray path = QFile::encodeName(_path);
+    const QByteArray immutable = "file:" + path.toPercentEncoding("/") + "?immutable=1";
+    const QList<QPair<QByteArray, int>> attempts = {
+        {path, SQLITE_OPEN_READONLY},
+        {immutable, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI},
+    };
+    for (const auto& [name, flags] : attempts) {
+        sqlite3* db = nullptr;
+        std::optional<QHash<QString, PrefValue>> values;
+        if (sqlite3_open_v2(name.constData(), &db, flags, nullptr) == SQLITE_OK)
+            values = readAll(db);
+        sqlite3_close_v2(db);
+        if (values) {
+            _cache = std::move(*values);
+            return;
+        }
+    }
+}
+
+void SqlitePreferencesStore::markUnsaved(const QString& why) {
+    if (!_degraded) {
+        _degraded = true;
+        debugLog(
+            QStringLiteral("Preferences store error: ") + why +
+            QStringLiteral("; changes are kept in memory and written when the file can be written again"));
+    }
+    // While the file is out of reach nobody should wait for its lock on every write.
+    if (_db)
+        sqlite3_busy_timeout(_db, 0);
+    if (!_retryTimer && QCoreApplication::instance()) {
+        _retryTimer = std::make_unique<QTimer>();
+        QObject::connect(_retryTimer.get(), &QTimer::timeout, [this] { retryPendingWrites(); });
+    }
+    if (_retryTimer && !_retryTimer->isActive())
+        _retryTimer->start(retryIntervalMs);
+}
+
+bool SqlitePreferencesStore::retryPendingWrites() {
+    if (!_db) {
+        if (open(0)) {
+            close();
+            return false;
+        }
+    }
+    return flush(Durability::full);
+}
+
+bool SqlitePreferencesStore::flush(Durability durability) {
+    if (!_db)
+        return false;
+    if (hasUnsavedChanges() && !writeUnsaved(durability))
+        return false;
+    if (_degraded) {
+        _degraded = false;
+        sqlite3_busy_timeout(_db, busyTimeoutMs);
+        if (_retryTimer)
+            _retryTimer->stop();
+        debugLog(QStringLiteral(
+            "Preferences store: the file can be written again; the changes held in memory are saved"));
+    }
+    return true;
+}
+
+bool SqlitePreferencesStore::writeUnsaved(Durability durability) {
+    auto writeOne = [this](const QString& key) {
+        auto it = _cache.constFind(key);
+        Statement st(_db,
+                     it == _cache.constEnd()
+                         ? "DELETE FROM prefs WHERE key = ?1"
+                         : "INSERT INTO prefs(key, type, value) VALUES(?1, ?2, ?3) "
+                           "ON CONFLICT(key) DO UPDATE SET type = excluded.type, value = excluded.value");
+        if (!st)
+            return false;
+        bindText(st.stmt, 1, key);
+        if (it != _cache.constEnd()) {
+            const PrefValue& value = *it;
+            if (auto* s = std::get_if<QString>(&value)) {
+                sqlite3_bind_int(st.stmt, 2, kText);
+                bindText(st.stmt, 3, *s);
+            } else if (auto* i = std::get_if<int64_t>(&value)) {
+                sqlite3_bind_int(st.stmt, 2, kInt);
+                sqlite3_bind_int64(st.stmt, 3, *i);
+            } else if (auto* b = std::get_if<bool>(&value)) {
+                sqlite3_bind_int(st.stmt, 2, kBool);
+                sqlite3_bind_int64(st.stmt, 3, *b ? 1 : 0);
+            } else if (auto* d = std::get_if<double>(&value)) {
+                sqlite3_bind_int(st.stmt, 2, kDouble);
+                sqlite3_bind_double(st.stmt, 3, *d);
+            } else {
+                const QByteArray bytes = encodeList(std::get<QStringList>(value));
+                sqlite3_bind_int(st.stmt, 2, kList);
+                sqlite3_bind_blob(st.stmt, 3, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+            }
+        }
+        return sqlite3_step(st.stmt) == SQLITE_DONE;
+    };
+
+    const bool light = durability == Durability::light;
+    if (light)
+        exec("PRAGMA synchronous=NORMAL");
+    // One transaction for everything waiting: a save of several keys is one write, all or nothing.
+    bool ok = exec("BEGIN IMMEDIATE");
+    if (ok && _clearPending)
+        ok = exec("DELETE FROM prefs");
+    for (auto it = _dirty.cbegin(); ok && it != _dirty.cend(); ++it)
+        ok = writeOne(*it);
+    if (ok)
+        ok = exec("COMMIT");
+    const QString failure = ok ? QString() : sqliteError(_db);
+    if (!ok)
+        exec("ROLLBACK");
+    if (light)
+        exec("PRAGMA synchronous=FULL");
+    if (!ok) {
+        markUnsaved(failure);
+        return false;
+    }
+    _dirty.clear();
+    _clearPending = false;
+    return true;
 }
 
 std::optional<PrefValue> SqlitePreferencesStore::getRaw(const QString& key) const {
@@ -204,58 +397,27 @@ std::optional<PrefValue> SqlitePreferencesStore::getRaw(const QString& key) cons
 }
 
 bool SqlitePreferencesStore::set(const QString& key, const PrefValue& value) {
-    if (!_db) {
+    return setMany({{key, value}}, Durability::full);
+}
+
+bool SqlitePreferencesStore::setMany(const QList<QPair<QString, PrefValue>>& values, Durability durability) {
+    // The value is in use at once; whether it reached the file is what the answer says.
+    for (const auto& [key, value] : values) {
         _cache.insert(key, value);
-        return false;
+        _dirty.insert(key);
     }
-    Statement st(_db, "INSERT INTO prefs(key, type, value) VALUES(?1, ?2, ?3) "
-                      "ON CONFLICT(key) DO UPDATE SET type = excluded.type, value = excluded.value");
-    if (!st)
+    // While the file is out of reach the retry timer writes everything together.
+    if (_degraded)
         return false;
-    bindText(st.stmt, 1, key);
-    if (auto* s = std::get_if<QString>(&value)) {
-        sqlite3_bind_int(st.stmt, 2, kText);
-        bindText(st.stmt, 3, *s);
-    } else if (auto* i = std::get_if<int64_t>(&value)) {
-        sqlite3_bind_int(st.stmt, 2, kInt);
-        sqlite3_bind_int64(st.stmt, 3, *i);
-    } else if (auto* b = std::get_if<bool>(&value)) {
-        sqlite3_bind_int(st.stmt, 2, kBool);
-        sqlite3_bind_int64(st.stmt, 3, *b ? 1 : 0);
-    } else if (auto* d = std::get_if<double>(&value)) {
-        sqlite3_bind_int(st.stmt, 2, kDouble);
-        sqlite3_bind_double(st.stmt, 3, *d);
-    } else {
-        const QByteArray bytes = encodeList(std::get<QStringList>(value));
-        sqlite3_bind_int(st.stmt, 2, kList);
-        sqlite3_bind_blob(st.stmt, 3, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
-    }
-    // A single statement outside BEGIN is its own transaction.
-    if (sqlite3_step(st.stmt) != SQLITE_DONE) {
-        debugLog(QStringLiteral("Preferences store error: writing ") + key + QStringLiteral(": ") +
-                 sqliteError(_db));
-        return false;
-    }
-    _cache.insert(key, value);
-    return true;
+    return flush(durability);
 }
 
 bool SqlitePreferencesStore::remove(const QString& key) {
-    if (!_db) {
-        _cache.remove(key);
-        return false;
-    }
-    Statement st(_db, "DELETE FROM prefs WHERE key = ?1");
-    if (!st)
-        return false;
-    bindText(st.stmt, 1, key);
-    if (sqlite3_step(st.stmt) != SQLITE_DONE) {
-        debugLog(QStringLiteral("Preferences store error: removing ") + key + QStringLiteral(": ") +
-                 sqliteError(_db));
-        return false;
-    }
     _cache.remove(key);
-    return true;
+    _dirty.insert(key);
+    if (_degraded)
+        return false;
+    return flush(Durability::full);
 }
 
 bool SqlitePreferencesStore::containsKey(const QString& key) const {
@@ -267,10 +429,10 @@ QStringList SqlitePreferencesStore::keys() const {
 }
 
 bool SqlitePreferencesStore::clear() {
-    if (_db && !exec("DELETE FROM prefs")) {
-        debugLog(QStringLiteral("Preferences store error: clearing: ") + sqliteError(_db));
-        return false;
-    }
     _cache.clear();
-    return _db != nullptr;
+    _dirty.clear();
+    _clearPending = true;
+    if (_degraded)
+        return false;
+    return flush(Durability::full);
 }

@@ -118,9 +118,12 @@ void PlayerService::_saveCurrentState() {
         const std::optional<Song> song = currentSong();
         if (!song)
             return;
-        PreferencesStore& prefs = Platform::instance().preferences();
-        prefs.setInt(kSongIdKey, song->id);
-        prefs.setInt(kPositionKey, int64_t(_audioHandler->player().position().count()));
+        // One light write on the UI thread, about once a second while playing: a killed process keeps
+        // the last save, only a power cut may lose it.
+        Platform::instance().preferences().setMany(
+            {{kSongIdKey, PrefValue(int64_t(song->id))},
+             {kPositionKey, PrefValue(int64_t(_audioHandler->player().position().count()))}},
+            PreferencesStore::Durability::light);
     } catch (...) {
         // A failed save never reaches the user.
     }

@@ -2,10 +2,16 @@
 #include "platform/app_settings.h"
 #include "platform/async.h"
 #include "platform/channels.h"
+#include "platform/debug_log.h"
+#include "platform/desktop_actions.h"
+#include "platform/path_provider.h"
+#include "platform/preferences_store.h"
 #include "support/test_util.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -86,6 +92,124 @@ TEST(AppSettings, environmentBeatsFileBeatsDefault) {
     qputenv("TEMBRO_CONFIG_DIR", oldConfig);
     s.reload();
     EXPECT_EQ(s.value(QStringLiteral("lrclib_base_url")), QStringLiteral("https://lrclib.net"));
+}
+
+TEST(AppSettings, aSettingsFileOfTheWrongShapeIsReportedAsSuch) {
+    QTemporaryDir dir;
+    AppSettings& settings = AppSettings::instance(); // made (and read once) before the log is watched
+    const QByteArray oldConfig = qgetenv("TEMBRO_CONFIG_DIR");
+    qputenv("TEMBRO_CONFIG_DIR", dir.path().toUtf8());
+    const QList<QPair<QByteArray, QString>> cases = {
+        {R"(["https://a", "https://b"])", QStringLiteral("the file holds no JSON object")},
+        {R"({"data_dir": )", QStringLiteral("at offset")},
+    };
+    for (const auto& [text, reason] : cases) {
+        QFile f(QDir(dir.path()).filePath(QStringLiteral("settings.json")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+        f.close();
+        DebugLog::clearRecent();
+        settings.reload();
+        const QStringList log = DebugLog::recent();
+        ASSERT_EQ(log.size(), 1);
+        EXPECT_TRUE(
+            log[0].startsWith(QStringLiteral("Settings error: ") + f.fileName() + QStringLiteral(": ")));
+        EXPECT_TRUE(log[0].contains(reason)) << log[0].toStdString();
+        EXPECT_FALSE(log[0].contains(QStringLiteral("no error occurred")));
+    }
+    qputenv("TEMBRO_CONFIG_DIR", oldConfig);
+    settings.reload();
+}
+
+TEST(AppSettings, aRelativeDataFolderIsTakenFromHomeAndLogged) {
+    QTemporaryDir home;
+    const QByteArray oldHome = qgetenv("HOME");
+    const QByteArray oldData = qgetenv("TEMBRO_DATA_DIR");
+    qputenv("HOME", home.path().toUtf8());
+    const QString elsewhere = QDir::currentPath();
+    const QList<QPair<QByteArray, QString>> cases = {
+        {"tembro-data", home.path() + QStringLiteral("/tembro-data")},
+        {"./a/../b", home.path() + QStringLiteral("/b")},
+        {"~/x", home.path() + QStringLiteral("/x")},
+        {"/abs/olute", QStringLiteral("/abs/olute")},
+    };
+    for (const auto& [setting, expected] : cases) {
+        SCOPED_TRACE(setting.toStdString());
+        qputenv("TEMBRO_DATA_DIR", setting);
+        DebugLog::clearRecent();
+        EXPECT_EQ(AppSettings::dataDir(), expected);
+        EXPECT_EQ(DebugLog::recent(), QStringList{QStringLiteral("Data folder: ") + expected});
+        EXPECT_EQ(QFileInfo(SqlitePreferencesStore::defaultPath()).absolutePath(), expected);
+    }
+    // The support folder follows the same rule and never lands in the working folder.
+    qputenv("TEMBRO_DATA_DIR", "rel-support");
+    DesktopPathProvider paths;
+    EXPECT_EQ(paths.applicationSupportDirectory(), home.path() + QStringLiteral("/rel-support"));
+    EXPECT_FALSE(QDir(elsewhere).exists(QStringLiteral("rel-support")));
+    qputenv("HOME", oldHome);
+    qputenv("TEMBRO_DATA_DIR", oldData);
+}
+
+namespace {
+
+QCoro::Task<> openFolderDialog(DesktopFilePicker& picker) {
+    co_await picker.getDirectoryPath(QString::fromLatin1("Add music folder"));
+}
+
+QCoro::Task<> openFilesDialog(DesktopFilePicker& picker) {
+    // A local list: g++ 12 cannot keep a braced list alive across co_await.
+    QStringList extensions;
+    extensions << QString::fromLatin1("mp3");
+    co_await picker.pickFiles(QString::fromLatin1("Open audio files"), true, extensions);
+}
+
+} // namespace
+
+TEST(DesktopFilePicker, dialogsOpenInTheMusicFolderElseHome) {
+    QTemporaryDir home;
+    const QByteArray oldHome = qgetenv("HOME");
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toUtf8());
+    ASSERT_TRUE(QDir().mkpath(home.path() + QStringLiteral("/config")));
+    ASSERT_TRUE(QDir().mkpath(home.path() + QStringLiteral("/Tunes")));
+    auto writeUserDirs = [&](const QByteArray& music) {
+        QFile f(home.path() + QStringLiteral("/config/user-dirs.dirs"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("XDG_MUSIC_DIR=\"" + music + "\"\n");
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        QString expected;
+    };
+    const QList<Case> cases = {
+        {"XDG music folder", [&] { writeUserDirs("$HOME/Tunes"); }, home.path() + QStringLiteral("/Tunes")},
+        {"XDG music folder missing", [&] { writeUserDirs("$HOME/Gone"); }, home.path()},
+        {"no XDG entry, no ~/Music",
+         [&] { QFile::remove(home.path() + QStringLiteral("/config/user-dirs.dirs")); }, home.path()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.arrange();
+        DesktopFilePicker picker;
+        for (int which = 0; which < 2; ++which) {
+            std::optional<QCoro::Task<>> task;
+            task.emplace(which == 0 ? openFolderDialog(picker) : openFilesDialog(picker));
+            QFileDialog* dialog = nullptr;
+            ASSERT_TRUE(test_util::spinUntil([&] {
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible())
+                        dialog = d;
+                return dialog != nullptr;
+            }));
+            EXPECT_EQ(dialog->directory().absolutePath(), c.expected) << which;
+            dialog->reject();
+            test_util::run(std::move(*task));
+        }
+    }
+    qputenv("HOME", oldHome);
+    qputenv("XDG_CONFIG_HOME", oldConfig);
 }
 
 TEST(Async, withTimeoutPassesResultsAndErrorsThrough) {

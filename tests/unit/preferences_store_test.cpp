@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/debug_log.h"
 #include "platform/preferences_store.h"
+#include "support/test_util.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <csignal>
 #include <memory>
@@ -89,29 +92,78 @@ TEST(SqlitePreferencesStore, valuesSurviveReopening) {
     EXPECT_EQ(s.getStringList(QStringLiteral("list")), QStringList{QStringLiteral("x")});
 }
 
-TEST(SqlitePreferencesStore, damagedFileIsMovedAsideAndAFreshStoreStarts) {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("p.sqlite"));
-    {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(QByteArray(8192, '\x5a'));
-    }
-    DebugLog::clearRecent();
-    SqlitePreferencesStore s(path);
-    ASSERT_FALSE(s.movedAsidePath().isEmpty());
-    EXPECT_TRUE(QFile::exists(s.movedAsidePath()));
-    EXPECT_EQ(QFile(s.movedAsidePath()).size(), 8192) << "the damaged file is kept, not deleted";
-    EXPECT_TRUE(s.keys().isEmpty());
-    EXPECT_TRUE(s.setString(QStringLiteral("k"), QStringLiteral("v")));
-    bool logged = false;
-    for (const QString& l : DebugLog::recent())
-        logged = logged || l.startsWith(QStringLiteral("Preferences store error: "));
-    EXPECT_TRUE(logged);
+namespace {
 
-    SqlitePreferencesStore again(path);
-    EXPECT_TRUE(again.movedAsidePath().isEmpty());
-    EXPECT_EQ(again.getString(QStringLiteral("k")), QStringLiteral("v"));
+QStringList storeLog() {
+    QStringList lines;
+    for (const QString& l : DebugLog::recent())
+        if (l.startsWith(QStringLiteral("Preferences store")))
+            lines << l;
+    return lines;
+}
+
+/// A store file with a few of the user's values in it.
+void writeUserValues(const QString& path) {
+    SqlitePreferencesStore s(path);
+    ASSERT_TRUE(s.setString(QStringLiteral("selected_theme"), QStringLiteral("galaxy")));
+    ASSERT_TRUE(
+        s.setStringList(QStringLiteral("favorite_song_ids"), {QStringLiteral("7"), QStringLiteral("9")}));
+}
+
+QStringList filesBeside(const QString& path) {
+    return QFileInfo(path).dir().entryList(QDir::Files, QDir::Name);
+}
+
+} // namespace
+
+TEST(SqlitePreferencesStore, damagedFilesAreMovedAsideWithATruthfulLogLine) {
+    struct Case {
+        const char* name;
+        std::function<void(const QString& path)> damage;
+        QString reason;
+    };
+    const QList<Case> cases = {
+        {"not a database",
+         [](const QString& path) {
+             QFile f(path);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             f.write(QByteArray(8192, '\x5a'));
+         },
+         QStringLiteral("file is not a database")},
+        // Readable rows, but the page check finds a wrong free-page count in the header.
+        {"failed page check",
+         [](const QString& path) {
+             writeUserValues(path);
+             QFile f(path);
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+             ASSERT_TRUE(f.seek(36));
+             f.write(QByteArray("\0\0\0\1", 4));
+         },
+         QStringLiteral("integrity check failed: ")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("p.sqlite"));
+        c.damage(path);
+        const qint64 size = QFileInfo(path).size();
+        DebugLog::clearRecent();
+        SqlitePreferencesStore s(path);
+        ASSERT_FALSE(s.movedAsidePath().isEmpty());
+        EXPECT_EQ(QFile(s.movedAsidePath()).size(), size) << "the damaged file is kept, not deleted";
+        EXPECT_TRUE(s.keys().isEmpty());
+        EXPECT_TRUE(s.setString(QStringLiteral("k"), QStringLiteral("v")));
+        const QStringList log = storeLog();
+        ASSERT_EQ(log.size(), 1) << log.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(log[0].startsWith(QStringLiteral("Preferences store error: ") + c.reason))
+            << log[0].toStdString();
+        EXPECT_FALSE(log[0].contains(QStringLiteral("not an error")));
+        EXPECT_TRUE(log[0].endsWith(QStringLiteral("moved aside to ") + s.movedAsidePath()));
+
+        SqlitePreferencesStore again(path);
+        EXPECT_TRUE(again.movedAsidePath().isEmpty());
+        EXPECT_EQ(again.getString(QStringLiteral("k")), QStringLiteral("v"));
+    }
 }
 
 TEST(SqlitePreferencesStore, killedWriterLeavesOnlyValuesThatWereWritten) {
@@ -158,4 +210,244 @@ TEST(SqlitePreferencesStore, killedWriterLeavesOnlyValuesThatWereWritten) {
             }
         }
     }
+}
+
+namespace {
+
+/// A disk that fails on demand: an SQLite file system layered over the real one whose writes, reads
+/// or shared-memory mappings answer a chosen error. While it exists it is the default for every new
+/// connection of this process.
+class FaultyDisk {
+public:
+    static inline int writeError = 0;
+    static inline int readError = 0;
+    static inline int shmError = 0;
+
+    FaultyDisk() {
+        _real = sqlite3_vfs_find(nullptr);
+        _vfs = *_real;
+        _vfs.zName = "faulty";
+        _vfs.szOsFile = int(sizeof(File)) + _real->szOsFile;
+        _vfs.xOpen = &FaultyDisk::open;
+        sqlite3_vfs_register(&_vfs, 1);
+    }
+    ~FaultyDisk() {
+        sqlite3_vfs_unregister(&_vfs);
+        writeError = readError = shmError = 0;
+    }
+    FaultyDisk(const FaultyDisk&) = delete;
+    FaultyDisk& operator=(const FaultyDisk&) = delete;
+
+private:
+    struct File {
+        sqlite3_file base;
+        sqlite3_file* real;
+    };
+    static sqlite3_file* real(sqlite3_file* f) { return reinterpret_cast<File*>(f)->real; }
+    static const sqlite3_io_methods* m(sqlite3_file* f) { return real(f)->pMethods; }
+
+    static int open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* outFlags) {
+        auto* file = reinterpret_cast<File*>(f);
+        file->real = reinterpret_cast<sqlite3_file*>(file + 1);
+        const int rc = _real->xOpen(_real, name, file->real, flags, outFlags);
+        static sqlite3_io_methods methods = [] {
+            sqlite3_io_methods io{};
+            io.iVersion = 2; // no memory-mapped reads: every read goes through xRead
+            io.xClose = [](sqlite3_file* f) { return m(f)->xClose(real(f)); };
+            io.xRead = [](sqlite3_file* f, void* b, int n, sqlite3_int64 o) {
+                return readError ? readError : m(f)->xRead(real(f), b, n, o);
+            };
+            io.xWrite = [](sqlite3_file* f, const void* b, int n, sqlite3_int64 o) {
+                return writeError ? writeError : m(f)->xWrite(real(f), b, n, o);
+            };
+            io.xTruncate = [](sqlite3_file* f, sqlite3_int64 s) { return m(f)->xTruncate(real(f), s); };
+            io.xSync = [](sqlite3_file* f, int flags) { return m(f)->xSync(real(f), flags); };
+            io.xFileSize = [](sqlite3_file* f, sqlite3_int64* s) { return m(f)->xFileSize(real(f), s); };
+            io.xLock = [](sqlite3_file* f, int l) { return m(f)->xLock(real(f), l); };
+            io.xUnlock = [](sqlite3_file* f, int l) { return m(f)->xUnlock(real(f), l); };
+            io.xCheckReservedLock = [](sqlite3_file* f, int* r) {
+                return m(f)->xCheckReservedLock(real(f), r);
+            };
+            io.xFileControl = [](sqlite3_file* f, int op, void* a) {
+                return m(f)->xFileControl(real(f), op, a);
+            };
+            io.xSectorSize = [](sqlite3_file* f) { return m(f)->xSectorSize(real(f)); };
+            io.xDeviceCharacteristics = [](sqlite3_file* f) { return m(f)->xDeviceCharacteristics(real(f)); };
+            io.xShmMap = [](sqlite3_file* f, int page, int size, int extend, void volatile** p) {
+                return shmError ? shmError : m(f)->xShmMap(real(f), page, size, extend, p);
+            };
+            io.xShmLock = [](sqlite3_file* f, int o, int n, int flags) {
+                return m(f)->xShmLock(real(f), o, n, flags);
+            };
+            io.xShmBarrier = [](sqlite3_file* f) { m(f)->xShmBarrier(real(f)); };
+            io.xShmUnmap = [](sqlite3_file* f, int del) { return m(f)->xShmUnmap(real(f), del); };
+            return io;
+        }();
+        file->base.pMethods = file->real->pMethods ? &methods : nullptr;
+        return rc;
+    }
+
+    static inline sqlite3_vfs* _real = nullptr;
+    sqlite3_vfs _vfs{};
+};
+
+} // namespace
+
+TEST(SqlitePreferencesStore, aLockedStoreIsKeptAndWrittenOnceTheLockIsGone) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("p.sqlite"));
+    writeUserValues(path);
+    const QByteArray before = test_util::readFile(path);
+
+    // Another process holds the file's lock for longer than the store waits.
+    QProcess holder;
+    holder.start(QStringLiteral(TEMBRO_TOOL_prefs_lock_holder), {path});
+    ASSERT_TRUE(holder.waitForStarted());
+    ASSERT_TRUE(holder.waitForReadyRead(20000));
+    ASSERT_EQ(holder.readLine().trimmed(), QByteArray("locked"))
+        << holder.readAllStandardError().toStdString();
+
+    DebugLog::clearRecent();
+    auto s = std::make_unique<SqlitePreferencesStore>(path);
+    EXPECT_TRUE(s->movedAsidePath().isEmpty());
+    EXPECT_EQ(test_util::readFile(path), before) << "the file is neither moved nor changed";
+    EXPECT_TRUE(filesBeside(path).filter(QStringLiteral(".broken-")).isEmpty());
+    // What the file held is still in use.
+    EXPECT_EQ(s->getString(QStringLiteral("selected_theme")), QStringLiteral("galaxy"));
+    EXPECT_EQ(s->getStringList(QStringLiteral("favorite_song_ids")),
+              (QStringList{QStringLiteral("7"), QStringLiteral("9")}));
+    // Changes stay in memory for now, and the log says so once.
+    EXPECT_FALSE(s->setString(QStringLiteral("selected_theme"), QStringLiteral("ocean")));
+    EXPECT_FALSE(s->setInt(QStringLiteral("last_played_position"), 1234));
+    EXPECT_EQ(s->getString(QStringLiteral("selected_theme")), QStringLiteral("ocean"));
+    EXPECT_TRUE(s->hasUnsavedChanges());
+    EXPECT_FALSE(s->retryPendingWrites());
+    QStringList log = storeLog();
+    ASSERT_EQ(log.size(), 1) << log.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(log[0].startsWith(QStringLiteral("Preferences store error: database is locked;")))
+        << log[0].toStdString();
+    EXPECT_TRUE(log[0].contains(QStringLiteral("the file is kept as it is")));
+    EXPECT_FALSE(log[0].contains(QStringLiteral("moved aside")));
+
+    // The other process lets go: the next try writes what we hold and picks up what it wrote.
+    holder.write("done\n");
+    holder.closeWriteChannel();
+    ASSERT_TRUE(holder.waitForFinished(20000));
+    ASSERT_EQ(holder.exitCode(), 0);
+    EXPECT_TRUE(s->retryPendingWrites());
+    EXPECT_FALSE(s->hasUnsavedChanges());
+    EXPECT_EQ(s->getString(QStringLiteral("written_by_other")), QStringLiteral("yes"));
+    log = storeLog();
+    ASSERT_EQ(log.size(), 2);
+    EXPECT_TRUE(log[1].startsWith(QStringLiteral("Preferences store: the file can be written again")));
+    s.reset();
+
+    SqlitePreferencesStore again(path);
+    EXPECT_EQ(again.getString(QStringLiteral("selected_theme")), QStringLiteral("ocean"));
+    EXPECT_EQ(again.getInt(QStringLiteral("last_played_position")), 1234);
+    EXPECT_EQ(again.getStringList(QStringLiteral("favorite_song_ids")),
+              (QStringList{QStringLiteral("7"), QStringLiteral("9")}));
+    EXPECT_EQ(again.getString(QStringLiteral("written_by_other")), QStringLiteral("yes"));
+}
+
+TEST(SqlitePreferencesStore, aFailingDiskAtStartKeepsTheFileAndTheUsersValues) {
+    struct Case {
+        const char* name;
+        int* fault;
+        int error;
+        bool valuesReadable;
+    };
+    // A full disk cannot grow the shared-memory file of the log (SQLite: "disk I/O error"); a read
+    // error leaves nothing to read.
+    const QList<Case> cases = {
+        {"disk full", &FaultyDisk::shmError, SQLITE_IOERR_SHMSIZE, true},
+        {"read error", &FaultyDisk::readError, SQLITE_IOERR_READ, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("p.sqlite"));
+        writeUserValues(path);
+        const QByteArray before = test_util::readFile(path);
+
+        FaultyDisk disk;
+        *c.fault = c.error;
+        FaultyDisk::writeError = SQLITE_FULL;
+        DebugLog::clearRecent();
+        {
+            SqlitePreferencesStore s(path);
+            EXPECT_TRUE(s.movedAsidePath().isEmpty());
+            EXPECT_EQ(test_util::readFile(path), before) << "the file is neither moved nor changed";
+            EXPECT_TRUE(filesBeside(path).filter(QStringLiteral(".broken-")).isEmpty());
+            if (c.valuesReadable)
+                EXPECT_EQ(s.getString(QStringLiteral("selected_theme")), QStringLiteral("galaxy"));
+            EXPECT_FALSE(s.setBool(QStringLiteral("beatSyncLighting"), true));
+            EXPECT_EQ(s.getBool(QStringLiteral("beatSyncLighting")), true);
+            const QStringList log = storeLog();
+            ASSERT_EQ(log.size(), 1) << log.join(QLatin1Char('\n')).toStdString();
+            EXPECT_TRUE(log[0].contains(QStringLiteral("the file is kept as it is"))) << log[0].toStdString();
+
+            // Space is freed: the held change is written and the file's values come back.
+            *c.fault = 0;
+            FaultyDisk::writeError = 0;
+            EXPECT_TRUE(s.retryPendingWrites());
+            EXPECT_EQ(s.getString(QStringLiteral("selected_theme")), QStringLiteral("galaxy"));
+        }
+        SqlitePreferencesStore again(path);
+        EXPECT_TRUE(again.movedAsidePath().isEmpty());
+        EXPECT_EQ(again.getString(QStringLiteral("selected_theme")), QStringLiteral("galaxy"));
+        EXPECT_EQ(again.getBool(QStringLiteral("beatSyncLighting")), true);
+    }
+}
+
+TEST(SqlitePreferencesStore, writesThatFailMidRunAreKeptAndTriedAgain) {
+    for (const int error : {SQLITE_FULL, SQLITE_IOERR_WRITE, SQLITE_READONLY}) {
+        SCOPED_TRACE(error);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("p.sqlite"));
+        FaultyDisk disk;
+        SqlitePreferencesStore::retryIntervalMs = 10;
+        SqlitePreferencesStore s(path);
+        ASSERT_TRUE(s.setString(QStringLiteral("a"), QStringLiteral("1")));
+
+        DebugLog::clearRecent();
+        FaultyDisk::writeError = error;
+        EXPECT_FALSE(s.setString(QStringLiteral("a"), QStringLiteral("2")));
+        EXPECT_FALSE(s.setStringList(QStringLiteral("b"), {QStringLiteral("x")}));
+        EXPECT_FALSE(s.remove(QStringLiteral("missing")));
+        EXPECT_EQ(s.getString(QStringLiteral("a")), QStringLiteral("2"));
+        EXPECT_EQ(storeLog().size(), 1) << "one line for the whole episode";
+
+        // The retry timer writes them once the disk takes writes again.
+        FaultyDisk::writeError = 0;
+        ASSERT_TRUE(test_util::spinUntil([&] { return !s.hasUnsavedChanges(); }));
+        SqlitePreferencesStore other(path);
+        EXPECT_EQ(other.getString(QStringLiteral("a")), QStringLiteral("2"));
+        EXPECT_EQ(other.getStringList(QStringLiteral("b")), QStringList{QStringLiteral("x")});
+    }
+    SqlitePreferencesStore::retryIntervalMs = 10000;
+}
+
+TEST(SqlitePreferencesStore, severalValuesAreOneWrite) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("p.sqlite"));
+    FaultyDisk disk;
+    SqlitePreferencesStore s(path);
+    ASSERT_TRUE(s.setInt(QStringLiteral("last_played_song_id"), 1));
+    ASSERT_TRUE(s.setInt(QStringLiteral("last_played_position"), 1));
+    // All or nothing: a write that fails halfway leaves both old values in the file.
+    FaultyDisk::writeError = SQLITE_FULL;
+    EXPECT_FALSE(s.setMany({{QStringLiteral("last_played_song_id"), PrefValue(int64_t(2))},
+                            {QStringLiteral("last_played_position"), PrefValue(int64_t(2000))}},
+                           PreferencesStore::Durability::light));
+    {
+        SqlitePreferencesStore other(path);
+        EXPECT_EQ(other.getInt(QStringLiteral("last_played_song_id")), 1);
+        EXPECT_EQ(other.getInt(QStringLiteral("last_played_position")), 1);
+    }
+    FaultyDisk::writeError = 0;
+    EXPECT_TRUE(s.retryPendingWrites());
+    SqlitePreferencesStore other(path);
+    EXPECT_EQ(other.getInt(QStringLiteral("last_played_song_id")), 2);
+    EXPECT_EQ(other.getInt(QStringLiteral("last_played_position")), 2000);
 }
