@@ -3,6 +3,7 @@
 #include "audio/desktop_effects_engine.h"
 #include "build_info.h"
 #include "platform/async.h"
+#include "platform/native_path.h"
 #include "platform/platform.h"
 #include "platform/quit_signals.h"
 
@@ -53,7 +54,7 @@ int main(int argc, char** argv) {
 
     Startup startup;
     fireAndForget([](Startup& s, QStringList args) -> QCoro::Task<> { co_await s.main(std::move(args)); }(
-                                                       startup, QApplication::arguments().mid(1)),
+                                                       startup, native_path::arguments(argc, argv)),
                   QStringLiteral("Startup error: "));
     return QApplication::exec();
 }

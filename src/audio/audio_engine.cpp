@@ -461,6 +461,15 @@ void AudioEngine::setVolume(double volume) {
     Q_EMIT playbackEvent();
 }
 
+void AudioEngine::setUserVolume(double volume) {
+    const double clamped = std::clamp(volume, 0.0, 1.0);
+    g_object_set(element("user_volume"), "volume", clamped, nullptr);
+    if (clamped == _userVolume)
+        return;
+    _userVolume = clamped;
+    Q_EMIT userVolumeChanged(_userVolume);
+}
+
 QCoro::Task<> AudioEngine::loopToStart() {
     QPointer<AudioEngine> self(this);
     co_await seekInternal(Ms(0));
@@ -507,9 +516,25 @@ AudioEngine::Ms AudioEngine::position() const {
     return _lastPosition;
 }
 
+bool AudioEngine::canSeek() const {
+    switch (_processingState) {
+    case ProcessingState::ready:
+    case ProcessingState::buffering:
+    case ProcessingState::completed:
+        return _seekable && !_live;
+    default:
+        return false;
+    }
+}
+
 void AudioEngine::onPositionTick() {
     if (!_duration && !_live)
         queryDuration(); // estimated by the parser once it has seen enough frames
+    if (!_seekable && !_live) {
+        querySeekable(); // some parsers learn it only after the first frames
+        if (_seekable)
+            Q_EMIT playbackEvent();
+    }
     Q_EMIT positionChanged(position().count());
     updateBuffered();
 }
