@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
     Startup startup;
     QObject::connect(&instance, &SingleInstance::openRequested, &startup, &Startup::openHandedOver);
     fireAndForget([](Startup& s, QStringList args) -> QCoro::Task<> { co_await s.main(std::move(args)); }(
-                                                       startup, QApplication::arguments().mid(1)),
+                                                       startup, native_path::arguments(argc, argv)),
                   QStringLiteral("Startup error: "));
     return QApplication::exec();
 }

@@ -158,6 +158,8 @@ QList<Startup::PostLaunchStep> Startup::defaultPostLaunchSteps() {
          [](KorvaneAudioHandler*) { return PlayerService::instance().restoreLastPlayed(); }},
         {QStringLiteral("Equalizer error: "),
          [](KorvaneAudioHandler* handler) {
+             if (!handler)
+                 return noStep();
              return handler->applyEqualizerGains(PlayerFXService::instance().customEqualizerGains());
          }},
     };
@@ -204,7 +206,14 @@ QCoro::Task<KorvaneAudioHandler*> Startup::main(QStringList arguments) {
     } catch (...) {
         debugLog(QStringLiteral("AudioService init error: ") + errorText(std::current_exception()) +
                  QLatin1Char('\n') + stackTrace());
-        handler = new KorvaneAudioHandler();
+        // The window comes up whatever happens to the audio: without a handler nothing plays, but the
+        // library, settings and the rest still work.
+        try {
+            handler = new KorvaneAudioHandler();
+        } catch (...) {
+            debugLog(QStringLiteral("Audio handler error: ") + errorText(std::current_exception()));
+            handler = nullptr;
+        }
     }
 
     // 8. Playback facade.

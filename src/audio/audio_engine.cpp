@@ -38,6 +38,16 @@ bool hasProperty(GstElement* element, const char* name) {
     return element && g_object_class_find_property(G_OBJECT_GET_CLASS(element), name) != nullptr;
 }
 
+/// Sets a volume element to @p volume (0 … 1) and keeps it in @p field; true when the value changed.
+bool setGain(GstElement* element, double& field, double volume) {
+    const double clamped = std::clamp(volume, 0.0, 1.0);
+    g_object_set(element, "volume", clamped, nullptr);
+    if (clamped == field)
+        return false;
+    field = clamped;
+    return true;
+}
+
 } // namespace
 
 QString processingStateName(ProcessingState state) {
@@ -452,13 +462,15 @@ QCoro::Task<> AudioEngine::seek(Ms position) {
 }
 
 void AudioEngine::setVolume(double volume) {
-    const double clamped = std::clamp(volume, 0.0, 1.0);
-    g_object_set(element("volume"), "volume", clamped, nullptr);
-    if (clamped == _volume)
+    if (!setGain(element("volume"), _volume, volume))
         return;
-    _volume = clamped;
     Q_EMIT volumeChanged(_volume);
     Q_EMIT playbackEvent();
+}
+
+void AudioEngine::setUserVolume(double volume) {
+    if (setGain(element("user_volume"), _userVolume, volume))
+        Q_EMIT userVolumeChanged(_userVolume);
 }
 
 QCoro::Task<> AudioEngine::loopToStart() {
@@ -507,9 +519,25 @@ AudioEngine::Ms AudioEngine::position() const {
     return _lastPosition;
 }
 
+bool AudioEngine::canSeek() const {
+    switch (_processingState) {
+    case ProcessingState::ready:
+    case ProcessingState::buffering:
+    case ProcessingState::completed:
+        return _seekable && !_live;
+    default:
+        return false;
+    }
+}
+
 void AudioEngine::onPositionTick() {
     if (!_duration && !_live)
         queryDuration(); // estimated by the parser once it has seen enough frames
+    if (!_seekable && !_live) {
+        querySeekable(); // some parsers learn it only after the first frames
+        if (_seekable)
+            Q_EMIT playbackEvent();
+    }
     Q_EMIT positionChanged(position().count());
     updateBuffered();
 }

@@ -78,9 +78,13 @@ public:
     /// settled there. Does nothing for a source that cannot seek (a live stream).
     QCoro::Task<> seek(Ms position);
 
-    /// User volume, 0 … 1.
+    /// The player's own gain, 0 … 1: every song load resets it, the boost below 100 % and the 8D swell
+    /// move it.
     void setVolume(double volume);
     double volume() const { return _volume; }
+    /// The user's volume, 0 … 1 (the desktop's sound menu): a gain of its own that nothing else resets.
+    void setUserVolume(double volume);
+    double userVolume() const { return _userVolume; }
     /// Playback rate; the pitch is kept by scaletempo, and positions stay in media time.
     QCoro::Task<> setSpeed(double speed);
     double speed() const { return _rate; }
@@ -101,6 +105,8 @@ public:
     int audioSessionId() const { return _audioSessionId; }
     /// True for a web stream that cannot seek (internet radio).
     bool isLive() const { return _live; }
+    /// True while a loaded source can be moved to another position (not a live stream).
+    bool canSeek() const;
     QUrl uri() const { return _uri; }
 
     /// Gives up a load that has not prerolled after this long (settings "audio_load_timeout_ms").
@@ -108,8 +114,8 @@ public:
     Ms loadTimeout() const { return _loadTimeout; }
 
     /// An element of the effects chain by name: "scaletempo", "pitch", "spectrum", "equalizer",
-    /// "panorama", "boost", "limiter", "volume", "sink". Null for an unknown name, and for "pitch" and
-    /// "limiter" when their plugins are not installed.
+    /// "panorama", "boost", "limiter", "volume", "user_volume", "sink". Null for an unknown name, and for
+    /// "pitch" and "limiter" when their plugins are not installed.
     GstElement* element(const char* name) const;
     GstElement* pipeline() const { return _playbin; }
     /// The live engine whose output session is @p id, or null.
@@ -127,6 +133,7 @@ Q_SIGNALS:
     void audioSessionIdChanged(int id);
     void seekCompleted(qint64 positionMs);
     void volumeChanged(double volume);
+    void userVolumeChanged(double volume);
     /// An error while playing (not while loading: load() throws those).
     void errorOccurred(QString message);
     /// One analysis of the "spectrum" element (only while its messages are switched on): magnitudes
@@ -185,6 +192,7 @@ private:
     bool _playing = false;
     ProcessingState _processingState = ProcessingState::idle;
     double _volume = 1.0;
+    double _userVolume = 1.0;
     double _rate = 1.0;
     double _pitch = 1.0;
     LoopMode _loopMode = LoopMode::off;

@@ -6,6 +6,7 @@
 #include "platform/debug_log.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <gst/audio/audio.h>
@@ -23,19 +24,47 @@ GstElement* makeElement(const char* factory, const char* name) {
     return element;
 }
 
+namespace {
+
+/// Why the sink described by the setting cannot play, or an empty text when it can.
+QString sinkProblem(GstElement* sink) {
+    GstPad* pad = gst_element_get_static_pad(sink, "sink");
+    if (!pad)
+        return QStringLiteral("it takes no audio in");
+    gst_object_unref(pad);
+    // Opening the output now, not at the first song, lets a wrong device fall back before anything plays.
+    if (gst_element_set_state(sink, GST_STATE_READY) == GST_STATE_CHANGE_FAILURE) {
+        gst_element_set_state(sink, GST_STATE_NULL);
+        return QStringLiteral("its output cannot be opened");
+    }
+    gst_element_set_state(sink, GST_STATE_NULL);
+    return QString();
+}
+
+} // namespace
+
 GstElement* makeSink() {
     const QString description = AppSettings::instance().value(QStringLiteral("audio_sink")).trimmed();
     if (!description.isEmpty()) {
         GError* error = nullptr;
         GstElement* sink = gst_parse_bin_from_description(description.toUtf8().constData(), TRUE, &error);
-        if (sink && !error) {
+        QString problem;
+        if (!sink || error)
+            problem = error ? QString::fromUtf8(error->message) : QStringLiteral("unknown");
+        else
+            problem = sinkProblem(sink);
+        g_clear_error(&error);
+        if (problem.isEmpty()) {
             gst_object_set_name(GST_OBJECT(sink), "sink");
             return sink;
         }
-        debugLog(QStringLiteral("Audio sink error: \"") + description + QStringLiteral("\": ") +
-                 (error ? QString::fromUtf8(error->message) : QStringLiteral("unknown")) +
-                 QStringLiteral("; using the desktop default"));
-        g_clear_error(&error);
+        // Every engine falls back the same way; the log says so once.
+        static QSet<QString> reported;
+        if (!reported.contains(description)) {
+            reported.insert(description);
+            debugLog(QStringLiteral("Audio sink error: \"") + description + QStringLiteral("\": ") + problem +
+                     QStringLiteral("; using the desktop default"));
+        }
         if (sink)
             gst_object_unref(sink);
     }
@@ -99,7 +128,9 @@ GstElement* buildSinkBin() {
                 QStringLiteral("Audio engine: no limiter element (rglimiter); the boost plays unlimited"));
         }
 
-        chain << makeElement("volume", "volume");
+        // Two gains in a row: the player's own ("volume": song loads reset it, the boost below 100 %
+        // and the 8D swell move it) and the user's, which only the user changes.
+        chain << makeElement("volume", "volume") << makeElement("volume", "user_volume");
         chain << makeElement("audioconvert", "convert_out") << makeElement("audioresample", "resample_out");
         chain << makeSink();
     } catch (...) {

@@ -17,9 +17,10 @@ GstElement* makeElement(const char* factory, const char* name);
 GstElement* makeSink();
 
 /// @brief The whole chain as one bin with a "sink" pad: convert, float caps, scaletempo, pitch,
-/// spectrum, equalizer, panorama, boost, limiter, volume, convert, output. Elements are reached by
-/// their names ("scaletempo", "pitch", "spectrum", "equalizer", "panorama", "boost", "limiter",
-/// "volume", "sink"). Throws AudioEngineException when a required element is missing.
+/// spectrum, equalizer, panorama, boost, limiter, volume, user volume, convert, output. Elements are
+/// reached by their names ("scaletempo", "pitch", "spectrum", "equalizer", "panorama", "boost",
+/// "limiter", "volume", "user_volume", "sink"). Throws AudioEngineException when a required element is
+/// missing.
 GstElement* buildSinkBin();
 
 } // namespace audio_sink_chain

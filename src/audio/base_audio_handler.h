@@ -75,9 +75,13 @@ public:
     virtual QCoro::Task<> seek(std::chrono::milliseconds) { co_return; }
     virtual QCoro::Task<> setRepeatMode(AudioServiceRepeatMode) { co_return; }
     virtual QCoro::Task<> setShuffleMode(AudioServiceShuffleMode) { co_return; }
+    /// Plays the file or stream at this address at once.
+    virtual QCoro::Task<> openUri(QUrl) { co_return; }
 
     /// The live position (the published one is only as fresh as the last event).
     virtual std::chrono::milliseconds currentPosition() const { return _playbackState.updatePosition; }
+    /// Whether the loaded source can be moved to another position (a live stream cannot).
+    virtual bool canSeek() const { return false; }
     virtual double volume() const { return 1.0; }
     virtual void setVolume(double) {}
     /// Playback rate asked for by the media controls.

@@ -182,9 +182,14 @@ bool MprisPlayerAdaptor::canPause() const {
 }
 
 bool MprisPlayerAdaptor::canSeek() const {
-    // Streams have no length and cannot seek.
-    return _handler && _handler->mediaItem() && _handler->mediaItem()->duration.has_value() &&
-           _handler->playbackState().processingState != ProcessingState::idle;
+    // The engine knows: a file can seek, a live stream cannot.
+    return _handler && _handler->mediaItem() && _handler->canSeek();
+}
+
+std::optional<qlonglong> MprisPlayerAdaptor::lengthUs() const {
+    if (!_handler || !_handler->mediaItem() || !_handler->mediaItem()->duration)
+        return std::nullopt;
+    return qlonglong(_handler->mediaItem()->duration->count()) * 1000;
 }
 
 void MprisPlayerAdaptor::Next() {
@@ -225,8 +230,8 @@ void MprisPlayerAdaptor::Seek(qlonglong offset) {
     if (!canSeek())
         return;
     const qlonglong target = position() + offset;
-    const qlonglong length = qlonglong(_handler->mediaItem()->duration->count()) * 1000;
-    if (target > length) {
+    // An unknown length is never "past the end": the engine stops at the real end itself.
+    if (const auto length = lengthUs(); length && target > *length) {
         Next(); // MPRIS: seeking past the end acts like Next
         return;
     }
@@ -237,12 +242,13 @@ void MprisPlayerAdaptor::Seek(qlonglong offset) {
 void MprisPlayerAdaptor::SetPosition(const QDBusObjectPath& trackId, qlonglong position) {
     if (!canSeek() || trackId != currentTrackId())
         return; // a stale request for a track that is no longer current
-    const qlonglong length = qlonglong(_handler->mediaItem()->duration->count()) * 1000;
-    if (position < 0 || position > length)
+    const auto length = lengthUs();
+    if (position < 0 || (length && position > *length))
         return;
     fireAndForget(_handler->seek(std::chrono::milliseconds(position / 1000)), kCommandError);
 }
 
-void MprisPlayerAdaptor::OpenUri(const QString&) {
-    // Files are opened through the library (the command line or the file picker), not by the desktop.
+void MprisPlayerAdaptor::OpenUri(const QString& uri) {
+    if (_handler)
+        fireAndForget(_handler->openUri(QUrl(uri)), kCommandError);
 }

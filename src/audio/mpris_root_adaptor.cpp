@@ -20,7 +20,16 @@ QStringList MprisRootAdaptor::supportedUriSchemes() const {
 }
 
 QStringList MprisRootAdaptor::supportedMimeTypes() const {
-    return {QStringLiteral("audio/mpeg"),  QStringLiteral("audio/mp4"),      QStringLiteral("audio/aac"),
-            QStringLiteral("audio/x-wav"), QStringLiteral("audio/flac"),     QStringLiteral("audio/ogg"),
-            QStringLiteral("audio/opus"),  QStringLiteral("audio/x-ms-wma"), QStringLiteral("audio/x-aiff")};
+    // The formats the player decodes (.mp3 .m4a .aac .wav .flac .ogg .opus .wma .aiff .aif), under every
+    // name the desktop's file managers give them; the desktop entry offers the same ones.
+    return {QStringLiteral("audio/mpeg"),     QStringLiteral("audio/mp3"),
+            QStringLiteral("audio/x-mp3"),    QStringLiteral("audio/mp4"),
+            QStringLiteral("audio/x-m4a"),    QStringLiteral("audio/aac"),
+            QStringLiteral("audio/x-aac"),    QStringLiteral("audio/wav"),
+            QStringLiteral("audio/x-wav"),    QStringLiteral("audio/vnd.wave"),
+            QStringLiteral("audio/flac"),     QStringLiteral("audio/x-flac"),
+            QStringLiteral("audio/ogg"),      QStringLiteral("audio/x-vorbis+ogg"),
+            QStringLiteral("audio/opus"),     QStringLiteral("audio/x-opus+ogg"),
+            QStringLiteral("audio/x-ms-wma"), QStringLiteral("audio/aiff"),
+            QStringLiteral("audio/x-aiff")};
 }

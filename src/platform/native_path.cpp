@@ -137,4 +137,11 @@ QByteArray fileUri(const QString& path) {
     return QByteArrayLiteral("file://") + encode(path).toPercentEncoding("/");
 }
 
+QStringList arguments(int argc, char** argv) {
+    QStringList out;
+    for (int i = 1; i < argc; ++i)
+        out << decode(QByteArrayView(argv[i]));
+    return out;
+}
+
 } // namespace native_path

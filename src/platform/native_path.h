@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <QStringList>
 
 /// File names on Linux are bytes, not text. Qt turns bytes that are not valid UTF-8 into U+FFFD, so a
 /// QString made by QFile::decodeName can name a different file (or none) once it is encoded again.
@@ -22,5 +23,9 @@ QByteArray encode(const QString& path);
 /// A "file://" URI for an absolute @p path, percent-encoding the exact bytes (GStreamer and GLib decode
 /// it back to the same bytes).
 QByteArray fileUri(const QString& path);
+
+/// The command-line arguments after the program's name, each decoded like a file name, so that a file
+/// named there is found whatever bytes its name holds.
+QStringList arguments(int argc, char** argv);
 
 } // namespace native_path

@@ -8,7 +8,14 @@
 #include <algorithm>
 #include <cmath>
 
-MiniPlayerState::MiniPlayerState(QObject* parent) : PlaybackViewState(parent) {}
+MiniPlayerState::MiniPlayerState(QObject* parent) : PlaybackViewState(parent) {
+    connect(&PlayerService::instance(), &PlayerService::playbackErrorChanged, this,
+            &MiniPlayerState::errorTextChanged);
+}
+
+QString MiniPlayerState::errorText() const {
+    return PlayerService::instance().playbackError();
+}
 
 double MiniPlayerState::_progressValue(int64_t positionMs, std::optional<int64_t> engineDurationMs) {
     const double duration = engineDurationMs ? double(*engineDurationMs) : 1000.0;

@@ -15,6 +15,9 @@ class MiniPlayerState : public PlaybackViewState {
     QML_ELEMENT
     /// The progress line, 0 … 1.
     Q_PROPERTY(double progress READ progress NOTIFY progressChanged)
+    /// The last song the user asked for that could not be played ("Could not play …"), shown in place of
+    /// the artist until a song plays; empty otherwise.
+    Q_PROPERTY(QString errorText READ errorText NOTIFY errorTextChanged)
 
 public:
     explicit MiniPlayerState(QObject* parent = nullptr);
@@ -23,9 +26,13 @@ public:
     /// is not a number counts as 0.
     static double _progressValue(int64_t positionMs, std::optional<int64_t> engineDurationMs);
     double progress() const { return _progressValue(position(), engineDurationOrNone()); }
+    QString errorText() const;
 
     /// The card was swiped away: stop (without waiting) and empty the queue.
     Q_INVOKABLE void dismiss();
     /// The information area was tapped: the view opens the player screen after this feedback.
     Q_INVOKABLE void openPlayerTapped();
+
+Q_SIGNALS:
+    void errorTextChanged();
 };

@@ -2,10 +2,12 @@
 #include "services/audio_handler.h"
 
 #include "services/history_service.h"
+#include "services/local_music_service.h"
 
 #include "platform/app_settings.h"
 #include "platform/async.h"
 #include "platform/debug_log.h"
+#include "platform/native_path.h"
 #include "platform/platform.h"
 
 #include <QCoroSignal>
@@ -53,8 +55,19 @@ QUrl fileUriForPath(QString path) {
     }
     if (!path.startsWith(QLatin1Char('/')))
         path = QFileInfo(path).absoluteFilePath();
-    return QUrl::fromLocalFile(path);
+    // The exact bytes of the name, also where they are not UTF-8.
+    return QUrl::fromEncoded(native_path::fileUri(path));
 }
+
+/// The local path a file URI names, byte for byte.
+QString localPathOf(const QUrl& uri) {
+    if (!uri.host().isEmpty())
+        return uri.toLocalFile(); // a Windows share
+    return native_path::decode(QByteArray::fromPercentEncoding(uri.path(QUrl::FullyEncoded).toLatin1()));
+}
+
+/// The user's volume, 0 … 1.
+const QString kVolumeKey = QStringLiteral("player_volume");
 
 AudioServiceRepeatMode serviceRepeatMode(TembroRepeatMode mode) {
     switch (mode) {
@@ -73,7 +86,17 @@ AudioServiceRepeatMode serviceRepeatMode(TembroRepeatMode mode) {
 KorvaneAudioHandler::KorvaneAudioHandler(QObject* parent) : BaseAudioHandler(parent) {
     _player = std::make_unique<AudioEngine>();
     _initListeners();
+    _restoreVolume();
     fireAndForget(_restorePlaybackModes(), QStringLiteral("restore playback modes failed: "));
+}
+
+void KorvaneAudioHandler::_restoreVolume() {
+    try {
+        if (const auto stored = Platform::instance().preferences().getDouble(kVolumeKey))
+            _player->setUserVolume(std::clamp(*stored, 0.0, 1.0));
+    } catch (...) {
+        debugLog(QStringLiteral("restore volume failed: ") + errorText(std::current_exception()));
+    }
 }
 
 KorvaneAudioHandler::~KorvaneAudioHandler() {
@@ -96,7 +119,12 @@ void KorvaneAudioHandler::_initListeners() {
             _lastIndexEventSongId = song.id;
             _recordPlay(song);
         }
-        publishMediaItem(_mediaItemFor(song));
+        publishMediaItem(_loadedMediaItemFor(song));
+    });
+    // The length of the loaded song, as soon as the engine knows it and whenever it learns better.
+    connect(engine, &AudioEngine::durationChanged, this, [this](qint64) {
+        if (const auto song = currentSongOrNull())
+            publishMediaItem(_loadedMediaItemFor(*song));
     });
     // 2. The output session, which the effects engine attaches to.
     connect(engine, &AudioEngine::audioSessionIdChanged, this, [this](int id) {
@@ -120,7 +148,7 @@ void KorvaneAudioHandler::_initListeners() {
     });
 
     connect(engine, &AudioEngine::seekCompleted, this, &BaseAudioHandler::seeked);
-    connect(engine, &AudioEngine::volumeChanged, this, &BaseAudioHandler::volumeChanged);
+    connect(engine, &AudioEngine::userVolumeChanged, this, &BaseAudioHandler::volumeChanged);
 }
 
 MediaItem KorvaneAudioHandler::_mediaItemFor(const Song& song) {
@@ -140,6 +168,14 @@ MediaItem KorvaneAudioHandler::_mediaItemFor(const Song& song) {
         }
     }
     item.playable = true;
+    return item;
+}
+
+MediaItem KorvaneAudioHandler::_loadedMediaItemFor(const Song& song) const {
+    MediaItem item = _mediaItemFor(song);
+    // A load forgets the previous length before it starts, so a length known outside idle is this song's.
+    if (_player->processingState() != ProcessingState::idle && _player->duration())
+        item.duration = *_player->duration();
     return item;
 }
 
@@ -230,7 +266,7 @@ AudioSource KorvaneAudioHandler::_sourceFromUri(const QUrl& uri, const MediaItem
     }
     if (!scheme.isEmpty() && scheme != QLatin1String("file"))
         return {uri, {}, mediaItem};
-    const QString path = scheme.isEmpty() ? uri.path() : uri.toLocalFile();
+    const QString path = scheme.isEmpty() ? uri.path() : localPathOf(uri);
     return {fileUriForPath(path), {}, mediaItem};
 }
 
@@ -352,6 +388,43 @@ QCoro::Task<> KorvaneAudioHandler::playSong(Song song) {
     co_await play();
 }
 
+std::optional<Song> KorvaneAudioHandler::_songForUri(const QUrl& uri) {
+    const QString scheme = uri.scheme().toLower();
+    if (scheme == QLatin1String("file") && uri.isLocalFile())
+        return LocalMusicService::_songFromFile(localPathOf(uri));
+    if ((scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !uri.host().isEmpty()) {
+        // An address from the desktop is played as a live stream, named after its last path part.
+        const QString address = uri.toString(QUrl::FullyEncoded);
+        QString title = uri.fileName();
+        if (title.isEmpty())
+            title = uri.host();
+        return Song(Song::remoteIdFor(QStringLiteral("radio:") + address), title, uri.host(), std::nullopt, 0,
+                    address, std::nullopt, std::nullopt, address, std::nullopt, SongSourceKind::radio);
+    }
+    return std::nullopt;
+}
+
+QCoro::Task<> KorvaneAudioHandler::openUri(QUrl uri) {
+    const std::optional<Song> song = _songForUri(uri);
+    if (!song) {
+        debugLog(QStringLiteral("OpenUri failed: cannot open ") + uri.toString());
+        co_return;
+    }
+    std::exception_ptr failure;
+    bool interrupted = false;
+    try {
+        co_await playSong(*song);
+    } catch (const AudioLoadInterrupted&) {
+        interrupted = true; // the user asked for something else meanwhile
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (interrupted || !failure)
+        co_return;
+    Q_EMIT songFailed(*song, errorText(failure));
+    std::rethrow_exception(failure);
+}
+
 QCoro::Task<> KorvaneAudioHandler::_playIndex(int index) {
     if (_queue.isEmpty())
         co_return;
@@ -367,11 +440,16 @@ QCoro::Task<> KorvaneAudioHandler::_playIndex(int index) {
     _broadcastState();
 
     co_await _setSourceTryingFallbacks(song);
+    // A newer request (the user's new queue, another skip) owns the engine now: leave it alone.
+    if (_playGeneration != generation)
+        co_return;
     _player->setVolume(1.0);
     _applyNativeLoopMode();
     _recordPlay(song);
 
     co_await play();
+    if (_playGeneration != generation)
+        co_return;
     _broadcastState();
     co_await _ensureActuallyPlaying(generation);
 }
@@ -448,7 +526,12 @@ QCoro::Task<> KorvaneAudioHandler::seek(Ms position) {
 }
 
 void KorvaneAudioHandler::setVolume(double volume) {
-    _player->setVolume(volume);
+    _player->setUserVolume(volume);
+    try {
+        Platform::instance().preferences().setDouble(kVolumeKey, _player->userVolume());
+    } catch (...) {
+        // The volume still changes now; it is only not remembered.
+    }
 }
 
 QCoro::Task<> KorvaneAudioHandler::setSpeed(double speed) {

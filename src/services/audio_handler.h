@@ -45,6 +45,10 @@ public:
     /// Replaces the queue and starts playing at @p index; a newer request silences this one.
     QCoro::Task<> playQueue(QList<Song> songs, int index);
     QCoro::Task<> playSong(Song song);
+    /// Plays a local file ("file:") or a web stream ("http:", "https:", live) as a one-song queue.
+    QCoro::Task<> openUri(QUrl uri) override;
+    /// The song openUri plays for @p uri; none for a scheme the player cannot open.
+    static std::optional<Song> _songForUri(const QUrl& uri);
 
     QCoro::Task<> play() override;
     QCoro::Task<> pause() override;
@@ -55,7 +59,10 @@ public:
     QCoro::Task<> setRepeatMode(AudioServiceRepeatMode mode) override;
     QCoro::Task<> setShuffleMode(AudioServiceShuffleMode mode) override;
     Ms currentPosition() const override { return _player->position(); }
-    double volume() const override { return _player->volume(); }
+    bool canSeek() const override { return _player->canSeek(); }
+    /// The user's volume (the desktop's sound menu), kept across songs and stored; the handler's own
+    /// resets act on the engine's other gain.
+    double volume() const override { return _player->userVolume(); }
     void setVolume(double volume) override;
     QCoro::Task<> setSpeed(double speed) override;
 
@@ -101,6 +108,9 @@ public:
     /// The candidate addresses of @p song, in the order they are tried.
     static QList<QUrl> _candidateUris(const Song& song);
     static MediaItem _mediaItemFor(const Song& song);
+    /// The media item of @p song, with the length the engine reports once it has loaded the song (the
+    /// scanner stores no length, so the engine is the only one who knows it).
+    MediaItem _loadedMediaItemFor(const Song& song) const;
     static AudioSource _sourceFromUri(const QUrl& uri, const MediaItem& mediaItem);
 
     /// Seeds the shuffle generator (tests).
@@ -111,6 +121,8 @@ Q_SIGNALS:
     void repeatModeChanged();
     /// A play of this song was recorded (statistics and history count these).
     void playRecorded(Song song);
+    /// A song the user asked for (a skip, an opened address) could not be played.
+    void songFailed(Song song, QString error);
     /// The stored shuffle and repeat modes have been read.
     void playbackModesRestored();
     /// Never emitted: the handler's timed waits listen for it (see _settle).
@@ -136,10 +148,13 @@ private:
     std::optional<int> _effectsSessionId() const;
 
     void _initListeners();
+    void _restoreVolume();
     void _broadcastState();
     void _recordPlay(const Song& song);
     QCoro::Task<> _setSourceTryingFallbacks(Song song, Ms initialPosition = Ms(0));
     QCoro::Task<> _playIndex(int index);
+    /// The user's skip: a song that cannot be played is reported through songFailed.
+    QCoro::Task<> _playIndexReportingFailure(int index);
     QCoro::Task<> _activateAudioSession();
     static bool _isSameQueue(const QList<Song>& a, const QList<Song>& b);
     void _setCurrentIndex(int index);
@@ -156,7 +171,9 @@ private:
     std::optional<int> _resolveNextIndex(bool automatic);
     std::optional<int> _resolvePreviousIndex();
     QCoro::Task<> _handleTrackCompleted();
-    QCoro::Task<bool> _tryPlayIndex(int index);
+    /// How one attempt of the automatic advance ended.
+    enum class AdvanceAttempt { played, failed, superseded };
+    QCoro::Task<AdvanceAttempt> _tryPlayIndex(int index);
     void _setShuffleFlag(bool enabled);
     void _setRepeatFlag(TembroRepeatMode mode);
 

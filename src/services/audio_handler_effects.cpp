@@ -67,10 +67,10 @@ QCoro::Task<> KorvaneAudioHandler::_applyVolumeBoostInternal(double boost, std::
     const std::optional<int> id = sessionId ? sessionId : _audioSessionId;
     try {
         if (boost > 1.0) {
-            setVolume(1.0);
+            _player->setVolume(1.0);
             co_await VisualizerService::instance().setLoudnessGain(boostMillibels(boost), id);
         } else {
-            setVolume(boost);
+            _player->setVolume(boost);
             co_await VisualizerService::instance().setLoudnessGain(0, id);
         }
     } catch (...) {

@@ -209,7 +209,7 @@ QCoro::Task<> KorvaneAudioHandler::skipToNext() {
     if (_queue.isEmpty())
         co_return;
     if (const auto next = _resolveNextIndex(false))
-        co_await _playIndex(*next);
+        co_await _playIndexReportingFailure(*next);
 }
 
 QCoro::Task<> KorvaneAudioHandler::skipToPrevious() {
@@ -221,21 +221,46 @@ QCoro::Task<> KorvaneAudioHandler::skipToPrevious() {
         co_return;
     }
     if (const auto previous = _resolvePreviousIndex())
-        co_await _playIndex(*previous);
+        co_await _playIndexReportingFailure(*previous);
 }
 
-QCoro::Task<bool> KorvaneAudioHandler::_tryPlayIndex(int index) {
+QCoro::Task<> KorvaneAudioHandler::_playIndexReportingFailure(int index) {
     std::exception_ptr failure;
     try {
         co_await _playIndex(index);
+    } catch (const AudioLoadInterrupted&) {
+        throw; // a newer request took over: nothing failed
     } catch (...) {
         failure = std::current_exception();
     }
     if (!failure)
-        co_return true;
+        co_return;
+    // The queue stays where the user went: the next skip goes on from the song that failed.
+    if (const auto song = currentSongOrNull())
+        Q_EMIT songFailed(*song, errorText(failure));
+    std::rethrow_exception(failure);
+}
+
+QCoro::Task<KorvaneAudioHandler::AdvanceAttempt> KorvaneAudioHandler::_tryPlayIndex(int index) {
+    const int before = _playGeneration;
+    std::exception_ptr failure;
+    bool interrupted = false;
+    try {
+        co_await _playIndex(index);
+    } catch (const AudioLoadInterrupted&) {
+        interrupted = true;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // Our own load took one generation; any other means the user asked for something newer (or
+    // stopped), and the advance gives up without a word.
+    if (interrupted || _playGeneration != before + 1)
+        co_return AdvanceAttempt::superseded;
+    if (!failure)
+        co_return AdvanceAttempt::played;
     debugLog(QStringLiteral("advance to index ") + QString::number(index) + QStringLiteral(" failed: ") +
              errorText(failure));
-    co_return false;
+    co_return AdvanceAttempt::failed;
 }
 
 QCoro::Task<> KorvaneAudioHandler::_handleTrackCompleted() {
@@ -251,15 +276,15 @@ QCoro::Task<> KorvaneAudioHandler::_handleTrackCompleted() {
             co_await _player->seek(Ms(0));
             co_await play();
         } else {
-            bool advanced = false;
+            AdvanceAttempt outcome = AdvanceAttempt::failed;
             auto next = _resolveNextIndex(true);
-            for (int attempts = 0; next && attempts < 3 && !advanced; ++attempts) {
-                if (co_await _tryPlayIndex(*next))
-                    advanced = true;
-                else
-                    next = _resolveNextIndex(true);
+            for (int attempts = 0; next && attempts < 3; ++attempts) {
+                outcome = co_await _tryPlayIndex(*next);
+                if (outcome != AdvanceAttempt::failed)
+                    break;
+                next = _resolveNextIndex(true);
             }
-            if (!advanced) {
+            if (outcome == AdvanceAttempt::failed) {
                 // Nothing (more) to play: rest at the start of the song that ended.
                 _player->pause();
                 co_await _player->seek(Ms(0));

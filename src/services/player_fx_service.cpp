@@ -39,6 +39,16 @@ PlayerFXService::PlayerFXService() {
 
 void PlayerFXService::setAudioHandler(KorvaneAudioHandler* handler) {
     _handler = handler;
+    if (handler)
+        fireAndForget(_applyChosenEffects(handler), QStringLiteral("FX apply error: "));
+}
+
+QCoro::Task<> PlayerFXService::_applyChosenEffects(QPointer<KorvaneAudioHandler> handler) {
+    // What the user chose before the handler came (the sheet works from the first frame) reaches it now.
+    if (_preset != AudioPreset::normal)
+        co_await handler->setAudioPreset(audioPresetKey(_preset));
+    if (handler && _customEqualizerGains != handler->eqGains())
+        co_await handler->applyEqualizerGains(_customEqualizerGains);
 }
 
 KorvaneAudioHandler* PlayerFXService::audioHandler() const {
@@ -145,7 +155,7 @@ void PlayerFXService::_stop8dOrbit() {
     KorvaneAudioHandler* handler = _handler.data();
     if (!handler)
         return;
-    handler->setVolume(1.0);
+    handler->player().setVolume(1.0); // the orbit's swell, not the user's volume
     // A slowed or nightcore pitch belongs to the preset, not to the orbit.
     if (_preset == AudioPreset::normal)
         handler->player().setPitch(1.0);

@@ -32,7 +32,8 @@ class PlayerFXService : public QObject {
     Q_PROPERTY(bool visualizerActive READ visualizerActive NOTIFY visualizerActiveChanged)
     Q_PROPERTY(int preset READ presetIndex NOTIFY presetChanged)
     Q_PROPERTY(bool orbit8d READ orbit8d NOTIFY orbit8dChanged)
-    Q_PROPERTY(QList<double> customEqualizerGains READ customEqualizerGains NOTIFY customEqualizerGainsChanged)
+    Q_PROPERTY(
+        QList<double> customEqualizerGains READ customEqualizerGains NOTIFY customEqualizerGainsChanged)
 public:
     static constexpr const char* beatSyncKey = "beatSyncLighting";
     static constexpr double orbitStep = 0.024;
@@ -41,7 +42,8 @@ public:
     static PlayerFXService& instance();
     static PlayerFXService* create(QQmlEngine*, QJSEngine*);
 
-    /// The handler the effects act on (the player service's one); set at start-up.
+    /// The handler the effects act on (the player service's one); set at start-up. The preset and the
+    /// equalizer chosen before then are applied to it at once.
     void setAudioHandler(KorvaneAudioHandler* handler);
     KorvaneAudioHandler* audioHandler() const;
 
@@ -85,6 +87,7 @@ private:
     void _start8dOrbit();
     void _stop8dOrbit();
     void _orbitTick();
+    QCoro::Task<> _applyChosenEffects(QPointer<KorvaneAudioHandler> handler);
 
     bool _beatSyncLighting = false;
     bool _visualizerActive = false;

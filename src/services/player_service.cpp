@@ -2,11 +2,16 @@
 #include "services/player_service.h"
 
 #include "audio/audio_engine.h"
+#include "models/json.h"
 #include "platform/async.h"
+#include "platform/native_path.h"
 #include "platform/platform.h"
 #include "services/local_music_service.h"
+#include "services/localization.h"
 
 #include <QCoreApplication>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <stdexcept>
@@ -15,6 +20,28 @@ namespace {
 
 const QString kSongIdKey = QStringLiteral("last_played_song_id");
 const QString kPositionKey = QStringLiteral("last_played_position");
+/// The last played song's whole record, so that a file played from outside the library folders (the
+/// command line, "Open with", the desktop's OpenUri) can be restored too.
+const QString kSongRecordKey = QStringLiteral("last_played_song");
+
+/// The stored record of the last played song, when it is a local file that still exists.
+std::optional<Song> storedLocalSong(PreferencesStore& prefs, int64_t id) {
+    const std::optional<QString> text = prefs.getString(kSongRecordKey);
+    if (!text)
+        return std::nullopt;
+    try {
+        Song song = Song::fromMap(json_util::parse(*text));
+        if (song.id != id || song.sourceKind != SongSourceKind::local)
+            return std::nullopt;
+        struct stat st {};
+        const QByteArray path = native_path::encode(song.data);
+        if (path.isEmpty() || ::stat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+            return std::nullopt;
+        return song;
+    } catch (...) {
+        return std::nullopt; // an unreadable record restores nothing, like a missing one
+    }
+}
 
 } // namespace
 
@@ -82,8 +109,17 @@ QCoro::Task<> PlayerService::attachHandler(KorvaneAudioHandler* handler) {
     });
     connect(&engine, &AudioEngine::playerStateChanged, this,
             [this](bool, ProcessingState) { _saveCurrentState(); });
-    connect(&engine, &AudioEngine::playerStateChanged, this,
-            [this](bool playing, ProcessingState) { Q_EMIT playerStateChanged(playing); });
+    connect(&engine, &AudioEngine::playerStateChanged, this, [this](bool playing, ProcessingState state) {
+        if (state == ProcessingState::ready)
+            _setPlaybackError(QString()); // a song plays again
+        Q_EMIT playerStateChanged(playing);
+    });
+    connect(handler, &KorvaneAudioHandler::songFailed, this, [this](const Song& song, const QString&) {
+        const QString message = Localization::instance().tr(QStringLiteral("error_could_not_play"),
+                                                            {{QStringLiteral("title"), song.title}});
+        _setPlaybackError(message);
+        Q_EMIT playbackFailed(message);
+    });
     connect(&engine, &AudioEngine::positionChanged, this, &PlayerService::positionChanged);
     connect(&engine, &AudioEngine::durationChanged, this, &PlayerService::durationChanged);
     connect(&engine, &AudioEngine::seekCompleted, this, &PlayerService::seekCompleted);
@@ -102,6 +138,13 @@ QCoro::Task<> PlayerService::attachHandler(KorvaneAudioHandler* handler) {
     co_return;
 }
 
+void PlayerService::_setPlaybackError(const QString& message) {
+    if (message == _playbackError)
+        return;
+    _playbackError = message;
+    Q_EMIT playbackErrorChanged();
+}
+
 void PlayerService::_savePositionThrottled() {
     const QDateTime now = QDateTime::currentDateTimeUtc();
     if (_lastPositionSave.msecsTo(now) < 1000)
@@ -118,12 +161,15 @@ void PlayerService::_saveCurrentState() {
         const std::optional<Song> song = currentSong();
         if (!song)
             return;
+        PreferencesStore& prefs = Platform::instance().preferences();
+        // The record only changes with the song, so the position saves stay one light write.
+        if (_storedRecordId != song->id && prefs.setString(kSongRecordKey, json_util::dumpQ(song->toJson())))
+            _storedRecordId = song->id;
         // One light write on the UI thread, about once a second while playing: a killed process keeps
         // the last save, only a power cut may lose it.
-        Platform::instance().preferences().setMany(
-            {{kSongIdKey, PrefValue(int64_t(song->id))},
-             {kPositionKey, PrefValue(int64_t(_audioHandler->player().position().count()))}},
-            PreferencesStore::Durability::light);
+        prefs.setMany({{kSongIdKey, PrefValue(int64_t(song->id))},
+                       {kPositionKey, PrefValue(int64_t(_audioHandler->player().position().count()))}},
+                      PreferencesStore::Durability::light);
     } catch (...) {
         // A failed save never reaches the user.
     }
@@ -240,16 +286,21 @@ QCoro::Task<> PlayerService::_restore() {
     const int64_t savedPosition = prefs.getInt(kPositionKey).value_or(0);
 
     LocalMusicService scanner;
-    const QList<Song> library = co_await scanner.fetchLocalSongs();
-    if (library.isEmpty())
-        co_return;
-    const auto found =
-        std::find_if(library.begin(), library.end(), [&](const Song& s) { return s.id == *savedId; });
-    if (found == library.end())
-        co_return;
+    QList<Song> library = co_await scanner.fetchLocalSongs();
+    // Const iterators throughout: the scanner still shares the list, and a detach would move it.
+    auto found =
+        std::find_if(library.cbegin(), library.cend(), [&](const Song& s) { return s.id == *savedId; });
+    if (found == library.cend()) {
+        // Not in the library: a file played from outside its folders comes back on its own.
+        const std::optional<Song> stored = storedLocalSong(prefs, *savedId);
+        if (!stored)
+            co_return;
+        library = {*stored};
+        found = library.cbegin();
+    }
 
     const int n = int(library.size());
-    const int i = int(found - library.begin());
+    const int i = int(found - library.cbegin());
     const int start = std::clamp(i - kRestoreWindow, 0, n - 1);
     const int end = std::clamp(i + kRestoreWindow + 1, 0, n);
     const QList<Song> window = library.mid(start, end - start);
@@ -263,7 +314,11 @@ QCoro::Task<> PlayerService::_restore() {
     item.title = song.title;
     item.album = QStringLiteral("Tembro Player");
     item.artist = song.displayArtist() + QStringLiteral(" • Tembro Player");
-    item.duration = std::chrono::milliseconds(song.duration);
+    // The engine's length once it has loaded the file; a stored 0 means "not known", never "ends at 0".
+    if (const auto length = _audioHandler->player().duration())
+        item.duration = *length;
+    else if (song.duration >= 1)
+        item.duration = std::chrono::milliseconds(song.duration);
     item.playable = true;
     _audioHandler->publishRestoredMediaItem(item);
     Q_EMIT currentSongChanged();

@@ -27,6 +27,8 @@ class PlayerService : public QObject {
     Q_PROPERTY(bool shuffleEnabled READ shuffleEnabled NOTIFY changed)
     Q_PROPERTY(int repeatMode READ repeatModeIndex NOTIFY changed)
     Q_PROPERTY(bool playing READ playing NOTIFY playerStateChanged)
+    /// What the user reads about the last song that could not be played; empty once a song plays.
+    Q_PROPERTY(QString playbackError READ playbackError NOTIFY playbackErrorChanged)
 public:
     static PlayerService& instance();
 
@@ -43,6 +45,8 @@ public:
     bool shuffleEnabled() const;
     TembroRepeatMode repeatMode() const;
     int repeatModeIndex() const { return int(repeatMode()); }
+
+    QString playbackError() const { return _playbackError; }
 
     // The engine's progress, for the views (false, zero and none while unattached).
     bool playing() const;
@@ -85,13 +89,20 @@ Q_SIGNALS:
     void durationChanged(qint64 durationMs);
     /// A seek has completed at this position.
     void seekCompleted(qint64 positionMs);
+    /// A song the user asked for could not be played: @p message is the translated text to show.
+    void playbackFailed(QString message);
+    void playbackErrorChanged();
 
 private:
     PlayerService();
     QCoro::Task<> _restore();
+    void _setPlaybackError(const QString& message);
 
     QPointer<KorvaneAudioHandler> _audioHandler;
     bool _isAttached = false;
     QMetaObject::Connection _positionSubscription;
     QDateTime _lastPositionSave;
+    /// The song whose record was stored last (none yet this run).
+    std::optional<int64_t> _storedRecordId;
+    QString _playbackError;
 };

@@ -4,12 +4,15 @@
 #include "audio_test_helpers.h"
 #include "platform/app_settings.h"
 #include "platform/debug_log.h"
+#include "platform/native_path.h"
 #include "platform/platform.h"
 #include "support/audio_stream_server.h"
 
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 using audio_test::finish;
@@ -543,4 +546,57 @@ TEST_F(AudioHandlerTest, publishedStateFollowsTheEngine) {
     ASSERT_TRUE(finish(handler.pause()).error.isEmpty());
     EXPECT_FALSE(handler.playbackState().playing);
     EXPECT_EQ(handler.playbackState().controls[1], (MediaControl{MediaAction::play, QStringLiteral("Play")}));
+}
+
+// The user starts a new queue while the automatic advance is still loading its next song: the user's
+// queue plays from where the user asked, and the interrupted advance gives up without a word.
+TEST_F(AudioHandlerTest, aNewQueueDuringTheAdvanceWinsAndTheAdvanceGivesUpQuietly) {
+    AudioStreamServer server;
+    server.route(QStringLiteral("/slow.mp3"), AudioStreamServer::Mode::stall);
+    const QString shortTone = Tones::instance().get(QStringLiteral("wav"), 300);
+    const QString longTone = Tones::instance().get(QStringLiteral("wav"), 4000);
+    KorvaneAudioHandler handler;
+    ASSERT_TRUE(finish(handler.playQueue({localSong(1, shortTone),
+                                          localSong(2, server.url(QStringLiteral("/slow.mp3"))),
+                                          localSong(3, shortTone)},
+                                         0))
+                    .error.isEmpty());
+    // The first song ends; the advance waits for the slow second one.
+    ASSERT_TRUE(spinUntil([&] { return server.hits(QStringLiteral("/slow.mp3")) > 0; }));
+    EXPECT_EQ(handler.currentIndex(), 1);
+
+    const auto user = finish(
+        handler.playQueue({localSong(10, longTone), localSong(11, longTone), localSong(12, longTone)}, 0));
+    ASSERT_TRUE(user.error.isEmpty()) << user.error.toStdString();
+    EXPECT_EQ(handler.currentSongOrNull()->id, 10);
+    EXPECT_TRUE(handler.player().playing());
+    // Nothing moves the user's queue on afterwards.
+    EXPECT_FALSE(spinUntil([&] { return handler.currentIndex() != 0; }, 800ms));
+    EXPECT_EQ(handler.currentSongOrNull()->id, 10);
+    EXPECT_EQ(handler.mediaItem()->id, QStringLiteral("10"));
+    EXPECT_TRUE(handler.player().playing());
+    EXPECT_TRUE(
+        logLines({QStringLiteral("advance to index "), QStringLiteral("auto-advance failed: ")}).isEmpty());
+}
+
+// A file named on the command line with bytes that are not UTF-8 is found and plays.
+TEST_F(AudioHandlerTest, aFileWhoseNameIsNotUtf8Plays) {
+    const QByteArray dir = QFile::encodeName(Tones::instance().path(QString()));
+    const QByteArray name = dir + "/caf\xe9 \xff.wav"; // Latin-1 bytes, as an old disk may hold them
+    ASSERT_EQ(::symlink(QFile::encodeName(Tones::instance().get(QStringLiteral("wav"))).constData(),
+                        name.constData()),
+              0);
+    QByteArray program("tembro-player");
+    QByteArray argument(name);
+    char* argv[] = {program.data(), argument.data(), nullptr};
+    const QStringList arguments = native_path::arguments(2, argv);
+    ASSERT_EQ(arguments.size(), 1);
+    EXPECT_EQ(native_path::encode(arguments.first()), name);
+
+    KorvaneAudioHandler handler;
+    const auto outcome = finish(handler.playQueue({localSong(1, arguments.first())}, 0));
+    ASSERT_TRUE(outcome.error.isEmpty()) << outcome.error.toStdString();
+    EXPECT_TRUE(handler.player().playing());
+    EXPECT_EQ(handler.player().uri().toString(QUrl::FullyEncoded).toUtf8(),
+              native_path::fileUri(arguments.first()));
 }

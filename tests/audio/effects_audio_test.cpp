@@ -13,8 +13,8 @@
 #include <QSignalSpy>
 #include <QTimer>
 
-#include <gst/gst.h>
 #include <QVariantMap>
+#include <gst/gst.h>
 
 #include <gtest/gtest.h>
 
@@ -30,7 +30,8 @@ using test_util::spinUntil;
 namespace {
 
 QString wavSink(const QString& out) {
-    return QStringLiteral("audioconvert ! audio/x-raw,format=S16LE ! wavenc ! filesink location=\"%1\"").arg(out);
+    return QStringLiteral("audioconvert ! audio/x-raw,format=S16LE ! wavenc ! filesink location=\"%1\"")
+        .arg(out);
 }
 
 /// Pink noise, the same samples every time it is read.
@@ -166,15 +167,19 @@ TEST_F(EffectsAudio, equalizerBandsLoudnessAndDisableChangeTheRenderedSignal) {
         const double hz = DesktopEffectsEngine::bandHz[c.band];
         // The middle bands are peaks (+12 dB at the centre); the outer two are shelves of the engine's
         // equalizer, which reach about half their gain at the corner.
-        EXPECT_GT(db(powerAt(*boosted, hz) / powerAt(*neutral, hz)), (c.band == 0 || c.band == 4) ? 4.0 : 9.0);
+        EXPECT_GT(db(powerAt(*boosted, hz) / powerAt(*neutral, hz)),
+                  (c.band == 0 || c.band == 4) ? 4.0 : 9.0);
         EXPECT_NEAR(db(powerAt(*boosted, c.farHz) / powerAt(*neutral, c.farHz)), 0.0, 1.5);
     }
 
     const auto restored = render(noise, QStringLiteral("restored"), [](int session) {
         call(QStringLiteral("setEqualizerGains"),
-             {{QStringLiteral("sessionId"), session}, {QStringLiteral("gains"), QVariantList{12, -12, 6, 6, 12}}});
-        call(QStringLiteral("setLoudnessGain"), {{QStringLiteral("sessionId"), session}, {QStringLiteral("gainMb"), 900}});
-        call(QStringLiteral("set8dOrbit"), {{QStringLiteral("enabled"), true}, {QStringLiteral("pan"), 0.7},
+             {{QStringLiteral("sessionId"), session},
+              {QStringLiteral("gains"), QVariantList{12, -12, 6, 6, 12}}});
+        call(QStringLiteral("setLoudnessGain"),
+             {{QStringLiteral("sessionId"), session}, {QStringLiteral("gainMb"), 900}});
+        call(QStringLiteral("set8dOrbit"), {{QStringLiteral("enabled"), true},
+                                            {QStringLiteral("pan"), 0.7},
                                             {QStringLiteral("sessionId"), session}});
         call(QStringLiteral("disableFx"));
     });
@@ -196,9 +201,11 @@ TEST_F(EffectsAudio, loudnessGainRaisesTheLevelWithoutClipping) {
     EXPECT_GT(rms(*loud, 0) / rms(*plain, 0), 1.5);
     EXPECT_LT(peak(*loud), 0.9995); // the limiter keeps the boosted peaks below full scale
     // Without a session a boost is refused and a reset is harmless.
-    EXPECT_EQ(call(QStringLiteral("setLoudnessGain"), {{QStringLiteral("sessionId"), 0}, {QStringLiteral("gainMb"), 300}}),
+    EXPECT_EQ(call(QStringLiteral("setLoudnessGain"),
+                   {{QStringLiteral("sessionId"), 0}, {QStringLiteral("gainMb"), 300}}),
               QVariant(false));
-    EXPECT_EQ(call(QStringLiteral("setLoudnessGain"), {{QStringLiteral("sessionId"), 0}, {QStringLiteral("gainMb"), 0}}),
+    EXPECT_EQ(call(QStringLiteral("setLoudnessGain"),
+                   {{QStringLiteral("sessionId"), 0}, {QStringLiteral("gainMb"), 0}}),
               QVariant(true));
 }
 
@@ -338,6 +345,22 @@ TEST_F(EffectsAudio, orbitClockAdvancesOnlyWhilePlaying) {
     EXPECT_FALSE(fx.orbitRunning());
     EXPECT_EQ(fx.orbitPhase(), 0.0);
     EXPECT_DOUBLE_EQ(handler.player().volume(), 1.0);
+    EXPECT_NEAR(handler.player().pitch(), 1.2, 1e-9);
+    fx.setAudioHandler(nullptr);
+}
+
+// Effects the user chose before the handler was handed to the effects service (start-up does that
+// only after the window shows) reach the engine as soon as it is.
+TEST_F(EffectsAudio, effectsChosenBeforeTheHandlerReachItWhenAttached) {
+    PlayerFXService& fx = PlayerFXService::instance();
+    run(fx.setAudioPreset(AudioPreset::nightcore));
+    const QList<double> gains{4.0, 2.0, 0.0, -2.0, -4.0};
+    run(fx.saveCustomEqualizerGains(gains));
+    KorvaneAudioHandler handler;
+    ASSERT_EQ(handler.player().speed(), 1.0);
+
+    fx.setAudioHandler(&handler);
+    ASSERT_TRUE(spinUntil([&] { return handler.player().speed() == 1.25 && handler.eqGains() == gains; }));
     EXPECT_NEAR(handler.player().pitch(), 1.2, 1e-9);
     fx.setAudioHandler(nullptr);
 }

@@ -5,8 +5,10 @@
 #include "audio_test_helpers.h"
 #include "platform/debug_log.h"
 #include "platform/platform.h"
+#include "screens/mini_player_state.h"
 #include "services/history_service.h"
 #include "services/local_music_service.h"
+#include "services/localization.h"
 
 #include <QDir>
 #include <QFile>
@@ -101,6 +103,9 @@ TEST_F(PlayerServiceTest, restoreLoadsAWindowPausedAtTheSavedPosition) {
         ASSERT_TRUE(handler->mediaItem().has_value());
         EXPECT_EQ(handler->mediaItem()->album, QStringLiteral("Tembro Player"));
         EXPECT_EQ(handler->mediaItem()->artist, QStringLiteral("Unknown Artist • Tembro Player"));
+        // The scanner stores no length: the media session gets the engine's, never 0.
+        ASSERT_TRUE(handler->mediaItem()->duration.has_value());
+        EXPECT_NEAR(double(handler->mediaItem()->duration->count()), 100000.0, 50.0);
     }
     // The restored load counts as a play of the local song.
     EXPECT_GE(HistoryService::instance().playCount(LocalMusicService::_stableId(paths[250])), 1);
@@ -149,4 +154,60 @@ TEST_F(PlayerServiceTest, nextWithAnEmptyQueueStillNotifies) {
     run(service().next());
     EXPECT_EQ(changed.size(), 1);
     EXPECT_FALSE(service().currentSong().has_value());
+}
+
+// A file played from outside every library folder (the command line, "Open with") comes back at the
+// next start from its stored record, as long as the file is still there.
+TEST_F(PlayerServiceTest, aFileFromOutsideTheLibraryIsRestoredFromItsRecord) {
+    makeLibrary(2, 300);
+    const QString outside = home.filePath(QStringLiteral("Downloads/Evening Walk.wav"));
+    ASSERT_TRUE(QDir(home.path()).mkpath(QStringLiteral("Downloads")));
+    ASSERT_TRUE(QFile::copy(Tones::instance().get(QStringLiteral("wav"), 30000), outside));
+    run(service().playQueue({LocalMusicService::_songFromFile(outside)}, 0));
+    ASSERT_TRUE(spinUntil([&] { return service().player()->position() > 1200ms; }));
+    run(service().togglePlayPause());
+    const qint64 saved = *prefs->getInt(QStringLiteral("last_played_position"));
+
+    // The next start: a fresh queue, then the restore.
+    run(handler->setQueue({}));
+    run(service().restoreLastPlayed());
+    ASSERT_EQ(handler->songQueue().size(), 1);
+    EXPECT_EQ(service().currentSong()->data, outside);
+    EXPECT_EQ(service().currentSong()->title, QStringLiteral("Evening Walk"));
+    EXPECT_FALSE(service().player()->playing());
+    EXPECT_NEAR(double(service().player()->position().count()), double(saved), 250.0);
+
+    // Gone from the disk: nothing to restore, and nothing said.
+    run(handler->setQueue({}));
+    ASSERT_TRUE(QFile::remove(outside));
+    run(service().restoreLastPlayed());
+    EXPECT_TRUE(handler->songQueue().isEmpty());
+    EXPECT_TRUE(DebugLog::recent().filter(QStringLiteral("restoreLastPlayed failed: ")).isEmpty());
+}
+
+// A manual next onto a file that cannot be played: the error reaches the mini player (and whoever
+// shows it), the queue stays where the user went, and the next skip goes on from there.
+TEST_F(PlayerServiceTest, aSkipOntoAnUnplayableFileShowsTheErrorAndTheQueueGoesOn) {
+    Localization::instance().init(QStringLiteral(":/assets/translations"), QStringLiteral("en"));
+    const QList<QString> paths = makeLibrary(2, 3000);
+    const QString missing = home.filePath(QStringLiteral("Music/gone.wav"));
+    Song broken = songAt(missing);
+    broken.title = QStringLiteral("Gone Song");
+    MiniPlayerState mini;
+    QSignalSpy failed(&service(), &PlayerService::playbackFailed);
+    run(service().playQueue({songAt(paths[0]), broken, songAt(paths[1])}, 0));
+    ASSERT_TRUE(spinUntil([&] { return service().player()->playing(); }));
+
+    run(service().next());
+    ASSERT_EQ(failed.size(), 1);
+    EXPECT_EQ(failed.first().at(0).toString(), QStringLiteral("Could not play Gone Song"));
+    EXPECT_EQ(mini.errorText(), QStringLiteral("Could not play Gone Song"));
+    EXPECT_EQ(handler->currentIndex(), 1);
+    EXPECT_TRUE(DebugLog::recent().filter(QStringLiteral("next failed: ")).size() == 1);
+
+    run(service().next());
+    EXPECT_EQ(handler->currentIndex(), 2);
+    ASSERT_TRUE(spinUntil([&] { return service().player()->playing(); }));
+    EXPECT_EQ(service().currentSong()->data, paths[1]);
+    EXPECT_TRUE(mini.errorText().isEmpty()) << "a song plays again";
 }

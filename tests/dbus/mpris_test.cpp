@@ -5,6 +5,7 @@
 #include "platform/platform.h"
 #include "services/audio_handler.h"
 #include "support/audio_files.h"
+#include "support/audio_stream_server.h"
 #include "support/test_util.h"
 
 #include <QCoreApplication>
@@ -17,6 +18,9 @@
 #include <QDBusVariant>
 #include <QGuiApplication>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
+
+#include <gst/gst.h>
 
 #include <gtest/gtest.h>
 
@@ -108,6 +112,8 @@ protected:
         // Long enough that no song ends by itself while a slow machine runs the test.
         test_audio::makeTone(longTone, QStringLiteral("wavenc"), 30000);
         test_audio::makeTone(shortTone, QStringLiteral("wavenc"), 300);
+        mp3Tone = dir->filePath(QStringLiteral("tone.mp3"));
+        test_audio::makeTone(mp3Tone, test_audio::encoderFor(QStringLiteral("mp3")), 600);
     }
     static void TearDownTestSuite() { dir.reset(); }
 
@@ -125,6 +131,7 @@ protected:
     static inline std::unique_ptr<QTemporaryDir> dir;
     static inline QString longTone;
     static inline QString shortTone;
+    static inline QString mp3Tone;
 };
 
 } // namespace
@@ -254,18 +261,163 @@ TEST_F(MprisTest, loopStatusAndShuffleMapToTheModes) {
     EXPECT_FALSE(client.get(service, kPlayer, QStringLiteral("Shuffle")).toBool());
 
     ASSERT_TRUE(client.set(service, QStringLiteral("Volume"), 0.5));
-    ASSERT_TRUE(spinUntil([&] { return handler.player().volume() == 0.5; }));
+    ASSERT_TRUE(spinUntil([&] { return handler.player().userVolume() == 0.5; }));
 }
 
+// A live stream has no length and cannot seek, whatever its record says.
 TEST_F(MprisTest, streamsHaveNoLengthAndCannotSeek) {
+    AudioStreamServer server;
+    server.route(QStringLiteral("/radio"), AudioStreamServer::Mode::chunked, test_util::readFile(mp3Tone));
     KorvaneAudioHandler handler;
     const QString service = MprisSession::attach(&handler)->serviceName();
     Client client;
-    ASSERT_NO_THROW(test_util::run(handler.setQueue({song(5, longTone, 0)}, 0)));
+    const QString url = server.url(QStringLiteral("/radio"));
+    ASSERT_NO_THROW(test_util::run(
+        handler.setQueue({Song(-5, QStringLiteral("Loop FM"), QStringLiteral("Radio"), std::nullopt, 0, url,
+                               std::nullopt, std::nullopt, url, std::nullopt, SongSourceKind::radio)},
+                         0)));
     const QVariantMap meta = client.metadata(service);
-    EXPECT_EQ(meta.value(QStringLiteral("xesam:title")).toString(), QStringLiteral("Song 5"));
+    EXPECT_EQ(meta.value(QStringLiteral("xesam:title")).toString(), QStringLiteral("Loop FM"));
     EXPECT_FALSE(meta.contains(QStringLiteral("mpris:length")));
     EXPECT_FALSE(client.get(service, kPlayer, QStringLiteral("CanSeek")).toBool());
+}
+
+// Library songs carry no stored length (the scanner reads no tags): the length the engine finds is
+// published, and the desktop can seek in them. An unknown length never counts as "past the end".
+TEST_F(MprisTest, aSongWithoutAStoredLengthGetsTheEnginesAndSeeks) {
+    KorvaneAudioHandler handler;
+    const QString service = MprisSession::attach(&handler)->serviceName();
+    Client client;
+    SignalRecorder recorder;
+    client.watch(service, &recorder);
+    ASSERT_NO_THROW(test_util::run(handler.playQueue({song(1, longTone, 0), song(2, longTone, 0)}, 0)));
+    ASSERT_TRUE(spinUntil([&] { return client.metadata(service).contains(QStringLiteral("mpris:length")); }));
+    EXPECT_NEAR(double(client.metadata(service).value(QStringLiteral("mpris:length")).toLongLong()),
+                30000000.0, 50000.0);
+    EXPECT_TRUE(client.get(service, kPlayer, QStringLiteral("CanSeek")).toBool());
+
+    // "playerctl position 20"
+    client.call(service, kPlayer, QStringLiteral("SetPosition"),
+                {QVariant::fromValue(QDBusObjectPath(QStringLiteral("/org/tembroplayer/track/1"))),
+                 qlonglong(20000000)});
+    ASSERT_TRUE(spinUntil([&] { return !recorder.seeks.isEmpty(); }));
+    EXPECT_EQ(recorder.seeks.first(), 20000000);
+    // "playerctl position 5+": forward within the song, not on to the next one.
+    client.call(service, kPlayer, QStringLiteral("Seek"), {qlonglong(5000000)});
+    ASSERT_TRUE(spinUntil([&] { return recorder.seeks.size() == 2; }));
+    EXPECT_GE(recorder.seeks.last(), 25000000);
+    EXPECT_EQ(handler.currentIndex(), 0);
+    EXPECT_GE(client.get(service, kPlayer, QStringLiteral("Position")).toLongLong(), 25000000);
+}
+
+// The user's volume from the desktop's sound menu stays through song changes, a play after muting and
+// a restart; the player's own resets act on another gain.
+TEST_F(MprisTest, theUsersVolumeSurvivesSongsMutingAndRestarts) {
+    {
+        KorvaneAudioHandler handler;
+        const QString service = MprisSession::attach(&handler)->serviceName();
+        Client client;
+        ASSERT_NO_THROW(test_util::run(handler.playQueue({song(1, longTone), song(2, longTone)}, 0)));
+        ASSERT_TRUE(client.set(service, QStringLiteral("Volume"), 0.3));
+        ASSERT_TRUE(spinUntil([&] { return handler.volume() == 0.3; }));
+
+        client.call(service, kPlayer, QStringLiteral("Next"));
+        ASSERT_TRUE(spinUntil([&] {
+            return handler.currentIndex() == 1 &&
+                   handler.player().processingState() == ProcessingState::ready && handler.player().playing();
+        }));
+        EXPECT_DOUBLE_EQ(client.get(service, kPlayer, QStringLiteral("Volume")).toDouble(), 0.3);
+
+        ASSERT_TRUE(client.set(service, QStringLiteral("Volume"), 0.0));
+        client.call(service, kPlayer, QStringLiteral("Pause"));
+        ASSERT_TRUE(spinUntil([&] { return !handler.player().playing(); }));
+        client.call(service, kPlayer, QStringLiteral("Play"));
+        ASSERT_TRUE(spinUntil([&] { return handler.player().playing(); }));
+        EXPECT_DOUBLE_EQ(client.get(service, kPlayer, QStringLiteral("Volume")).toDouble(), 0.0);
+        double rendered = -1;
+        g_object_get(handler.player().element("user_volume"), "volume", &rendered, nullptr);
+        EXPECT_DOUBLE_EQ(rendered, 0.0);
+        ASSERT_TRUE(client.set(service, QStringLiteral("Volume"), 0.6));
+        ASSERT_TRUE(spinUntil([&] { return handler.volume() == 0.6; }));
+    }
+    // The next start, on the same store.
+    KorvaneAudioHandler handler;
+    const QString service = MprisSession::attach(&handler)->serviceName();
+    Client client;
+    EXPECT_DOUBLE_EQ(client.get(service, kPlayer, QStringLiteral("Volume")).toDouble(), 0.6);
+}
+
+// "playerctl open": a file or a web address given by the desktop plays at once as a one-song queue.
+TEST_F(MprisTest, openUriPlaysAFileOrAStreamAtOnce) {
+    AudioStreamServer server;
+    server.route(QStringLiteral("/live"), AudioStreamServer::Mode::chunked, test_util::readFile(mp3Tone));
+    KorvaneAudioHandler handler;
+    const QString service = MprisSession::attach(&handler)->serviceName();
+    Client client;
+    ASSERT_NO_THROW(test_util::run(handler.setQueue({song(1, shortTone), song(2, shortTone)}, 0)));
+
+    client.call(service, kPlayer, QStringLiteral("OpenUri"), {QUrl::fromLocalFile(longTone).toString()});
+    ASSERT_TRUE(spinUntil([&] {
+        return client.get(service, kPlayer, QStringLiteral("PlaybackStatus")) == QStringLiteral("Playing");
+    }));
+    EXPECT_EQ(handler.songQueue().size(), 1);
+    EXPECT_EQ(client.metadata(service).value(QStringLiteral("xesam:title")).toString(),
+              QStringLiteral("long"));
+    EXPECT_EQ(handler.player().uri().toLocalFile(), longTone);
+
+    client.call(service, kPlayer, QStringLiteral("OpenUri"), {server.url(QStringLiteral("/live"))});
+    ASSERT_TRUE(spinUntil([&] {
+        return handler.player().uri().toString() == server.url(QStringLiteral("/live")) &&
+               handler.player().playing();
+    }));
+    EXPECT_EQ(handler.songQueue().size(), 1);
+    EXPECT_TRUE(handler.player().isLive());
+    EXPECT_EQ(handler.currentSongOrNull()->sourceKind, SongSourceKind::radio);
+    EXPECT_FALSE(client.get(service, kPlayer, QStringLiteral("CanSeek")).toBool());
+
+    // What the player decodes, by the names file managers use.
+    const QStringList types = client.get(service, kRoot, QStringLiteral("SupportedMimeTypes")).toStringList();
+    for (const char* type : {"audio/mpeg", "audio/mp4", "audio/aac", "audio/wav", "audio/x-wav", "audio/flac",
+                             "audio/ogg", "audio/opus", "audio/x-ms-wma", "audio/x-aiff"})
+        EXPECT_TRUE(types.contains(QString::fromLatin1(type))) << type;
+}
+
+// Position changes all the time and is never sent in PropertiesChanged: the interface says so, as
+// MPRIS asks, so that clients poll it.
+TEST_F(MprisTest, positionIsIntrospectedAsNotEmittingChanges) {
+    KorvaneAudioHandler handler;
+    const QString service = MprisSession::attach(&handler)->serviceName();
+    Client client;
+    const QDBusMessage reply = client.call(service, QStringLiteral("org.freedesktop.DBus.Introspectable"),
+                                           QStringLiteral("Introspect"));
+    ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage);
+    QXmlStreamReader xml(reply.arguments().value(0).toString());
+    QString interface, property;
+    QHash<QString, QString> emits; // property of the Player interface → its annotation
+    QStringList properties;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        const auto attrs = xml.attributes();
+        if (xml.name() == QLatin1String("interface"))
+            interface = attrs.value(QLatin1String("name")).toString();
+        else if (xml.name() == QLatin1String("property") && interface == kPlayer)
+            properties << (property = attrs.value(QLatin1String("name")).toString());
+        else if (xml.name() == QLatin1String("annotation") && interface == kPlayer &&
+                 attrs.value(QLatin1String("name")) ==
+                     QLatin1String("org.freedesktop.DBus.Property.EmitsChangedSignal"))
+            emits.insert(property, attrs.value(QLatin1String("value")).toString());
+    }
+    EXPECT_EQ(emits.value(QStringLiteral("Position")), QStringLiteral("false"));
+    EXPECT_FALSE(emits.contains(QStringLiteral("PlaybackStatus")));
+    for (const char* name :
+         {"PlaybackStatus", "LoopStatus", "Rate", "Shuffle", "Metadata", "Volume", "Position", "MinimumRate",
+          "MaximumRate", "CanGoNext", "CanGoPrevious", "CanPlay", "CanPause", "CanSeek", "CanControl"})
+        EXPECT_TRUE(properties.contains(QString::fromLatin1(name))) << name;
+    // The written-out interface still answers: a property read and a method call.
+    EXPECT_EQ(client.get(service, kPlayer, QStringLiteral("PlaybackStatus")).toString(),
+              QStringLiteral("Stopped"));
+    EXPECT_EQ(client.call(service, kPlayer, QStringLiteral("Play")).type(), QDBusMessage::ReplyMessage);
 }
 
 TEST_F(MprisTest, takenNameFallsBackToAnInstanceName) {

@@ -139,8 +139,9 @@ Item {
                     Label {
                         objectName: "miniPlayerArtist"
                         Layout.fillWidth: true
-                        text: mini.artist
-                        color: UiTheme.subtitle
+                        // A song that could not be played says so here until another one plays.
+                        text: mini.errorText !== "" ? mini.errorText : mini.artist
+                        color: mini.errorText !== "" ? "#FF8A80" : UiTheme.subtitle
                         font.pixelSize: 12
                         elide: Text.ElideRight
                         maximumLineCount: 1
