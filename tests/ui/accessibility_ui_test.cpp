@@ -92,7 +92,7 @@ TEST_F(AccessibilityUi, aScreenReaderOpensAFolderPlaysASongAndOpensThePlayer) {
     ASSERT_FALSE(library->folderOpen());
 
     // The folder card answers "press" as it answers a click.
-    ASSERT_TRUE(press(app.window, QStringLiteral("Studio")));
+    ASSERT_TRUE(press(app.window, QStringLiteral("Studio, ")));
     ASSERT_TRUE(spinUntil([&] { return library->folderOpen(); }));
     EXPECT_EQ(library->openFolderName(), QStringLiteral("Studio"));
 
@@ -100,7 +100,8 @@ TEST_F(AccessibilityUi, aScreenReaderOpensAFolderPlaysASongAndOpensThePlayer) {
     ASSERT_TRUE(press(app.window, QStringLiteral("Blue Hour")));
     ASSERT_TRUE(spinUntil([&] { return currentTitle() == QStringLiteral("Blue Hour"); }));
     EXPECT_EQ(PlayerService::instance().audioHandler()->songQueue().size(), 3);
-    EXPECT_EQ(PlayerService::instance().audioHandler()->currentIndex(), 0);
+    // Titles sort the long one first, so Blue Hour is the second row.
+    EXPECT_EQ(PlayerService::instance().audioHandler()->currentIndex(), 1);
 
     // The heart toggles the favorite.
     QAccessibleInterface* heart = nullptr;

@@ -195,6 +195,8 @@ Page {
                     objectName: "lyricsButton"
                     Layout.alignment: Qt.AlignHCenter
                     visible: player.showLyricsButton
+                    text: qsTrId("live_lyrics")
+                    Accessible.name: text
                     hoverEnabled: true
                     focusPolicy: Qt.StrongFocus
                     leftPadding: 14
@@ -218,7 +220,7 @@ Page {
                         }
                         Label {
                             anchors.verticalCenter: parent.verticalCenter
-                            text: qsTrId("live_lyrics")
+                            text: lyricsButton.text
                             color: UiTheme.text
                             font.pixelSize: 13
                             font.weight: Font.DemiBold
