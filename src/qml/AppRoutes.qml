@@ -10,6 +10,12 @@ QtObject {
     // function here; it answers true when it handled the gesture.
     property var backHandlers: []
 
+    // Space presses the button that has the keyboard's focus (Tab reaches every control); anywhere
+    // else it plays and pauses. Buttons are told apart by a property only they have.
+    function spaceIsFree(focusItem) {
+        return !focusItem || !focusItem.hasOwnProperty("autoRepeat")
+    }
+
     function push(source, properties) {
         if (!stack)
             return null

@@ -34,11 +34,15 @@ ThemeBackground {
                 anchors.leftMargin: 8
                 anchors.verticalCenter: parent.verticalCenter
                 hoverEnabled: true
-                Accessible.name: "Back"
+                Accessible.name: qsTrId("action_back")
+                ToolTip.visible: hovered
+                ToolTip.delay: 600
+                ToolTip.text: qsTrId("action_back")
+                FocusRing { shown: backButton.visualFocus; radius: width / 2; inset: 0 }
                 contentItem: Item {
                     implicitWidth: 22
                     implicitHeight: 22
-                    AppIcon { anchors.centerIn: parent; iconName: "arrow_back"; iconSize: 22; color: UiTheme.icon; mirror: UiTheme.mirrored }
+                    AppIcon { anchors.centerIn: parent; iconName: "arrow_back"; iconSize: 22; color: UiTheme.icon }
                 }
                 onClicked: AppRoutes.pop()
             }
@@ -48,6 +52,8 @@ ThemeBackground {
                 width: parent.width - 2 * (backButton.width + 16)
                 horizontalAlignment: Text.AlignHCenter
                 text: detail.title
+                font.family: UiTheme.fontForText(text)
+                maximumLineCount: 1
                 elide: Text.ElideRight
                 font.pixelSize: 18
                 font.weight: Font.DemiBold
@@ -155,6 +161,7 @@ ThemeBackground {
                             focusPolicy: Qt.StrongFocus
                             text: qsTrId("play_album")
                             onClicked: detail.playAlbum()
+                            FocusRing { shown: playButton.visualFocus; radius: 16 }
                             Keys.onReturnPressed: clicked()
                             Keys.onEnterPressed: clicked()
                             contentItem: Item {
@@ -187,8 +194,6 @@ ThemeBackground {
                                 color: !playButton.enabled ? UiTheme.withAlpha(UiTheme.text, 0.08)
                                        : playButton.down ? Qt.darker(UiTheme.primary, 1.15)
                                        : playButton.hovered ? Qt.lighter(UiTheme.primary, 1.1) : UiTheme.primary
-                                border.width: playButton.visualFocus ? 2 : 0
-                                border.color: UiTheme.text
                             }
                         }
                     }
@@ -198,13 +203,6 @@ ThemeBackground {
             footer: Item { width: 1; height: 170 }
 
             highlightMoveDuration: 0
-            highlight: Rectangle {
-                radius: 12
-                color: "transparent"
-                border.width: songList.activeFocus ? 1.5 : 0
-                border.color: UiTheme.primary
-                z: 2
-            }
 
             delegate: ItemDelegate {
                 id: songRow
@@ -215,13 +213,15 @@ ThemeBackground {
                 // Rows line up under the header card rather than running the full width.
                 width: Math.min(ListView.view.width - 32, 680)
                 x: (ListView.view.width - width) / 2
-                height: 64
+                height: Math.max(64, implicitContentHeight + topPadding + bottomPadding)
                 hoverEnabled: true
                 focusPolicy: Qt.TabFocus
                 leftPadding: 16
                 rightPadding: 16
                 Accessible.name: title + ", " + artist
+                Accessible.onPressAction: detail.playAt(index)
                 onClicked: detail.playAt(index)
+                FocusRing { shown: songRow.visualFocus || (songList.activeFocus && songRow.ListView.isCurrentItem); inset: 0 }
                 onActiveFocusChanged: if (activeFocus) songList.currentIndex = index
                 Keys.onReturnPressed: detail.playAt(index)
                 Keys.onEnterPressed: detail.playAt(index)
@@ -234,6 +234,8 @@ ThemeBackground {
                     Label {
                         Layout.fillWidth: true
                         text: songRow.title
+                        font.family: UiTheme.fontForText(text)
+                        horizontalAlignment: Text.AlignLeft
                         elide: Text.ElideRight
                         maximumLineCount: 1
                         font.pixelSize: 15
@@ -243,6 +245,8 @@ ThemeBackground {
                     Label {
                         Layout.fillWidth: true
                         text: songRow.artist
+                        font.family: UiTheme.fontForText(text)
+                        horizontalAlignment: Text.AlignLeft
                         elide: Text.ElideRight
                         maximumLineCount: 1
                         font.pixelSize: 13

@@ -94,13 +94,15 @@ Item {
                 readonly property alias subtitle: subtitleLabel.text
                 readonly property alias square: square
                 width: parent.width
-                height: 80
+                height: Math.max(80, implicitContentHeight + 16)
                 focus: true
                 hoverEnabled: true
                 focusPolicy: Qt.TabFocus
                 Accessible.role: Accessible.ListItem
                 Accessible.name: albumRow.displayName + ", " + subtitleLabel.text
+                Accessible.onPressAction: root.openAlbum(albumRow.index)
                 onClicked: root.openAlbum(albumRow.index)
+                FocusRing { shown: row.keyboardCurrent || row.visualFocus; radius: 14; inset: 0 }
                 onActiveFocusChanged: if (activeFocus) albumList.currentIndex = albumRow.index
                 Keys.onReturnPressed: clicked()
                 Keys.onEnterPressed: clicked()
@@ -108,8 +110,6 @@ Item {
                 background: Rectangle {
                     radius: 14
                     color: row.down ? UiTheme.withAlpha(UiTheme.text, 0.08) : row.hovered ? UiTheme.withAlpha(UiTheme.text, 0.05) : "transparent"
-                    border.width: row.keyboardCurrent || row.visualFocus ? 1.5 : 0
-                    border.color: UiTheme.primary
                 }
                 contentItem: RowLayout {
                     spacing: 14
@@ -128,6 +128,8 @@ Item {
                         Label {
                             Layout.fillWidth: true
                             text: albumRow.displayName
+                            font.family: UiTheme.fontForText(text)
+                            horizontalAlignment: Text.AlignLeft
                             maximumLineCount: 1
                             elide: Text.ElideRight
                             font.pixelSize: 16
@@ -138,6 +140,7 @@ Item {
                             id: subtitleLabel
                             Layout.fillWidth: true
                             text: albumRow.displayArtist + " · " + I18n.format(qsTrId("songs_count"), { count: albumRow.songCount })
+                            horizontalAlignment: Text.AlignLeft
                             maximumLineCount: 1
                             elide: Text.ElideRight
                             font.pixelSize: 13
@@ -151,7 +154,6 @@ Item {
                         iconName: "chevron_right"
                         iconSize: 22
                         color: UiTheme.subtitle
-                        mirror: UiTheme.mirrored
                     }
                 }
             }

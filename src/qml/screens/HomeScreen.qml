@@ -98,8 +98,11 @@ Item {
                             rightPadding: 14
                             hoverEnabled: true
                             focusPolicy: Qt.TabFocus
+                            Accessible.role: Accessible.PageTab
                             Accessible.name: tabLabel.text
+                            Accessible.onPressAction: home.currentTab = index
                             onClicked: home.currentTab = index
+                            FocusRing { shown: tab.visualFocus; radius: 12; inset: 2 }
 
                             contentItem: Row {
                                 spacing: 8
@@ -120,7 +123,7 @@ Item {
                             }
                             background: Rectangle {
                                 radius: 12
-                                color: tab.hovered && !tab.selected ? Qt.rgba(1, 1, 1, 0.04) : "transparent"
+                                color: tab.hovered && !tab.selected ? Qt.rgba(1, 1, 1, 0.07) : "transparent"
                             }
                         }
                     }

@@ -43,8 +43,10 @@ Item {
         topPadding: 8
         bottomPadding: 8
         Accessible.name: text
+        Accessible.onPressAction: clicked()
         Keys.onReturnPressed: clicked()
         Keys.onEnterPressed: clicked()
+        FocusRing { shown: action.visualFocus; radius: 14 }
 
         // Narrow windows and long translations shorten the label, never the icon.
         contentItem: RowLayout {
@@ -69,8 +71,8 @@ Item {
             radius: 12
             color: action.filled ? (action.down ? Qt.darker(UiTheme.primary, 1.15) : action.hovered ? Qt.lighter(UiTheme.primary, 1.1) : UiTheme.primary)
                                  : (action.down ? UiTheme.withAlpha(UiTheme.primary, 0.2) : action.hovered ? UiTheme.withAlpha(UiTheme.primary, 0.1) : "transparent")
-            border.width: action.outlined || action.visualFocus ? 1 : 0
-            border.color: action.visualFocus ? UiTheme.text : UiTheme.withAlpha(UiTheme.primary, 0.7)
+            border.width: action.outlined ? 1 : 0
+            border.color: UiTheme.withAlpha(UiTheme.primary, 0.7)
         }
     }
 
@@ -100,7 +102,9 @@ Item {
                     focusPolicy: Qt.TabFocus
                     Accessible.role: Accessible.PageTab
                     Accessible.name: innerTabLabel.text
+                    Accessible.onPressAction: library.selectTab(index)
                     onClicked: library.selectTab(index)
+                    FocusRing { shown: innerTab.visualFocus; radius: 10; inset: 0 }
 
                     contentItem: Label {
                         id: innerTabLabel
@@ -116,9 +120,7 @@ Item {
                         Rectangle {
                             anchors.fill: parent
                             radius: 10
-                            color: innerTab.hovered && !innerTab.selected ? Qt.rgba(1, 1, 1, 0.04) : "transparent"
-                            border.width: innerTab.visualFocus ? 1 : 0
-                            border.color: UiTheme.primary
+                            color: innerTab.hovered && !innerTab.selected ? Qt.rgba(1, 1, 1, 0.06) : "transparent"
                         }
                         Rectangle {
                             anchors.bottom: parent.bottom
@@ -160,6 +162,7 @@ Item {
             }
             Item { Layout.fillWidth: true }
             ToolButton {
+                id: rescanButton
                 objectName: "libraryRescan"
                 hoverEnabled: true
                 focusPolicy: Qt.StrongFocus
@@ -173,6 +176,7 @@ Item {
                     AppIcon { anchors.centerIn: parent; iconName: "refresh"; iconSize: 22; color: UiTheme.icon }
                 }
                 onClicked: library.rescan()
+                FocusRing { shown: rescanButton.visualFocus; radius: width / 2; inset: 0 }
             }
         }
 
@@ -299,13 +303,16 @@ Item {
                             objectName: "folderCard_" + folderRow.index
                             readonly property bool keyboardCurrent: folderList.activeFocus && folderRow.ListView.isCurrentItem
                             width: parent.width
-                            height: 72
+                            // Taller for tall scripts (Nastaliq), so the count stays inside the card.
+                            height: Math.max(72, implicitContentHeight + 16)
                             focus: true
                             hoverEnabled: true
                             focusPolicy: Qt.TabFocus
                             Accessible.role: Accessible.ListItem
-                            Accessible.name: folderRow.name
+                            Accessible.name: folderRow.name + ", " + songsLabel.text
+                            Accessible.onPressAction: library.openFolder(folderRow.name)
                             onClicked: library.openFolder(folderRow.name)
+                            FocusRing { shown: card.keyboardCurrent || card.visualFocus; radius: UiTheme.cardRadius + 2 }
                             onActiveFocusChanged: if (activeFocus) folderList.currentIndex = folderRow.index
                             Keys.onReturnPressed: clicked()
                             Keys.onEnterPressed: clicked()
@@ -314,8 +321,8 @@ Item {
                                 radius: UiTheme.cardRadius
                                 color: card.down ? UiTheme.withAlpha(UiTheme.card, 0.75)
                                                  : card.hovered ? UiTheme.withAlpha(UiTheme.card, 0.6) : UiTheme.withAlpha(UiTheme.card, 0.42)
-                                border.width: card.keyboardCurrent || card.visualFocus ? 1.5 : 1
-                                border.color: card.keyboardCurrent || card.visualFocus ? UiTheme.primary : UiTheme.withAlpha(UiTheme.cardBorder, 0.5)
+                                border.width: 1
+                                border.color: UiTheme.withAlpha(UiTheme.cardBorder, 0.5)
                             }
                             contentItem: RowLayout {
                                 spacing: 14
@@ -341,14 +348,20 @@ Item {
                                         Layout.fillWidth: true
                                         objectName: "folderName"
                                         text: folderRow.name
+                                        font.family: UiTheme.fontForText(text)
+                                        horizontalAlignment: Text.AlignLeft
+                                        maximumLineCount: 1
                                         elide: Text.ElideRight
                                         font.pixelSize: 16
                                         font.weight: Font.Bold
                                         color: UiTheme.text
                                     }
                                     Label {
+                                        id: songsLabel
                                         Layout.fillWidth: true
                                         text: I18n.format(qsTrId("songs_count"), { count: folderRow.songCount })
+                                        horizontalAlignment: Text.AlignLeft
+                                        maximumLineCount: 1
                                         elide: Text.ElideRight
                                         font.pixelSize: 13
                                         color: UiTheme.subtitle
@@ -361,7 +374,6 @@ Item {
                                     iconName: "chevron_right"
                                     iconSize: 22
                                     color: UiTheme.subtitle
-                                    mirror: UiTheme.mirrored
                                 }
                             }
                         }
@@ -386,8 +398,11 @@ Item {
                             onClicked: library.closeFolder()
                         }
                         Label {
+                            objectName: "libraryOpenFolderName"
                             Layout.fillWidth: true
                             text: library.openFolderName
+                            font.family: UiTheme.fontForText(text)
+                            maximumLineCount: 1
                             elide: Text.ElideRight
                             horizontalAlignment: Text.AlignRight
                             font.pixelSize: 15
@@ -408,8 +423,13 @@ Item {
                         placeholderTextColor: UiTheme.subtitle
                         color: UiTheme.text
                         selectByMouse: true
-                        leftPadding: 44
-                        rightPadding: clearButton.visible ? 44 : 14
+                        Accessible.name: placeholderText
+                        // The search icon sits at the start and the clear button at the end, on the
+                        // right and the left in a right-to-left language: the text keeps clear of both.
+                        readonly property real startPadding: 44
+                        readonly property real endPadding: clearButton.visible ? 44 : 14
+                        leftPadding: mirrored ? endPadding : startPadding
+                        rightPadding: mirrored ? startPadding : endPadding
                         font.pixelSize: 15
                         Keys.onDownPressed: {
                             if (songList.count > 0) {
@@ -421,10 +441,12 @@ Item {
                             implicitHeight: 48
                             radius: 14
                             color: UiTheme.withAlpha(UiTheme.card, 0.5)
-                            border.width: searchField.activeFocus ? 1.5 : 1
-                            border.color: searchField.activeFocus ? UiTheme.primary : UiTheme.withAlpha(UiTheme.cardBorder, 0.5)
+                            border.width: 1
+                            border.color: UiTheme.withAlpha(UiTheme.cardBorder, 0.5)
                         }
+                        FocusRing { shown: searchField.activeFocus; radius: 15; inset: 0 }
                         AppIcon {
+                            objectName: "librarySearchIcon"
                             Layout.preferredWidth: iconSize
                             Layout.preferredHeight: iconSize
                             anchors.left: parent.left
@@ -443,7 +465,10 @@ Item {
                             visible: searchField.text.length > 0
                             focusPolicy: Qt.NoFocus
                             hoverEnabled: true
-                            Accessible.name: "Clear"
+                            Accessible.name: qsTrId("tooltip_clear_search")
+                            ToolTip.visible: hovered
+                            ToolTip.delay: 600
+                            ToolTip.text: qsTrId("tooltip_clear_search")
                             contentItem: Item {
                                 implicitWidth: 18
                                 implicitHeight: 18
@@ -487,14 +512,6 @@ Item {
                             highlightMoveDuration: 0
                             ScrollBar.vertical: ScrollBar {}
                             footer: Item { width: 1; height: 160 }
-                            // The keyboard's place in the list.
-                            highlight: Rectangle {
-                                radius: 12
-                                color: "transparent"
-                                border.width: songList.activeFocus ? 1.5 : 0
-                                border.color: UiTheme.primary
-                                z: 2
-                            }
 
                             delegate: FocusScope {
                                 id: songRow
@@ -511,6 +528,7 @@ Item {
                                     focus: true
                                     // Clicks play without moving the keyboard ring.
                                     focusPolicy: Qt.TabFocus
+                                    keyboardCurrent: songList.activeFocus && songRow.ListView.isCurrentItem
                                     song: songRow.song
                                     primaryColor: UiTheme.primary
                                     textColor: UiTheme.text

@@ -20,7 +20,7 @@ Page {
     Shortcut {
         sequence: "Space"
         context: Qt.WindowShortcut
-        enabled: page.visible && page.current && player.hasSong
+        enabled: page.visible && page.current && player.hasSong && AppRoutes.spaceIsFree(page.Window.activeFocusItem)
         onActivated: player.togglePlayPause()
     }
 
@@ -152,6 +152,7 @@ Page {
                         Layout.fillWidth: true
                         horizontalAlignment: Text.AlignHCenter
                         text: player.title
+                        font.family: UiTheme.fontForText(text)
                         color: UiTheme.text
                         font.pixelSize: 22
                         font.bold: true
@@ -172,6 +173,7 @@ Page {
                     Layout.topMargin: 6
                     horizontalAlignment: Text.AlignHCenter
                     text: player.artist
+                    font.family: UiTheme.fontForText(text)
                     color: UiTheme.subtitle
                     font.pixelSize: 15
                     elide: Text.ElideRight
@@ -193,6 +195,8 @@ Page {
                     objectName: "lyricsButton"
                     Layout.alignment: Qt.AlignHCenter
                     visible: player.showLyricsButton
+                    text: qsTrId("live_lyrics")
+                    Accessible.name: text
                     hoverEnabled: true
                     focusPolicy: Qt.StrongFocus
                     leftPadding: 14
@@ -202,9 +206,10 @@ Page {
                     background: Rectangle {
                         radius: 20
                         color: UiTheme.withAlpha(UiTheme.primary, lyricsButton.hovered ? 0.25 : 0.15)
-                        border.color: UiTheme.withAlpha(UiTheme.primary, lyricsButton.visualFocus ? 0.9 : 0.3)
+                        border.color: UiTheme.withAlpha(UiTheme.primary, 0.3)
                         border.width: 1
                     }
+                    FocusRing { shown: lyricsButton.visualFocus; radius: 22 }
                     contentItem: Row {
                         spacing: 6
                         AppIcon {
@@ -215,7 +220,7 @@ Page {
                         }
                         Label {
                             anchors.verticalCenter: parent.verticalCenter
-                            text: qsTrId("live_lyrics")
+                            text: lyricsButton.text
                             color: UiTheme.text
                             font.pixelSize: 13
                             font.weight: Font.DemiBold
@@ -225,8 +230,11 @@ Page {
                 }
             }
 
+            // A song's timeline runs left to right in every language, as the transport below does.
             Item {
                 id: progressArea
+                LayoutMirroring.enabled: false
+                LayoutMirroring.childrenInherit: true
                 Layout.fillWidth: true
                 Layout.topMargin: 20
                 implicitHeight: player.streaming ? 48 : progressColumn.implicitHeight
@@ -277,8 +285,11 @@ Page {
                         from: 0
                         to: player.sliderMax
                         value: player.sliderValue
-                        // The arrow keys seek by five seconds; the wheel never moves playback by accident.
-                        stepSize: 5000
+                        // A click or a drag lands exactly where the pointer is (a step size would round
+                        // it); the arrow keys seek by five seconds; the wheel never moves playback by
+                        // accident.
+                        readonly property real keyStep: 5000
+                        stepSize: 0
                         snapMode: Slider.NoSnap
                         wheelEnabled: false
                         hoverEnabled: true
@@ -286,6 +297,20 @@ Page {
                         live: true
                         leftPadding: 6
                         rightPadding: 6
+
+                        Accessible.name: qsTrId("playback_position")
+                        Accessible.onIncreaseAction: player.seekTo(value + keyStep)
+                        Accessible.onDecreaseAction: player.seekTo(value - keyStep)
+                        Keys.onPressed: event => {
+                            if (event.key === Qt.Key_Left || event.key === Qt.Key_Down) {
+                                player.seekTo(value - keyStep)
+                                event.accepted = true
+                            } else if (event.key === Qt.Key_Right || event.key === Qt.Key_Up) {
+                                player.seekTo(value + keyStep)
+                                event.accepted = true
+                            }
+                        }
+                        FocusRing { shown: slider.visualFocus; radius: 8 }
 
                         onPressedChanged: {
                             if (pressed)
@@ -324,8 +349,6 @@ Page {
                             height: 12
                             radius: 6
                             color: UiTheme.primary
-                            border.width: slider.visualFocus ? 2 : 0
-                            border.color: UiTheme.text
                             scale: slider.pressed || slider.hovered ? 1.25 : 1
                             Behavior on scale { NumberAnimation { duration: 120 } }
                         }
@@ -356,9 +379,12 @@ Page {
 
             Item { Layout.fillHeight: true }
 
+            // Media transport keeps its left-to-right order in right-to-left languages, as players do.
             Row {
                 id: controlRow
                 objectName: "controlRow"
+                LayoutMirroring.enabled: false
+                LayoutMirroring.childrenInherit: true
                 Layout.fillWidth: true
                 Layout.bottomMargin: 24
                 readonly property real cell: width / 5
@@ -403,9 +429,8 @@ Page {
                         background: Rectangle {
                             radius: width / 2
                             color: playButton.hovered ? Qt.lighter(UiTheme.primary, 1.12) : UiTheme.primary
-                            border.width: playButton.visualFocus ? 2 : 0
-                            border.color: UiTheme.text
                         }
+                        FocusRing { shown: playButton.visualFocus; radius: width / 2; border.color: UiTheme.text }
                         contentItem: Item {
                             AppIcon {
                                 anchors.centerIn: parent
@@ -460,9 +485,8 @@ Page {
         background: Rectangle {
             radius: width / 2
             color: bar.hovered ? Qt.rgba(1, 1, 1, 0.08) : "transparent"
-            border.width: bar.visualFocus ? 1 : 0
-            border.color: UiTheme.primary
         }
+        FocusRing { shown: bar.visualFocus; radius: width / 2; inset: 0 }
         contentItem: Item {
             AppIcon {
                 anchors.centerIn: parent
@@ -504,9 +528,8 @@ Page {
             background: Rectangle {
                 radius: width / 2
                 color: modeButton.hovered ? Qt.rgba(1, 1, 1, 0.08) : "transparent"
-                border.width: modeButton.visualFocus ? 1 : 0
-                border.color: UiTheme.primary
             }
+            FocusRing { shown: modeButton.visualFocus; radius: width / 2; inset: 0 }
             contentItem: Item {
                 AppIcon {
                     anchors.centerIn: parent

@@ -30,21 +30,23 @@ AbstractButton {
     checked: heartState.favorite
 
     Accessible.role: Accessible.CheckBox
-    Accessible.name: EnglishTexts.text("tooltip_favorite")
+    Accessible.name: qsTrId("tooltip_favorite")
     Accessible.checked: heartState.favorite
+    Accessible.onPressAction: heartState.toggle()
+    Accessible.onToggleAction: heartState.toggle()
 
     ToolTip.visible: hovered
     ToolTip.delay: 600
-    ToolTip.text: EnglishTexts.text("tooltip_favorite")
+    ToolTip.text: qsTrId("tooltip_favorite")
 
     onClicked: heartState.toggle()
 
     background: Rectangle {
         radius: width / 2
         color: root.hovered || root.visualFocus ? root.hoverColor : "transparent"
-        border.width: root.visualFocus ? 1 : 0
-        border.color: root.subtitleColor
     }
+
+    FocusRing { shown: root.visualFocus; radius: width / 2; inset: 0 }
 
     contentItem: Item {
         WidgetIcon {

@@ -13,7 +13,8 @@ Item {
     // What the card blurs behind itself (the theme's scene in the main navigation); none: tint only.
     property Item blurSource: null
     readonly property alias miniState: mini
-    readonly property real cardHeight: 70
+    // Tall scripts (Nastaliq) make a taller card, so the artist line stays clear of the progress line.
+    readonly property real cardHeight: Math.max(70, info.implicitHeight + 12 + 14)
 
     implicitHeight: mini.hasSong ? cardHeight : 0
     height: implicitHeight
@@ -34,7 +35,7 @@ Item {
     Shortcut {
         sequence: "Space"
         context: Qt.WindowShortcut
-        enabled: root.visible && root.height > 0 && mini.hasSong
+        enabled: root.visible && root.height > 0 && mini.hasSong && AppRoutes.spaceIsFree(root.Window.activeFocusItem)
         onActivated: mini.togglePlayPause()
     }
 
@@ -55,10 +56,13 @@ Item {
         drag.maximumX: root.width
         drag.threshold: 12
         cursorShape: pressed && drag.active ? Qt.ClosedHandCursor
-                     : (containsMouse && mouseX < controls.x + card.x ? Qt.PointingHandCursor : Qt.ArrowCursor)
+                     : (containsMouse ? Qt.PointingHandCursor : Qt.ArrowCursor)
 
+        // A tap anywhere but on the transport opens the player; the row may be mirrored (right to
+        // left), so the transport's place is asked, not assumed.
         onClicked: mouse => {
-            if (mouse.x - card.x < controls.x)
+            const onControls = mapToItem(controls, mouse.x, mouse.y)
+            if (!controls.contains(onControls))
                 root.openPlayer()
         }
         onReleased: {
@@ -101,57 +105,89 @@ Item {
                 anchors.bottomMargin: 12
                 spacing: 12
 
-                Rectangle {
-                    Layout.preferredWidth: 46
-                    Layout.preferredHeight: 46
-                    radius: 16
-                    color: UiTheme.withAlpha(UiTheme.primary, 0.2)
-                    ArtworkWidget {
-                        objectName: "miniPlayerArtwork"
+                // The song: artwork, title and artist; a tap, Enter or a screen reader's press opens the
+                // player.
+                Item {
+                    id: info
+                    objectName: "miniPlayerInfo"
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    implicitHeight: Math.max(46, texts.implicitHeight)
+                    activeFocusOnTab: true
+                    Accessible.role: Accessible.Button
+                    Accessible.name: qsTrId("now_playing") + ": " + mini.title + ", " + mini.artist
+                    Accessible.focusable: true
+                    Accessible.onPressAction: root.openPlayer()
+                    Keys.onReturnPressed: root.openPlayer()
+                    Keys.onEnterPressed: root.openPlayer()
+                    FocusRing { shown: info.activeFocus; radius: 18; inset: -4 }
+
+                    RowLayout {
                         anchors.fill: parent
-                        radius: 16
-                        songId: mini.songId
-                        artworkUrl: mini.artworkUrl
-                        placeholder: Item {
-                            AppIcon {
-                                anchors.centerIn: parent
-                                iconName: mini.isRadio ? "radio" : "music_note"
-                                iconSize: 24
-                                color: UiTheme.primary
+                        spacing: 12
+
+                        Rectangle {
+                            Layout.preferredWidth: 46
+                            Layout.preferredHeight: 46
+                            radius: 16
+                            color: UiTheme.withAlpha(UiTheme.primary, 0.2)
+                            ArtworkWidget {
+                                objectName: "miniPlayerArtwork"
+                                anchors.fill: parent
+                                radius: 16
+                                songId: mini.songId
+                                artworkUrl: mini.artworkUrl
+                                placeholder: Item {
+                                    AppIcon {
+                                        anchors.centerIn: parent
+                                        iconName: mini.isRadio ? "radio" : "music_note"
+                                        iconSize: 24
+                                        color: UiTheme.primary
+                                    }
+                                }
+                            }
+                        }
+
+                        ColumnLayout {
+                            id: texts
+                            Layout.fillWidth: true
+                            spacing: 2
+                            Label {
+                                objectName: "miniPlayerTitle"
+                                Layout.fillWidth: true
+                                text: mini.title
+                                font.family: UiTheme.fontForText(text)
+                                horizontalAlignment: Text.AlignLeft
+                                color: UiTheme.text
+                                font.pixelSize: 14
+                                font.bold: true
+                                elide: Text.ElideRight
+                                maximumLineCount: 1
+                            }
+                            Label {
+                                objectName: "miniPlayerArtist"
+                                Layout.fillWidth: true
+                                // A song that could not be played says so here until another one plays.
+                                text: mini.errorText !== "" ? mini.errorText : mini.artist
+                                font.family: UiTheme.fontForText(text)
+                                horizontalAlignment: Text.AlignLeft
+                                color: mini.errorText !== "" ? "#FF8A80" : UiTheme.subtitle
+                                font.pixelSize: 12
+                                elide: Text.ElideRight
+                                maximumLineCount: 1
                             }
                         }
                     }
                 }
 
-                ColumnLayout {
-                    Layout.fillWidth: true
-                    spacing: 2
-                    Label {
-                        objectName: "miniPlayerTitle"
-                        Layout.fillWidth: true
-                        text: mini.title
-                        color: UiTheme.text
-                        font.pixelSize: 14
-                        font.bold: true
-                        elide: Text.ElideRight
-                        maximumLineCount: 1
-                    }
-                    Label {
-                        objectName: "miniPlayerArtist"
-                        Layout.fillWidth: true
-                        // A song that could not be played says so here until another one plays.
-                        text: mini.errorText !== "" ? mini.errorText : mini.artist
-                        color: mini.errorText !== "" ? "#FF8A80" : UiTheme.subtitle
-                        font.pixelSize: 12
-                        elide: Text.ElideRight
-                        maximumLineCount: 1
-                    }
-                }
-
+                // Media transport keeps its left-to-right order in right-to-left languages.
                 Row {
                     id: controls
+                    objectName: "miniPlayerControls"
                     spacing: 2
                     Layout.alignment: Qt.AlignVCenter
+                    LayoutMirroring.enabled: false
+                    LayoutMirroring.childrenInherit: true
 
                     MiniTransportButton {
                         objectName: "miniPrevious"
@@ -174,9 +210,8 @@ Item {
                         background: Rectangle {
                             radius: width / 2
                             color: playPause.hovered ? Qt.lighter(UiTheme.primary, 1.12) : UiTheme.primary
-                            border.width: playPause.visualFocus ? 2 : 0
-                            border.color: UiTheme.text
                         }
+                        FocusRing { shown: playPause.visualFocus; radius: width / 2; border.color: UiTheme.text }
                         contentItem: Item {
                             AppIcon {
                                 anchors.centerIn: parent
@@ -248,9 +283,8 @@ Item {
         background: Rectangle {
             radius: width / 2
             color: transport.hovered ? Qt.rgba(1, 1, 1, 0.08) : "transparent"
-            border.width: transport.visualFocus ? 1 : 0
-            border.color: UiTheme.primary
         }
+        FocusRing { shown: transport.visualFocus; radius: width / 2; inset: 0 }
         contentItem: Item {
             AppIcon {
                 anchors.centerIn: parent

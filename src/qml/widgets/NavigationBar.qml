@@ -53,20 +53,26 @@ FrostedPanel {
                 height: parent.height
                 focusPolicy: Qt.TabFocus
                 hoverEnabled: true
-                Accessible.name: label.text
+                Accessible.role: Accessible.PageTab
+                Accessible.name: qsTrId(item.modelData.labelKey)
+                Accessible.onPressAction: bar.itemClicked(index)
                 onClicked: bar.itemClicked(index)
 
                 contentItem: Item {
                     Rectangle {
                         id: pill
+                        objectName: "navPill"
                         anchors.centerIn: parent
                         height: 44
                         width: row.implicitWidth + 32
                         radius: 20
-                        color: item.selected ? UiTheme.withAlpha(UiTheme.primary, 0.2)
-                                             : (item.hovered ? Qt.rgba(1, 1, 1, 0.05) : "transparent")
+                        // Hover lights the pill, the selected one a little more.
+                        color: item.selected ? UiTheme.withAlpha(UiTheme.primary, item.hovered ? 0.3 : 0.2)
+                                             : (item.hovered ? Qt.rgba(1, 1, 1, 0.1) : "transparent")
                         Behavior on width { NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
                         Behavior on color { ColorAnimation { duration: 200 } }
+
+                        FocusRing { shown: item.visualFocus; radius: 22; inset: -2 }
 
                         Row {
                             id: row
@@ -76,7 +82,7 @@ FrostedPanel {
                                 anchors.verticalCenter: parent.verticalCenter
                                 iconName: item.modelData.icon
                                 iconSize: 22
-                                color: item.selected ? UiTheme.primary : UiTheme.subtitle
+                                color: item.selected ? UiTheme.primary : (item.hovered ? UiTheme.text : UiTheme.subtitle)
                                 Behavior on color { ColorAnimation { duration: 200 } }
                             }
                             Label {

@@ -24,7 +24,8 @@ AbstractButton {
     readonly property var fields: SongValues.toMap(song)
     readonly property alias heart: heartButton
 
-    implicitHeight: 66
+    // Tall scripts (Nastaliq) make taller rows rather than spill the artist line out of the row.
+    implicitHeight: Math.max(66, implicitContentHeight + topPadding + bottomPadding)
     implicitWidth: 360
     hoverEnabled: true
     focusPolicy: Qt.StrongFocus
@@ -34,14 +35,18 @@ AbstractButton {
 
     Accessible.role: Accessible.ListItem
     Accessible.name: (fields.title || "") + ", " + (fields.artist || "")
+    // A screen reader's "press" plays the row as a click does.
+    Accessible.onPressAction: if (tapAction) tapAction()
 
     onClicked: if (tapAction) tapAction()
+
+    // A list that moves its current row with the arrow keys sets this for the row it is on.
+    property bool keyboardCurrent: false
+    FocusRing { shown: root.visualFocus || (root.keyboardCurrent && root.activeFocus); inset: 0; color: "transparent"; border.color: root.primaryColor }
 
     background: Rectangle {
         radius: 12
         color: root.hovered || root.visualFocus ? root.hoverColor : "transparent"
-        border.width: root.visualFocus ? 1 : 0
-        border.color: root.primaryColor
     }
 
     contentItem: RowLayout {
@@ -64,8 +69,11 @@ AbstractButton {
             Layout.fillWidth: true
             spacing: 2
             Label {
+                objectName: "songTileTitle"
                 Layout.fillWidth: true
                 text: root.fields.title || ""
+                font.family: UiTheme.fontForText(text)
+                horizontalAlignment: Text.AlignLeft
                 color: root.textColor
                 font.pixelSize: 15
                 font.weight: Font.DemiBold
@@ -73,8 +81,11 @@ AbstractButton {
                 maximumLineCount: 1
             }
             Label {
+                objectName: "songTileArtist"
                 Layout.fillWidth: true
                 text: root.fields.artist || ""
+                font.family: UiTheme.fontForText(text)
+                horizontalAlignment: Text.AlignLeft
                 color: root.subtitleColor
                 font.pixelSize: 13
                 elide: Text.ElideRight
@@ -92,27 +103,33 @@ AbstractButton {
         }
 
         ToolButton {
+            id: addButton
             objectName: "songTileAdd"
             visible: root.addToPlaylistAction !== null && root.addToPlaylistAction !== undefined
             hoverEnabled: true
             ToolTip.visible: hovered
             ToolTip.delay: 600
-            ToolTip.text: "Add to playlist"
-            Accessible.name: "Add to playlist"
+            ToolTip.text: qsTrId("add_to_playlist")
+            Accessible.name: qsTrId("add_to_playlist")
+            Accessible.onPressAction: root.addToPlaylistAction()
             contentItem: WidgetIcon { name: "playlistAdd"; size: 22; color: root.subtitleColor }
             onClicked: root.addToPlaylistAction()
+            FocusRing { shown: addButton.visualFocus; radius: width / 2; inset: 0 }
         }
 
         ToolButton {
+            id: removeButton
             objectName: "songTileRemove"
             visible: root.removeAction !== null && root.removeAction !== undefined
             hoverEnabled: true
             ToolTip.visible: hovered
             ToolTip.delay: 600
-            ToolTip.text: "Remove"
-            Accessible.name: "Remove"
+            ToolTip.text: qsTrId("tooltip_remove")
+            Accessible.name: qsTrId("tooltip_remove")
+            Accessible.onPressAction: root.removeAction()
             contentItem: WidgetIcon { name: "close"; size: 20; color: root.subtitleColor }
             onClicked: root.removeAction()
+            FocusRing { shown: removeButton.visualFocus; radius: width / 2; inset: 0 }
         }
     }
 }

@@ -57,4 +57,14 @@ Item {
     Behavior on glow { ColorAnimation { duration: ui.themeAnimationMs } }
 
     function withAlpha(c, a) { return Qt.rgba(c.r, c.g, c.b, c.a * a) }
+
+    // Names from the user's files (songs, folders, albums) written in Latin letters keep the Latin face
+    // in a language whose own face is very tall (Nastaliq): their lines then fit rows and cards as in
+    // every other language, and only Urdu names take Urdu line heights.
+    readonly property string latinFontFamily: "Poppins"
+    function fontForText(text) {
+        if (fontFamily !== "Noto Nastaliq Urdu" || /[\u0600-\u06FF\u0750-\u077F\u08A0-\u08FF\uFB50-\uFDFF\uFE70-\uFEFF]/.test(text || ""))
+            return fontFamily
+        return latinFontFamily
+    }
 }

@@ -1,0 +1,180 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The running app driven as a screen reader drives it: through Qt's accessibility interface, with no
+// mouse event, and every accessible name in the user's language.
+#include "views_app.h"
+
+#include <QAccessible>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPointer>
+#include <QSet>
+
+#include <functional>
+
+using test_util::spinUntil;
+using views_test::ViewsApp;
+
+namespace {
+
+bool hasAction(QAccessibleInterface* iface, const QString& action) {
+    QAccessibleActionInterface* actions = iface ? iface->actionInterface() : nullptr;
+    return actions && actions->actionNames().contains(action);
+}
+
+bool isShown(QAccessibleInterface* iface) {
+    return iface->isValid() && !iface->state().invisible && !iface->rect().isEmpty();
+}
+
+/// Every shown element of the accessibility tree under @p root, depth first, as a screen reader lists them.
+void walk(QAccessibleInterface* root, const std::function<void(QAccessibleInterface*)>& visit,
+          int depth = 0) {
+    if (!root || depth > 60)
+        return;
+    for (int i = 0; i < root->childCount(); ++i) {
+        QAccessibleInterface* child = root->child(i);
+        if (!child || !isShown(child))
+            continue;
+        visit(child);
+        walk(child, visit, depth + 1);
+    }
+}
+
+/// The first shown element whose name starts with @p name and that offers the press action.
+QAccessibleInterface* pressable(QQuickWindow* window, const QString& name) {
+    QAccessibleInterface* found = nullptr;
+    walk(QAccessible::queryAccessibleInterface(window), [&](QAccessibleInterface* iface) {
+        if (!found && iface->text(QAccessible::Name).startsWith(name) &&
+            hasAction(iface, QAccessibleActionInterface::pressAction()))
+            found = iface;
+    });
+    return found;
+}
+
+bool press(QQuickWindow* window, const QString& name) {
+    QAccessibleInterface* target = nullptr;
+    if (!spinUntil([&] { return (target = pressable(window, name)) != nullptr; }, std::chrono::seconds(5)))
+        return false;
+    target->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    return true;
+}
+
+QString currentTitle() {
+    const auto song = PlayerService::instance().currentSong();
+    return song ? song->title : QString();
+}
+
+/// Every English text of the translation files: none of them may be a control's name in another
+/// language.
+QSet<QString> englishTexts() {
+    QFile file(QStringLiteral(":/assets/translations/en.json"));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    QSet<QString> texts;
+    const QJsonObject keys = QJsonDocument::fromJson(file.readAll()).object();
+    for (auto it = keys.begin(); it != keys.end(); ++it)
+        texts.insert(it.value().toString());
+    return texts;
+}
+
+class AccessibilityUi : public ::testing::Test {
+protected:
+    // Controls register with the accessibility tree only while an assistive technology is there.
+    void SetUp() override { QAccessible::setActive(true); }
+    void TearDown() override { QAccessible::setActive(false); }
+};
+
+} // namespace
+
+TEST_F(AccessibilityUi, aScreenReaderOpensAFolderPlaysASongAndOpensThePlayer) {
+    ViewsApp app;
+    ASSERT_TRUE(app.ready());
+    LibraryScreenState* library = app.library();
+    ASSERT_FALSE(library->folderOpen());
+
+    // The folder card answers "press" as it answers a click.
+    ASSERT_TRUE(press(app.window, QStringLiteral("Studio, ")));
+    ASSERT_TRUE(spinUntil([&] { return library->folderOpen(); }));
+    EXPECT_EQ(library->openFolderName(), QStringLiteral("Studio"));
+
+    // So does a song row: the folder's songs play from that row, once.
+    ASSERT_TRUE(press(app.window, QStringLiteral("Blue Hour")));
+    ASSERT_TRUE(spinUntil([&] { return currentTitle() == QStringLiteral("Blue Hour"); }));
+    EXPECT_EQ(PlayerService::instance().audioHandler()->songQueue().size(), 3);
+    // Titles sort the long one first, so Blue Hour is the second row.
+    EXPECT_EQ(PlayerService::instance().audioHandler()->currentIndex(), 1);
+
+    // The heart toggles the favorite.
+    QAccessibleInterface* heart = nullptr;
+    walk(QAccessible::queryAccessibleInterface(app.window), [&](QAccessibleInterface* iface) {
+        if (!heart && iface->role() == QAccessible::CheckBox &&
+            iface->text(QAccessible::Name) == ViewsApp::tr("tooltip_favorite"))
+            heart = iface;
+    });
+    ASSERT_NE(heart, nullptr);
+    QPointer<QObject> heartItem = heart->object();
+    heart->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_TRUE(spinUntil([&] { return heartItem && heartItem->property("favorite").toBool(); }));
+
+    // The mini player's song opens the player screen; the player's transport answers too.
+    ASSERT_TRUE(press(app.window, ViewsApp::tr("now_playing")));
+    ASSERT_TRUE(app.waitForPlayer());
+    ASSERT_TRUE(press(app.window, ViewsApp::tr("tooltip_pause")));
+    EXPECT_TRUE(spinUntil([&] { return !PlayerService::instance().player()->playing(); }));
+    ASSERT_TRUE(press(app.window, ViewsApp::tr("action_close")));
+    EXPECT_TRUE(app.waitForMainOnTop());
+
+    // Tabs and the navigation bar.
+    ASSERT_TRUE(press(app.window, ViewsApp::tr("tab_albums")));
+    EXPECT_TRUE(spinUntil([&] { return library->currentTab() == 1; }));
+    ASSERT_TRUE(press(app.window, ViewsApp::tr("tab_radio")));
+    QQuickItem* home = app.item(QStringLiteral("homeScreen"));
+    EXPECT_TRUE(spinUntil(
+        [&] { return home->property("homeState").value<QObject*>()->property("currentTab").toInt() == 1; }));
+    ASSERT_TRUE(press(app.window, ViewsApp::tr("nav_studio_fx")));
+    EXPECT_TRUE(spinUntil([&] {
+        return app.item(QStringLiteral("mainNavigation"))->property("selectedSection").toInt() == 1;
+    }));
+}
+
+// Every control a screen reader can act on has a name, and in Urdu none of them is English.
+TEST_F(AccessibilityUi, everyControlIsNamedInTheUsersLanguage) {
+    ViewsApp app(QStringLiteral("ur"));
+    ASSERT_TRUE(app.ready());
+    app.library()->openFolder(QStringLiteral("Studio"));
+    ASSERT_TRUE(app.playSomething());
+    QQuickItem* search = app.item(QStringLiteral("librarySearchField"));
+    ASSERT_NE(search, nullptr);
+    search->forceActiveFocus();
+    QTest::keyClick(app.window, Qt::Key_B);
+    ASSERT_TRUE(spinUntil([&] { return app.item(QStringLiteral("librarySearchClear")) != nullptr; }));
+
+    const QSet<QString> english = englishTexts();
+    auto checkAll = [&](const char* where) {
+        int controls = 0;
+        walk(QAccessible::queryAccessibleInterface(app.window), [&](QAccessibleInterface* iface) {
+            // Scroll bars are named by the list they scroll.
+            const bool control = iface->role() != QAccessible::ScrollBar &&
+                                 (hasAction(iface, QAccessibleActionInterface::pressAction()) ||
+                                  hasAction(iface, QAccessibleActionInterface::increaseAction()) ||
+                                  iface->role() == QAccessible::EditableText);
+            if (!control)
+                return;
+            ++controls;
+            const QString name = iface->text(QAccessible::Name);
+            EXPECT_FALSE(name.trimmed().isEmpty()) << where << ": role " << iface->role();
+            EXPECT_FALSE(english.contains(name)) << where << ": " << name.toStdString();
+        });
+        EXPECT_GT(controls, 10) << where;
+    };
+    checkAll("library folder");
+    // The song rows' add-to-playlist buttons read the translation.
+    const QString add = ViewsApp::tr("add_to_playlist");
+    EXPECT_NE(add, QStringLiteral("Add to playlist"));
+    EXPECT_NE(pressable(app.window, add), nullptr);
+    EXPECT_NE(pressable(app.window, ViewsApp::tr("tooltip_clear_search")), nullptr);
+
+    app.item(QStringLiteral("miniPlayerInfo"))->forceActiveFocus();
+    QTest::keyClick(app.window, Qt::Key_Return);
+    ASSERT_TRUE(app.waitForPlayer());
+    checkAll("player screen");
+}
