@@ -32,7 +32,8 @@ class PlayerFXService : public QObject {
     Q_PROPERTY(bool visualizerActive READ visualizerActive NOTIFY visualizerActiveChanged)
     Q_PROPERTY(int preset READ presetIndex NOTIFY presetChanged)
     Q_PROPERTY(bool orbit8d READ orbit8d NOTIFY orbit8dChanged)
-    Q_PROPERTY(QList<double> customEqualizerGains READ customEqualizerGains NOTIFY customEqualizerGainsChanged)
+    Q_PROPERTY(
+        QList<double> customEqualizerGains READ customEqualizerGains NOTIFY customEqualizerGainsChanged)
 public:
     static constexpr const char* beatSyncKey = "beatSyncLighting";
     static constexpr double orbitStep = 0.024;
@@ -67,7 +68,7 @@ public:
     /// The orbit clock's period; 30 ms unless a test shortens it.
     void setOrbitInterval(std::chrono::milliseconds interval) { _orbitTimer.setInterval(interval); }
     /// Back to the state of a fresh process (tests).
-    void resetForTesting();
+    void resetForTest();
 
 Q_SIGNALS:
     void beatSyncLightingChanged();

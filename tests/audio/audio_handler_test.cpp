@@ -6,6 +6,7 @@
 #include "platform/debug_log.h"
 #include "platform/platform.h"
 #include "support/audio_stream_server.h"
+#include "support/fresh_state.h"
 
 #include <QSignalSpy>
 
@@ -62,7 +63,7 @@ QString uriText(const QString& path) {
 class AudioHandlerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Platform::instance().preferencesStore = std::make_unique<MemoryPreferencesStore>();
+        test_util::freshState();
         DebugLog::clearRecent();
     }
     PreferencesStore& prefs() { return Platform::instance().preferences(); }

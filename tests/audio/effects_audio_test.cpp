@@ -9,12 +9,13 @@
 #include "services/audio_handler.h"
 #include "services/player_fx_service.h"
 #include "services/visualizer_service.h"
+#include "support/fresh_state.h"
 
 #include <QSignalSpy>
 #include <QTimer>
 
-#include <gst/gst.h>
 #include <QVariantMap>
+#include <gst/gst.h>
 
 #include <gtest/gtest.h>
 
@@ -30,7 +31,8 @@ using test_util::spinUntil;
 namespace {
 
 QString wavSink(const QString& out) {
-    return QStringLiteral("audioconvert ! audio/x-raw,format=S16LE ! wavenc ! filesink location=\"%1\"").arg(out);
+    return QStringLiteral("audioconvert ! audio/x-raw,format=S16LE ! wavenc ! filesink location=\"%1\"")
+        .arg(out);
 }
 
 /// Pink noise, the same samples every time it is read.
@@ -126,13 +128,11 @@ protected:
     void SetUp() override {
         Platform::instance().channelRegistry = std::make_unique<ChannelRegistry>();
         DesktopEffectsEngine::registerOn(Platform::instance().channels());
-        VisualizerService::instance().resetForTesting();
-        PlayerFXService::instance().resetForTesting();
+        test_util::resetServices();
         DebugLog::clearRecent();
     }
     void TearDown() override {
-        VisualizerService::instance().resetForTesting();
-        PlayerFXService::instance().resetForTesting();
+        test_util::resetServices();
         Platform::instance().channelRegistry = std::make_unique<ChannelRegistry>();
     }
 };
@@ -166,15 +166,19 @@ TEST_F(EffectsAudio, equalizerBandsLoudnessAndDisableChangeTheRenderedSignal) {
         const double hz = DesktopEffectsEngine::bandHz[c.band];
         // The middle bands are peaks (+12 dB at the centre); the outer two are shelves of the engine's
         // equalizer, which reach about half their gain at the corner.
-        EXPECT_GT(db(powerAt(*boosted, hz) / powerAt(*neutral, hz)), (c.band == 0 || c.band == 4) ? 4.0 : 9.0);
+        EXPECT_GT(db(powerAt(*boosted, hz) / powerAt(*neutral, hz)),
+                  (c.band == 0 || c.band == 4) ? 4.0 : 9.0);
         EXPECT_NEAR(db(powerAt(*boosted, c.farHz) / powerAt(*neutral, c.farHz)), 0.0, 1.5);
     }
 
     const auto restored = render(noise, QStringLiteral("restored"), [](int session) {
         call(QStringLiteral("setEqualizerGains"),
-             {{QStringLiteral("sessionId"), session}, {QStringLiteral("gains"), QVariantList{12, -12, 6, 6, 12}}});
-        call(QStringLiteral("setLoudnessGain"), {{QStringLiteral("sessionId"), session}, {QStringLiteral("gainMb"), 900}});
-        call(QStringLiteral("set8dOrbit"), {{QStringLiteral("enabled"), true}, {QStringLiteral("pan"), 0.7},
+             {{QStringLiteral("sessionId"), session},
+              {QStringLiteral("gains"), QVariantList{12, -12, 6, 6, 12}}});
+        call(QStringLiteral("setLoudnessGain"),
+             {{QStringLiteral("sessionId"), session}, {QStringLiteral("gainMb"), 900}});
+        call(QStringLiteral("set8dOrbit"), {{QStringLiteral("enabled"), true},
+                                            {QStringLiteral("pan"), 0.7},
                                             {QStringLiteral("sessionId"), session}});
         call(QStringLiteral("disableFx"));
     });
@@ -196,9 +200,11 @@ TEST_F(EffectsAudio, loudnessGainRaisesTheLevelWithoutClipping) {
     EXPECT_GT(rms(*loud, 0) / rms(*plain, 0), 1.5);
     EXPECT_LT(peak(*loud), 0.9995); // the limiter keeps the boosted peaks below full scale
     // Without a session a boost is refused and a reset is harmless.
-    EXPECT_EQ(call(QStringLiteral("setLoudnessGain"), {{QStringLiteral("sessionId"), 0}, {QStringLiteral("gainMb"), 300}}),
+    EXPECT_EQ(call(QStringLiteral("setLoudnessGain"),
+                   {{QStringLiteral("sessionId"), 0}, {QStringLiteral("gainMb"), 300}}),
               QVariant(false));
-    EXPECT_EQ(call(QStringLiteral("setLoudnessGain"), {{QStringLiteral("sessionId"), 0}, {QStringLiteral("gainMb"), 0}}),
+    EXPECT_EQ(call(QStringLiteral("setLoudnessGain"),
+                   {{QStringLiteral("sessionId"), 0}, {QStringLiteral("gainMb"), 0}}),
               QVariant(true));
 }
 

@@ -7,6 +7,7 @@
 #include "platform/platform.h"
 #include "services/history_service.h"
 #include "services/local_music_service.h"
+#include "support/fresh_state.h"
 
 #include <QDir>
 #include <QFile>
@@ -35,9 +36,7 @@ public:
 class PlayerServiceTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        auto store = std::make_unique<CountingStore>();
-        prefs = store.get();
-        Platform::instance().preferencesStore = std::move(store);
+        prefs = &test_util::freshState(std::make_unique<CountingStore>());
         DebugLog::clearRecent();
         qputenv("HOME", home.path().toUtf8());
         qunsetenv("USERPROFILE");
