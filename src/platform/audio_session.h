@@ -8,12 +8,6 @@ struct AudioSessionConfiguration {
     enum class Category { ambient, playback } category = Category::playback;
     int categoryOptions = 2; ///< 2: duck other audio
     enum class Mode { defaultMode } mode = Mode::defaultMode;
-    // Android-only parts, kept so that the configuration reads the same on every platform.
-    enum class ContentType { music } contentType = ContentType::music;
-    enum class Usage { media } usage = Usage::media;
-    int flags = 0;
-    enum class FocusGain { gain } focusGain = FocusGain::gain;
-    bool pauseWhenDucked = true;
 };
 
 /// The operating system's audio session: configured once at start-up, activated before playing.

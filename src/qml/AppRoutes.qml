@@ -1,14 +1,12 @@
 pragma Singleton
 import QtQuick
+import Tembro
 
 // Pushed pages (the player, an album, a playlist …) go onto the app's route stack through here, so a
 // view deep inside the main navigation need not know where the stack lives.
 QtObject {
     // Set by the app root once its stack exists.
     property var stack: null
-    // Pages that want the back gesture first (a library folder that is open, say) register a
-    // function here; it answers true when it handled the gesture.
-    property var backHandlers: []
 
     // Space presses the button that has the keyboard's focus (Tab reaches every control); anywhere
     // else it plays and pauses. Buttons are told apart by a property only they have.
@@ -27,25 +25,22 @@ QtObject {
             stack.pop()
     }
 
+    // Pages that want the back gesture first (a library folder that is open, say) register a
+    // function here; it answers true when it handled the gesture. BackNavigation keeps the order.
     function addBackHandler(handler) {
-        backHandlers = backHandlers.concat([handler])
+        BackNavigation.addHandler(handler)
     }
 
     function removeBackHandler(handler) {
-        backHandlers = backHandlers.filter(h => h !== handler)
+        BackNavigation.removeHandler(handler)
     }
 
-    // The system back: the newest handler that takes it wins; otherwise a pushed page closes.
-    // Answers false when nothing took it, so the main navigation can act.
+    // The system back. Answers false when nothing took it.
     function back() {
-        for (let i = backHandlers.length - 1; i >= 0; --i) {
-            if (backHandlers[i]())
-                return true
-        }
-        if (stack && stack.depth > 1 && stack.currentItem && stack.currentItem.objectName !== "mainNavigation") {
+        const front = stack && stack.currentItem ? stack.currentItem.objectName : "mainNavigation"
+        const outcome = BackNavigation.back(stack ? stack.depth : 0, front)
+        if (outcome === BackNavigation.ClosePage)
             stack.pop()
-            return true
-        }
-        return false
+        return outcome !== BackNavigation.NotTaken
     }
 }

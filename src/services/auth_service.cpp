@@ -4,6 +4,6 @@
 QCoro::Task<> AuthService::syncProfileToCloud(ProfilePatch patch) {
     if (syncObserver)
         syncObserver(patch);
-    // Sign-in and the upload itself are not built yet: a signed-out user has nothing to upload.
+    // Nobody is signed in, and a signed-out user has nothing to upload.
     co_return;
 }

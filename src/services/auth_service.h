@@ -9,8 +9,8 @@
 #include <functional>
 #include <optional>
 
-/// The account service. For now it holds only what the stores call: the switch that stops uploads and
-/// the entry point of the profile upload, which the sign-in work fills in.
+/// The account service as the stores see it: the switch that stops uploads and the entry point of the
+/// profile upload. There is no sign-in, so nothing leaves the machine.
 class AuthService {
 public:
     /// While true nothing is uploaded, and the stores skip their sync calls. Set while a server profile

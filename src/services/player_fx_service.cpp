@@ -55,7 +55,7 @@ KorvaneAudioHandler* PlayerFXService::audioHandler() const {
     return _handler.data();
 }
 
-void PlayerFXService::resetForTesting() {
+void PlayerFXService::resetForTest() {
     _orbitTimer.stop();
     _orbitTimer.setInterval(30);
     _orbitPhase = 0.0;

@@ -69,7 +69,7 @@ public:
     /// The orbit clock's period; 30 ms unless a test shortens it.
     void setOrbitInterval(std::chrono::milliseconds interval) { _orbitTimer.setInterval(interval); }
     /// Back to the state of a fresh process (tests).
-    void resetForTesting();
+    void resetForTest();
 
 Q_SIGNALS:
     void beatSyncLightingChanged();

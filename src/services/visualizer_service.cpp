@@ -50,7 +50,7 @@ VisualizerService& VisualizerService::instance() {
     return *service;
 }
 
-void VisualizerService::resetForTesting() {
+void VisualizerService::resetForTest() {
     if (_levelSubscription)
         delete _levelSubscription.data();
     _levelSubscription = nullptr;
@@ -100,13 +100,15 @@ void VisualizerService::start(std::optional<int> sessionId) {
 
 void VisualizerService::stop() {
     _setBassLevel(0.0);
-    fireAndForget(sendLogged(QStringLiteral("stop"), QVariant(), QStringLiteral("VisualizerService stop error: ")),
-                  QString());
+    fireAndForget(
+        sendLogged(QStringLiteral("stop"), QVariant(), QStringLiteral("VisualizerService stop error: ")),
+        QString());
 }
 
 QCoro::Task<> VisualizerService::disableFx() {
     try {
-        co_await Platform::instance().channels().invokeMethod(methodChannelName(), QStringLiteral("disableFx"));
+        co_await Platform::instance().channels().invokeMethod(methodChannelName(),
+                                                              QStringLiteral("disableFx"));
     } catch (...) {
     }
 }
@@ -153,8 +155,8 @@ QCoro::Task<> VisualizerService::set8dOrbit(bool enabled, double pan) {
     args.insert(QStringLiteral("pan"), pan);
     args.insert(QStringLiteral("sessionId"), _sessionId.value_or(0));
     try {
-        co_await Platform::instance().channels().invokeMethod(methodChannelName(), QStringLiteral("set8dOrbit"),
-                                                              args);
+        co_await Platform::instance().channels().invokeMethod(methodChannelName(),
+                                                              QStringLiteral("set8dOrbit"), args);
     } catch (...) {
     }
 }

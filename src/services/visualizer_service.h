@@ -46,7 +46,7 @@ public:
     QCoro::Task<> set8dOrbit(bool enabled, double pan);
 
     /// Back to the state of a fresh process, dropping the level subscription (tests).
-    void resetForTesting();
+    void resetForTest();
 
 Q_SIGNALS:
     void bassLevelChanged();

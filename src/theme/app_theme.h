@@ -4,11 +4,9 @@
 #include "theme/theme_type.h"
 
 #include <QColor>
-#include <QFile>
 #include <QList>
 #include <QObject>
 #include <QPointF>
-#include <QUrl>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
@@ -31,8 +29,31 @@ struct ThemeShadow {
     qreal spreadRadius = 0;
 };
 
+/// The colours, gradients, card shadow and scene of one theme: one row of the palette table.
+struct ThemePalette {
+    AppThemeType type;
+    QColor background;
+    QColor card;
+    QColor primary;
+    QColor secondary;
+    QColor cardBorder;
+    QColor subtitle;
+    QColor sliderInactive;
+    QColor glow;
+    qreal shadowBlur = 0;
+    qreal shadowSpread = 0;
+    ThemeGradient title;
+    ThemeGradient album;
+    /// The animated background painted behind the main screens ("StarsBackground").
+    const char* scene = "";
+};
+
+/// The palettes of all 19 themes, in picker order.
+const QList<ThemePalette>& themePalettes();
+
 /// One visual theme: a fixed set of colours, gradients and a card shadow, plus the animated scene
-/// painted behind the main screens. Themes are stateless constants; QML reads them as properties.
+/// painted behind the main screens. Themes are constants made from their palette; QML reads them as
+/// properties.
 class AppTheme : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -55,45 +76,39 @@ class AppTheme : public QObject {
     Q_PROPERTY(bool titleGradientDiagonal READ titleGradientDiagonal CONSTANT)
     Q_PROPERTY(QVariantList albumGradientColors READ albumGradientColors CONSTANT)
     Q_PROPERTY(bool albumGradientDiagonal READ albumGradientDiagonal CONSTANT)
-    Q_PROPERTY(QUrl backgroundScene READ backgroundScene CONSTANT)
+    Q_PROPERTY(QString backgroundScene READ backgroundScene CONSTANT)
 
 public:
-    using QObject::QObject;
+    explicit AppTheme(const ThemePalette& palette, QObject* parent = nullptr)
+        : QObject(parent), _palette(palette) {}
 
-    virtual AppThemeType type() const = 0;
+    AppThemeType type() const { return _palette.type; }
     QString name() const { return appThemeTypeName(type()); }
 
-    virtual QColor backgroundColor() const = 0;
-    virtual QColor primaryColor() const = 0;
-    virtual QColor secondaryColor() const = 0;
-    virtual QColor cardColor() const = 0;
-    virtual QColor cardBorderColor() const = 0;
-    virtual QColor textColor() const { return QColor(0xFF, 0xFF, 0xFF); }
-    virtual QColor subtitleColor() const = 0;
-    virtual QColor iconColor() const = 0;
-    virtual QColor sliderActiveColor() const = 0;
-    virtual QColor sliderInactiveColor() const = 0;
-    virtual ThemeGradient titleGradient() const = 0;
-    virtual ThemeGradient albumGradient() const = 0;
-    virtual QColor glowColor() const = 0;
+    QColor backgroundColor() const { return _palette.background; }
+    QColor primaryColor() const { return _palette.primary; }
+    QColor secondaryColor() const { return _palette.secondary; }
+    QColor cardColor() const { return _palette.card; }
+    QColor cardBorderColor() const { return _palette.cardBorder; }
+    QColor textColor() const { return QColor(0xFF, 0xFF, 0xFF); }
+    QColor subtitleColor() const { return _palette.subtitle; }
+    QColor iconColor() const { return white(0xE6); }
+    QColor sliderActiveColor() const { return _palette.primary; }
+    QColor sliderInactiveColor() const { return _palette.sliderInactive; }
+    ThemeGradient titleGradient() const { return _palette.title; }
+    ThemeGradient albumGradient() const { return _palette.album; }
+    QColor glowColor() const { return _palette.glow; }
     /// The card shadow: a list of one shadow in the glow colour.
-    virtual QList<ThemeShadow> cardShadow() const = 0;
-
-    /**
-     * @brief The QML scene painted behind the main screens, with the content on top.
-     *
-     * By default the view named after the type ("StarsBackground", "DeepOceanBackground") when the
-     * module holds one; empty otherwise, and ThemeBackground then paints backgroundColor alone.
-     */
-    virtual QUrl backgroundScene() const {
-        QString view = name();
-        view[0] = view[0].toUpper();
-        const QString path = QStringLiteral(":/Tembro/%1Background.qml").arg(view);
-        return QFile::exists(path) ? QUrl(QStringLiteral("qrc") + path) : QUrl();
+    QList<ThemeShadow> cardShadow() const {
+        return {{_palette.glow, _palette.shadowBlur, _palette.shadowSpread}};
     }
 
-    qreal shadowBlurRadius() const { return cardShadow().value(0).blurRadius; }
-    qreal shadowSpreadRadius() const { return cardShadow().value(0).spreadRadius; }
+    /// @brief The name of the animated scene painted behind the main screens, with the content on top
+    /// (a `SceneBackground`'s scene, "StarsBackground").
+    QString backgroundScene() const { return QString::fromLatin1(_palette.scene); }
+
+    qreal shadowBlurRadius() const { return _palette.shadowBlur; }
+    qreal shadowSpreadRadius() const { return _palette.shadowSpread; }
     QVariantList titleGradientColors() const { return toVariant(titleGradient()); }
     bool titleGradientDiagonal() const {
         return titleGradient().direction == ThemeGradient::Direction::topLeftToBottomRight;
@@ -119,7 +134,9 @@ private:
             list << QVariant::fromValue(c);
         return list;
     }
+
+    const ThemePalette& _palette;
 };
 
-/// The theme object of @p type: one constant instance per theme class, alive for the whole process.
+/// The theme object of @p type: one constant instance per palette, alive for the whole process.
 AppTheme* appThemeFor(AppThemeType type);

@@ -1,25 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "widgets/animated_background.h"
 
-#include "widgets/aurora_background.h"
-#include "widgets/autumn_background.h"
-#include "widgets/bubbles_background.h"
-#include "widgets/cyberpunk_grid_background.h"
-#include "widgets/dark_red_background.h"
-#include "widgets/deep_ocean_abyss_background.h"
-#include "widgets/eclipse_background.h"
-#include "widgets/ember_background.h"
-#include "widgets/emerald_matrix_background.h"
-#include "widgets/frost_glass_background.h"
-#include "widgets/galaxy_background.h"
-#include "widgets/midnight_neon_background.h"
-#include "widgets/ocean_background.h"
-#include "widgets/royal_amethyst_background.h"
-#include "widgets/sakura_background.h"
-#include "widgets/solar_flare_background.h"
-#include "widgets/stars_background.h"
-#include "widgets/sunset_vibe_background.h"
-#include "widgets/volcano_background.h"
+#include "widgets/scene_painters.h"
 
 #include <QQuickWindow>
 #include <QVariantAnimation>
@@ -51,22 +33,50 @@ double SceneDefinition::progressFor(double v, bool boosted) const {
 
 namespace {
 
-using Factory = SceneDefinition (*)();
+SceneBaseLayer noBase() {
+    return {};
+}
+SceneBaseLayer linear(QRgb top, QRgb bottom) {
+    return {SceneBaseLayer::Kind::linearTopToBottom, top, bottom};
+}
+SceneBaseLayer radial(QRgb inner, QRgb outer, QPointF centre, double radius) {
+    return {SceneBaseLayer::Kind::radial, inner, outer, centre, radius};
+}
 
-// Theme order, so that tests and screenshots list the scenes as the settings picker does.
-constexpr Factory sceneFactories[] = {
-    starsBackground,         galaxyBackground,       auroraBackground,     sakuraBackground,
-    oceanBackground,         autumnBackground,       bubblesBackground,    emberBackground,
-    emeraldMatrixBackground, midnightNeonBackground, sunsetVibeBackground, royalAmethystBackground,
-    cyberpunkGridBackground, frostGlassBackground,   solarFlareBackground, deepOceanAbyssBackground,
-    volcanoBackground,       eclipseBackground,      darkRedBackground,
-};
+const QList<SceneDefinition>& sceneTable() {
+    // Theme order, so that tests and screenshots list the scenes as the settings picker does. Columns:
+    // name, period (ms), boost speed, forwards and back, base layer, sized by child, fills area, painter.
+    // The painters are stateless and live as long as the process.
+    // clang-format off
+    static const QList<SceneDefinition> scenes = {
+        {QStringLiteral("StarsBackground"),          20000, 1.6, false, linear(0x040614, 0x010204),                  false, false, new StarsPainter},
+        {QStringLiteral("GalaxyBackground"),         30000, 1.7, false, radial(0x1B0A38, 0x030108, {0.5, 0.5}, 1.5), false, false, new GalaxyPainter},
+        {QStringLiteral("AuroraBackground"),         12000, 0,   false, linear(0x02131C, 0x010408),                  false, false, new AuroraPainter},
+        {QStringLiteral("SakuraBackground"),         10000, 1.6, false, linear(0x180A14, 0x0A0308),                  false, false, new SakuraPainter},
+        {QStringLiteral("OceanBackground"),          8000,  1.6, false, linear(0x03162C, 0x01060E),                  false, false, new OceanPainter},
+        {QStringLiteral("AutumnBackground"),         10000, 0,   false, noBase(),                                     false, true,  new AutumnPainter},
+        {QStringLiteral("BubblesBackground"),        9000,  1.6, false, linear(0x04151F, 0x010609),                  false, false, new BubblesPainter},
+        {QStringLiteral("EmberBackground"),          7000,  1.8, false, radial(0x220C04, 0x080201, {0.5, 1.0}, 1.3), false, false, new EmberPainter},
+        {QStringLiteral("EmeraldMatrixBackground"),  5000,  1.9, false, linear(0x021008, 0x000502),                  false, false, new MatrixPainter},
+        {QStringLiteral("MidnightNeonBackground"),   6000,  1.8, true,  radial(0x240A38, 0x08020F, {0.5, 0.5}, 1.3), false, false, new MidnightNeonPainter},
+        {QStringLiteral("SunsetVibeBackground"),     12000, 1.6, false, noBase(),                                     true,  false, new SunsetPainter},
+        {QStringLiteral("RoyalAmethystBackground"),  9000,  1.7, false, radial(0x261042, 0x090314, {1.0, 0.0}, 1.4), false, false, new AmethystPainter},
+        {QStringLiteral("CyberpunkGridBackground"),  5000,  1.8, false, linear(0x041018, 0x020508),                  false, false, new CyberpunkPainter},
+        {QStringLiteral("FrostGlassBackground"),     8000,  1.5, false, linear(0x06101E, 0x02050A),                  false, false, new FrostPainter},
+        {QStringLiteral("SolarFlareBackground"),     8000,  0,   false, radial(0x3D0E02, 0x0A0201, {0.5, 1.0}, 1.3), false, false, new SolarPainter},
+        {QStringLiteral("DeepOceanAbyssBackground"), 9000,  1.5, false, noBase(),                                     true,  false, new AbyssPainter},
+        {QStringLiteral("VolcanoBackground"),        6000,  0,   false, radial(0x2C0A0A, 0x0C0202, {0.5, 1.0}, 1.3), false, false, new VolcanoPainter},
+        {QStringLiteral("EclipseBackground"),        14000, 1.6, false, noBase(),                                     true,  false, new EclipsePainter},
+        {QStringLiteral("DarkRedBackground"),        9000,  1.7, false, noBase(),                                     true,  false, new DarkRedPainter},
+    };
+    // clang-format on
+    return scenes;
+}
 
 } // namespace
 
 std::optional<SceneDefinition> sceneDefinition(const QString& name) {
-    for (Factory f : sceneFactories) {
-        SceneDefinition d = f();
+    for (const SceneDefinition& d : sceneTable()) {
         if (d.name == name)
             return d;
     }
@@ -75,8 +85,8 @@ std::optional<SceneDefinition> sceneDefinition(const QString& name) {
 
 QStringList sceneNames() {
     QStringList names;
-    for (Factory f : sceneFactories)
-        names << f().name;
+    for (const SceneDefinition& d : sceneTable())
+        names << d.name;
     return names;
 }
 
@@ -112,7 +122,7 @@ void AnimatedBackground::setScene(const QString& name) {
         _controller->setEndValue(twoWay ? 0.0 : 1.0);
         // Backgrounds whose painter fills the area draw every pixel: no blending with what lies below.
         setOpaquePainting(_definition->sizedByChild || _definition->base.kind != SceneBaseLayer::Kind::none ||
-                          _definition->name == QLatin1String("AutumnBackground"));
+                          _definition->fillsArea);
     }
     _value = 0;
     _baseCache = QImage();

@@ -34,6 +34,7 @@ struct SceneDefinition {
     bool forwardsAndBack = false;
     SceneBaseLayer base;       ///< Kind::none when the painter fills the area itself
     bool sizedByChild = false; ///< the painter sits directly behind the child and takes its size
+    bool fillsArea = false;    ///< with no base layer, the painter itself covers every pixel of its area
     const ScenePainter* painter = nullptr;
 
     bool reacts() const { return boostSpeed > 0; }

@@ -12,10 +12,6 @@ AppUiListenable& AppUiListenable::instance() {
     return *listenable;
 }
 
-AppUiListenable& appUiListenable() {
-    return AppUiListenable::instance();
-}
-
 AppUiListenable* AppUiListenable::create(QQmlEngine*, QJSEngine*) {
     QJSEngine::setObjectOwnership(&instance(), QJSEngine::CppOwnership);
     return &instance();

@@ -23,6 +23,7 @@ class AppUiListenable : public QObject {
     Q_PROPERTY(QString languageCode READ languageCode NOTIFY changed)
 
 public:
+    /// The process-wide notifier; QML's AppUi is the same object.
     static AppUiListenable& instance();
     static AppUiListenable* create(QQmlEngine*, QJSEngine*);
 
@@ -42,6 +43,3 @@ private:
     void _notify();
     int _revision = 0;
 };
-
-/// The process-wide listenable that fires when the theme or the language changes.
-AppUiListenable& appUiListenable();

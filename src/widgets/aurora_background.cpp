@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "widgets/aurora_background.h"
+#include "widgets/scene_painters.h"
 
 #include <QPainterPath>
 
@@ -19,17 +19,4 @@ void AuroraPainter::paint(QPainter& painter, double w, double h, double p, bool 
             path.lineTo(x, c + 50 * std::sin(0.008 * x + e) + 30 * std::cos(0.015 * x - 0.8 * e));
         painter.drawPath(path);
     }
-}
-
-SceneDefinition auroraBackground() {
-    static const AuroraPainter painter;
-    SceneDefinition d;
-    d.name = QStringLiteral("AuroraBackground");
-    d.periodMs = 12000;
-    d.boostSpeed = 0;
-    d.forwardsAndBack = false;
-    d.base = {SceneBaseLayer::Kind::linearTopToBottom, 0x02131C, 0x010408};
-    d.sizedByChild = false;
-    d.painter = &painter;
-    return d;
 }

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "widgets/autumn_background.h"
+#include "widgets/scene_painters.h"
 
 #include <QPainterPath>
 
@@ -25,17 +25,4 @@ void AutumnPainter::paint(QPainter& painter, double w, double h, double p, bool 
         painter.drawRoundedRect(QRectF(-6, -3, 12, 6), 3, 3);
         painter.restore();
     }
-}
-
-SceneDefinition autumnBackground() {
-    static const AutumnPainter painter;
-    SceneDefinition d;
-    d.name = QStringLiteral("AutumnBackground");
-    d.periodMs = 10000;
-    d.boostSpeed = 0;
-    d.forwardsAndBack = false;
-    d.base = {};
-    d.sizedByChild = false;
-    d.painter = &painter;
-    return d;
 }

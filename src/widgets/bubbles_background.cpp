@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "widgets/bubbles_background.h"
+#include "widgets/scene_painters.h"
 
 #include <QPainterPath>
 
@@ -18,17 +18,4 @@ void BubblesPainter::paint(QPainter& painter, double w, double h, double p, bool
         const double radius = (3 + 2.5 * (i % 4)) * (boosted ? 1.3 : 1.0);
         painter.drawEllipse(QPointF(x0 * w + s * amplitude, (1 - f) * h), radius, radius);
     }
-}
-
-SceneDefinition bubblesBackground() {
-    static const BubblesPainter painter;
-    SceneDefinition d;
-    d.name = QStringLiteral("BubblesBackground");
-    d.periodMs = 9000;
-    d.boostSpeed = 1.6;
-    d.forwardsAndBack = false;
-    d.base = {SceneBaseLayer::Kind::linearTopToBottom, 0x04151F, 0x010609};
-    d.sizedByChild = false;
-    d.painter = &painter;
-    return d;
 }

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "widgets/cyberpunk_grid_background.h"
+#include "widgets/scene_painters.h"
 
 #include <QPainterPath>
 
@@ -9,17 +9,4 @@ void CyberpunkPainter::paint(QPainter& painter, double w, double h, double p, bo
     const double offset = scene::mod(50 * p, 40);
     for (double y = 0.5 * h + offset + (boosted ? 4 * a : 0.0); y < h; y += 40)
         painter.drawLine(QPointF(0, y), QPointF(w, y));
-}
-
-SceneDefinition cyberpunkGridBackground() {
-    static const CyberpunkPainter painter;
-    SceneDefinition d;
-    d.name = QStringLiteral("CyberpunkGridBackground");
-    d.periodMs = 5000;
-    d.boostSpeed = 1.8;
-    d.forwardsAndBack = false;
-    d.base = {SceneBaseLayer::Kind::linearTopToBottom, 0x041018, 0x020508};
-    d.sizedByChild = false;
-    d.painter = &painter;
-    return d;
 }

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "widgets/dark_red_background.h"
+#include "widgets/scene_painters.h"
 
 #include <QPainterPath>
 
@@ -30,17 +30,4 @@ void DarkRedPainter::paint(QPainter& painter, double w, double h, double p, bool
         fillCircle(painter, e, (1 + 3.5 * z) * scale,
                    scene::color(i % 3 == 0 ? scene::white : scene::redAccent, 0.3 + 0.7 * q));
     }
-}
-
-SceneDefinition darkRedBackground() {
-    static const DarkRedPainter painter;
-    SceneDefinition d;
-    d.name = QStringLiteral("DarkRedBackground");
-    d.periodMs = 9000;
-    d.boostSpeed = 1.7;
-    d.forwardsAndBack = false;
-    d.base = {};
-    d.sizedByChild = true;
-    d.painter = &painter;
-    return d;
 }

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "widgets/deep_ocean_abyss_background.h"
+#include "widgets/scene_painters.h"
 
 #include <QPainterPath>
 
@@ -31,17 +31,4 @@ void AbyssPainter::paint(QPainter& painter, double w, double h, double p, bool b
                         h - scene::mod(y0 * h + p * h * speed, h));
         fillCircle(painter, c, (1.5 + 4 * z) * scale, bubble);
     }
-}
-
-SceneDefinition deepOceanAbyssBackground() {
-    static const AbyssPainter painter;
-    SceneDefinition d;
-    d.name = QStringLiteral("DeepOceanAbyssBackground");
-    d.periodMs = 9000;
-    d.boostSpeed = 1.5;
-    d.forwardsAndBack = false;
-    d.base = {};
-    d.sizedByChild = true;
-    d.painter = &painter;
-    return d;
 }

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "widgets/eclipse_background.h"
+#include "widgets/scene_painters.h"
 
 #include <QPainterPath>
 
@@ -33,17 +33,4 @@ void EclipsePainter::paint(QPainter& painter, double w, double h, double p, bool
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(scene::color(scene::cyanAccent, 0.85), boosted ? 3.5 : 2));
     painter.drawEllipse(c, 82, 82);
-}
-
-SceneDefinition eclipseBackground() {
-    static const EclipsePainter painter;
-    SceneDefinition d;
-    d.name = QStringLiteral("EclipseBackground");
-    d.periodMs = 14000;
-    d.boostSpeed = 1.6;
-    d.forwardsAndBack = false;
-    d.base = {};
-    d.sizedByChild = true;
-    d.painter = &painter;
-    return d;
 }

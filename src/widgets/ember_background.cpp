@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "widgets/ember_background.h"
+#include "widgets/scene_painters.h"
 
 #include <QPainterPath>
 
@@ -17,17 +17,4 @@ void EmberPainter::paint(QPainter& painter, double w, double h, double p, bool b
         fillCircle(painter, c, (1.2 + 0.6 * (i % 3)) * scale,
                    scene::color(i % 2 == 1 ? 0xFFC107 : 0xFF6D00, (1 - f) * brightness));
     }
-}
-
-SceneDefinition emberBackground() {
-    static const EmberPainter painter;
-    SceneDefinition d;
-    d.name = QStringLiteral("EmberBackground");
-    d.periodMs = 7000;
-    d.boostSpeed = 1.8;
-    d.forwardsAndBack = false;
-    d.base = {SceneBaseLayer::Kind::radial, 0x220C04, 0x080201, {0.5, 1.0}, 1.3};
-    d.sizedByChild = false;
-    d.painter = &painter;
-    return d;
 }

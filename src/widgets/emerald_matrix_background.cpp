@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "widgets/emerald_matrix_background.h"
+#include "widgets/scene_painters.h"
 
 #include <QPainterPath>
 
@@ -18,17 +18,4 @@ void MatrixPainter::paint(QPainter& painter, double w, double h, double p, bool 
         painter.setPen(QPen(QBrush(g), width, Qt::SolidLine, Qt::FlatCap));
         painter.drawLine(QPointF(x, y - 100), QPointF(x, y));
     }
-}
-
-SceneDefinition emeraldMatrixBackground() {
-    static const MatrixPainter painter;
-    SceneDefinition d;
-    d.name = QStringLiteral("EmeraldMatrixBackground");
-    d.periodMs = 5000;
-    d.boostSpeed = 1.9;
-    d.forwardsAndBack = false;
-    d.base = {SceneBaseLayer::Kind::linearTopToBottom, 0x021008, 0x000502};
-    d.sizedByChild = false;
-    d.painter = &painter;
-    return d;
 }

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "widgets/frost_glass_background.h"
+#include "widgets/scene_painters.h"
 
 #include <QPainterPath>
 
@@ -16,17 +16,4 @@ void FrostPainter::paint(QPainter& painter, double w, double h, double p, bool b
         path.lineTo(c - b, h);
         painter.drawPath(path);
     }
-}
-
-SceneDefinition frostGlassBackground() {
-    static const FrostPainter painter;
-    SceneDefinition d;
-    d.name = QStringLiteral("FrostGlassBackground");
-    d.periodMs = 8000;
-    d.boostSpeed = 1.5;
-    d.forwardsAndBack = false;
-    d.base = {SceneBaseLayer::Kind::linearTopToBottom, 0x06101E, 0x02050A};
-    d.sizedByChild = false;
-    d.painter = &painter;
-    return d;
 }

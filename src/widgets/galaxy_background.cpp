@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "widgets/galaxy_background.h"
+#include "widgets/scene_painters.h"
 
 #include <QPainterPath>
 
@@ -43,17 +43,4 @@ void GalaxyPainter::paint(QPainter& painter, double w, double h, double p, bool 
         c.setAlphaF(float(std::clamp((0.75 * m + 0.1) * (0.4 + 0.6 * q), 0.0, 1.0)));
         fillCircle(painter, {x, y}, (1 + 2.2 * z) * scale, c);
     }
-}
-
-SceneDefinition galaxyBackground() {
-    static const GalaxyPainter painter;
-    SceneDefinition d;
-    d.name = QStringLiteral("GalaxyBackground");
-    d.periodMs = 30000;
-    d.boostSpeed = 1.7;
-    d.forwardsAndBack = false;
-    d.base = {SceneBaseLayer::Kind::radial, 0x1B0A38, 0x030108, {0.5, 0.5}, 1.5};
-    d.sizedByChild = false;
-    d.painter = &painter;
-    return d;
 }

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "widgets/midnight_neon_background.h"
+#include "widgets/scene_painters.h"
 
 #include <QPainterPath>
 
@@ -16,17 +16,4 @@ void MidnightNeonPainter::paint(QPainter& painter, double w, double h, double p,
             path.quadTo(x + 25, b + amplitude * std::sin(scene::twoPi * p + x), x + 50, b);
         painter.drawPath(path);
     }
-}
-
-SceneDefinition midnightNeonBackground() {
-    static const MidnightNeonPainter painter;
-    SceneDefinition d;
-    d.name = QStringLiteral("MidnightNeonBackground");
-    d.periodMs = 6000;
-    d.boostSpeed = 1.8;
-    d.forwardsAndBack = true;
-    d.base = {SceneBaseLayer::Kind::radial, 0x240A38, 0x08020F, {0.5, 0.5}, 1.3};
-    d.sizedByChild = false;
-    d.painter = &painter;
-    return d;
 }

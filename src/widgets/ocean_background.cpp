@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "widgets/ocean_background.h"
+#include "widgets/scene_painters.h"
 
 #include <QPainterPath>
 
@@ -15,17 +15,4 @@ void OceanPainter::paint(QPainter& painter, double w, double h, double p, bool b
             path.lineTo(x, c + amplitude * std::sin(0.012 * x + 1.5 * i + scene::twoPi * p));
         painter.drawPath(path);
     }
-}
-
-SceneDefinition oceanBackground() {
-    static const OceanPainter painter;
-    SceneDefinition d;
-    d.name = QStringLiteral("OceanBackground");
-    d.periodMs = 8000;
-    d.boostSpeed = 1.6;
-    d.forwardsAndBack = false;
-    d.base = {SceneBaseLayer::Kind::linearTopToBottom, 0x03162C, 0x01060E};
-    d.sizedByChild = false;
-    d.painter = &painter;
-    return d;
 }

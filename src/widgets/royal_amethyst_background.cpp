@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "widgets/royal_amethyst_background.h"
+#include "widgets/scene_painters.h"
 
 #include <QPainterPath>
 
@@ -12,17 +12,4 @@ void AmethystPainter::paint(QPainter& painter, double w, double h, double p, boo
         const double s = (std::sin(i + 2 * scene::twoPi * p) + 1) / 2;
         fillCircle(painter, c, (2 + 3 * s) * scale, scene::color(0xE879F9, 0.2 + 0.8 * s));
     }
-}
-
-SceneDefinition royalAmethystBackground() {
-    static const AmethystPainter painter;
-    SceneDefinition d;
-    d.name = QStringLiteral("RoyalAmethystBackground");
-    d.periodMs = 9000;
-    d.boostSpeed = 1.7;
-    d.forwardsAndBack = false;
-    d.base = {SceneBaseLayer::Kind::radial, 0x261042, 0x090314, {1.0, 0.0}, 1.4};
-    d.sizedByChild = false;
-    d.painter = &painter;
-    return d;
 }

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "widgets/sakura_background.h"
+#include "widgets/scene_painters.h"
 
 #include <QPainterPath>
 
@@ -24,17 +24,4 @@ void SakuraPainter::paint(QPainter& painter, double w, double h, double p, bool 
         painter.drawEllipse(petal);
         painter.restore();
     }
-}
-
-SceneDefinition sakuraBackground() {
-    static const SakuraPainter painter;
-    SceneDefinition d;
-    d.name = QStringLiteral("SakuraBackground");
-    d.periodMs = 10000;
-    d.boostSpeed = 1.6;
-    d.forwardsAndBack = false;
-    d.base = {SceneBaseLayer::Kind::linearTopToBottom, 0x180A14, 0x0A0308};
-    d.sizedByChild = false;
-    d.painter = &painter;
-    return d;
 }

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "widgets/solar_flare_background.h"
+#include "widgets/scene_painters.h"
 
 #include <QPainterPath>
 
@@ -27,17 +27,4 @@ void SolarPainter::paint(QPainter& painter, double w, double h, double p, bool b
                         h - scene::mod(y0 * h + 1.5 * h * p, h));
         fillCircle(painter, c, 1 + 2.5 * z, spark);
     }
-}
-
-SceneDefinition solarFlareBackground() {
-    static const SolarPainter painter;
-    SceneDefinition d;
-    d.name = QStringLiteral("SolarFlareBackground");
-    d.periodMs = 8000;
-    d.boostSpeed = 0;
-    d.forwardsAndBack = false;
-    d.base = {SceneBaseLayer::Kind::radial, 0x3D0E02, 0x0A0201, {0.5, 1.0}, 1.3};
-    d.sizedByChild = false;
-    d.painter = &painter;
-    return d;
 }

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "widgets/stars_background.h"
+#include "widgets/scene_painters.h"
 
 #include <QPainterPath>
 
@@ -26,17 +26,4 @@ void StarsPainter::paint(QPainter& painter, double w, double h, double p, bool b
             painter.drawLine(QPointF(x, y - 6), QPointF(x, y + 6));
         }
     }
-}
-
-SceneDefinition starsBackground() {
-    static const StarsPainter painter;
-    SceneDefinition d;
-    d.name = QStringLiteral("StarsBackground");
-    d.periodMs = 20000;
-    d.boostSpeed = 1.6;
-    d.forwardsAndBack = false;
-    d.base = {SceneBaseLayer::Kind::linearTopToBottom, 0x040614, 0x010204};
-    d.sizedByChild = false;
-    d.painter = &painter;
-    return d;
 }

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "widgets/sunset_vibe_background.h"
+#include "widgets/scene_painters.h"
 
 #include <QPainterPath>
 
@@ -26,17 +26,4 @@ void SunsetPainter::paint(QPainter& painter, double w, double h, double p, bool 
         const QPointF spark(x0 * w, h - scene::mod(y0 * h + p * h * speed, h));
         fillCircle(painter, spark, (1 + 3.5 * z) * scale, scene::color(scene::orangeAccent, 0.2 + 0.6 * q));
     }
-}
-
-SceneDefinition sunsetVibeBackground() {
-    static const SunsetPainter painter;
-    SceneDefinition d;
-    d.name = QStringLiteral("SunsetVibeBackground");
-    d.periodMs = 12000;
-    d.boostSpeed = 1.6;
-    d.forwardsAndBack = false;
-    d.base = {};
-    d.sizedByChild = true;
-    d.painter = &painter;
-    return d;
 }

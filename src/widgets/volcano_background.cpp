@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "widgets/volcano_background.h"
+#include "widgets/scene_painters.h"
 
 #include <QPainterPath>
 
@@ -23,17 +23,4 @@ void VolcanoPainter::paint(QPainter& painter, double w, double h, double p, bool
         fillCircle(painter, c, 1 + 0.8 * (i % 3),
                    scene::color(i % 2 == 1 ? 0xF59E0B : 0xEF4444, (1 - f) * 0.85));
     }
-}
-
-SceneDefinition volcanoBackground() {
-    static const VolcanoPainter painter;
-    SceneDefinition d;
-    d.name = QStringLiteral("VolcanoBackground");
-    d.periodMs = 6000;
-    d.boostSpeed = 0;
-    d.forwardsAndBack = false;
-    d.base = {SceneBaseLayer::Kind::radial, 0x2C0A0A, 0x0C0202, {0.5, 1.0}, 1.3};
-    d.sizedByChild = false;
-    d.painter = &painter;
-    return d;
 }

@@ -7,6 +7,7 @@
 #include "platform/native_path.h"
 #include "platform/platform.h"
 #include "support/audio_stream_server.h"
+#include "support/fresh_state.h"
 
 #include <QSignalSpy>
 
@@ -65,7 +66,7 @@ QString uriText(const QString& path) {
 class AudioHandlerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Platform::instance().preferencesStore = std::make_unique<MemoryPreferencesStore>();
+        test_util::freshState();
         DebugLog::clearRecent();
     }
     PreferencesStore& prefs() { return Platform::instance().preferences(); }

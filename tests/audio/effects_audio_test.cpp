@@ -9,6 +9,7 @@
 #include "services/audio_handler.h"
 #include "services/player_fx_service.h"
 #include "services/visualizer_service.h"
+#include "support/fresh_state.h"
 
 #include <QSignalSpy>
 #include <QTimer>
@@ -127,13 +128,11 @@ protected:
     void SetUp() override {
         Platform::instance().channelRegistry = std::make_unique<ChannelRegistry>();
         DesktopEffectsEngine::registerOn(Platform::instance().channels());
-        VisualizerService::instance().resetForTesting();
-        PlayerFXService::instance().resetForTesting();
+        test_util::resetServices();
         DebugLog::clearRecent();
     }
     void TearDown() override {
-        VisualizerService::instance().resetForTesting();
-        PlayerFXService::instance().resetForTesting();
+        test_util::resetServices();
         Platform::instance().channelRegistry = std::make_unique<ChannelRegistry>();
     }
 };

@@ -10,6 +10,7 @@
 #include "services/local_music_service.h"
 #include "services/player_service.h"
 #include "support/fake_file_picker.h"
+#include "support/fresh_state.h"
 #include "support/temp_tree.h"
 
 #include <QDir>
@@ -50,7 +51,7 @@ protected:
         auto fake = std::make_unique<FakeFilePicker>();
         picker = fake.get();
         Platform::instance().filePickerImpl = std::move(fake);
-        Platform::instance().preferencesStore = std::make_unique<MemoryPreferencesStore>();
+        test_util::freshState();
         LocalMusicService::pendingOpenPaths = QStringList();
         // Scans give way as often as they can, so that loads really overlap and a page can close
         // during one.

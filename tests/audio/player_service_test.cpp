@@ -9,6 +9,7 @@
 #include "services/history_service.h"
 #include "services/local_music_service.h"
 #include "services/localization.h"
+#include "support/fresh_state.h"
 
 #include <QDir>
 #include <QFile>
@@ -37,9 +38,7 @@ public:
 class PlayerServiceTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        auto store = std::make_unique<CountingStore>();
-        prefs = store.get();
-        Platform::instance().preferencesStore = std::move(store);
+        prefs = &test_util::freshState(std::make_unique<CountingStore>());
         DebugLog::clearRecent();
         qputenv("HOME", home.path().toUtf8());
         qunsetenv("USERPROFILE");

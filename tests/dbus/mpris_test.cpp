@@ -6,6 +6,7 @@
 #include "services/audio_handler.h"
 #include "support/audio_files.h"
 #include "support/audio_stream_server.h"
+#include "support/fresh_state.h"
 #include "support/test_util.h"
 
 #include <QCoreApplication>
@@ -118,7 +119,7 @@ protected:
     static void TearDownTestSuite() { dir.reset(); }
 
     void SetUp() override {
-        Platform::instance().preferencesStore = std::make_unique<MemoryPreferencesStore>();
+        test_util::freshState();
         ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "run inside dbus-run-session";
     }
 

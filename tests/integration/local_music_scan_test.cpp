@@ -2,6 +2,7 @@
 // Scans of large and changing trees on the real file system.
 #include "platform/platform.h"
 #include "services/local_music_service.h"
+#include "support/fresh_state.h"
 #include "support/temp_tree.h"
 #include "support/test_util.h"
 
@@ -28,7 +29,7 @@ protected:
         qunsetenv("USERPROFILE");
         qputenv("HOME", root.toUtf8()); // the default folder is root/Music
         std::swap(Platform::instance().preferencesStore, _savedPrefs);
-        Platform::instance().preferencesStore = std::make_unique<MemoryPreferencesStore>();
+        test_util::freshState();
         LocalMusicService::pendingOpenPaths = QStringList();
     }
     void TearDown() override {

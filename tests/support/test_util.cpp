@@ -17,8 +17,8 @@ bool spinUntil(const std::function<bool()>& condition, std::chrono::milliseconds
     return true;
 }
 
-QString sharedFixture(const QString& relative) {
-    return QStringLiteral(TEMBRO_SHARED_FIXTURES) + QLatin1Char('/') + relative;
+QString fixture(const QString& relative) {
+    return QStringLiteral(TEMBRO_TEST_FIXTURES) + QLatin1Char('/') + relative;
 }
 
 QByteArray readFile(const QString& path) {

@@ -63,8 +63,8 @@ inline void run(QCoro::Task<>&& task) {
 bool spinUntil(const std::function<bool()>& condition,
                std::chrono::milliseconds limit = std::chrono::seconds(20));
 
-/// Path of a file under ../shared/fixtures.
-QString sharedFixture(const QString& relative);
+/// Path of a recorded server answer or sample file under tests/fixtures ("radio/topclick.json").
+QString fixture(const QString& relative);
 QByteArray readFile(const QString& path);
 
 } // namespace test_util

@@ -19,14 +19,15 @@ using test_util::spinUntil;
 
 namespace {
 
-std::unique_ptr<QQuickView> showScene(const QByteArray& sceneElement) {
+/// A window showing a SceneBackground of @p scene with a red rectangle as its child.
+std::unique_ptr<QQuickView> showScene(const QByteArray& scene) {
     auto view = std::make_unique<QQuickView>();
     view->setResizeMode(QQuickView::SizeRootObjectToView);
     view->resize(400, 300);
     view->engine()->addImportPath(QStringLiteral("qrc:/"));
     QQmlComponent component(view->engine());
-    component.setData("import QtQuick\nimport Tembro\nItem {\n " + sceneElement +
-                          " {\n objectName: \"background\"\n anchors.fill: parent\n"
+    component.setData("import QtQuick\nimport Tembro\nItem {\n SceneBackground {\n scene: \"" + scene +
+                          "\"\n objectName: \"background\"\n anchors.fill: parent\n"
                           " Rectangle { objectName: \"content\"; color: \"red\" }\n }\n}\n",
                       QUrl(QStringLiteral("qrc:/test/Scene.qml")));
     auto* root = qobject_cast<QQuickItem*>(component.create());
@@ -98,17 +99,20 @@ TEST(AnimatedBackgroundView, childSitsOnTopAndFillsTheBackground) {
 
 TEST(AnimatedBackgroundView, everyThemeLoadsItsOwnScene) {
     QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/"));
     QStringList seen;
     for (int t = 0; t < 19; ++t) {
         const AppTheme* theme = appThemeFor(static_cast<AppThemeType>(t));
-        const QUrl url = theme->backgroundScene();
-        ASSERT_FALSE(url.isEmpty()) << theme->name().toStdString();
-        QQmlComponent component(&engine, url);
+        const QString scene = theme->backgroundScene();
+        ASSERT_FALSE(scene.isEmpty()) << theme->name().toStdString();
+        QQmlComponent component(&engine);
+        component.setData("import Tembro\nSceneBackground { scene: \"" + scene.toUtf8() + "\" }\n", QUrl());
         std::unique_ptr<QObject> object(component.create());
         ASSERT_NE(object, nullptr) << component.errorString().toStdString();
         auto* background = qobject_cast<AnimatedBackground*>(object.get());
         ASSERT_NE(background, nullptr) << theme->name().toStdString();
         EXPECT_FALSE(background->boosted());
+        EXPECT_EQ(background->scene(), scene) << "a scene of that name exists";
         seen << background->scene();
     }
     seen.sort();

@@ -1,18 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/startup.h"
 #include "platform/platform.h"
 #include "screens/home_screen_state.h"
 #include "services/locale_service.h"
 #include "services/localization.h"
-#include "support/quick_items.h"
+#include "support/running_app.h"
 #include "support/screenshots.h"
 #include "support/test_util.h"
 #include "theme/app_theme_manager.h"
-#include "theme/theme_controller.h"
 
 #include <QDir>
 #include <QFont>
-#include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -20,65 +17,24 @@
 
 #include <gtest/gtest.h>
 
-using test_util::findItem;
-using test_util::spinUntil;
-
 namespace {
 
-/// The app as the user starts it: the real start-up steps, a fresh preferences store.
-class AppShell {
-public:
-    explicit AppShell(std::function<void(PreferencesStore&)> seed = {}) {
-        Platform::instance().preferencesStore = std::make_unique<MemoryPreferencesStore>();
-        if (seed)
-            seed(Platform::instance().preferences());
-        LocaleService::instance().resetForTest();
-        ThemeController::instance().resetForTest();
-        startup = std::make_unique<Startup>();
-        test_util::run(startup->main({}));
-        window = qobject_cast<QQuickWindow*>(startup->engine()->rootObjects().value(0));
-    }
+HomeScreenState* home(const RunningApp& app) {
+    return app.state<HomeScreenState>(QStringLiteral("homeScreen"), "homeState");
+}
 
-    QQuickItem* item(const QString& name) const { return findItem(window->contentItem(), name); }
+qreal sceneX(const RunningApp& app, const QString& name) {
+    QQuickItem* it = app.item(name);
+    return it ? it->mapToScene(QPointF(0, 0)).x() : -1;
+}
 
-    /// Waits for the splash to hand over and for the cross-fade to end.
-    bool waitForMain() const {
-        QQuickItem* routes = item(QStringLiteral("routes"));
-        return spinUntil([&] {
-            return window->property("mainShown").toBool() && !routes->property("busy").toBool() &&
-                   item(QStringLiteral("splashScreen")) == nullptr;
-        });
-    }
-
-    void click(const QString& name) const {
-        QQuickItem* target = item(name);
-        ASSERT_NE(target, nullptr) << name.toStdString();
-        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
-        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
-    }
-
-    int section() const {
-        return item(QStringLiteral("mainNavigation"))->property("selectedSection").toInt();
-    }
-    HomeScreenState* home() const {
-        return qobject_cast<HomeScreenState*>(
-            item(QStringLiteral("homeScreen"))->property("homeState").value<QObject*>());
-    }
-    qreal sceneX(const QString& name) const {
-        QQuickItem* it = item(name);
-        return it ? it->mapToScene(QPointF(0, 0)).x() : -1;
-    }
-    /// The theme's colours finish their 200 ms ease before the window shows the new background.
-    bool waitForBackground(QRgb argb) const {
-        return spinUntil([&] { return window->color().rgba() == argb; });
-    }
-
-    std::unique_ptr<Startup> startup;
-    QQuickWindow* window = nullptr;
-};
+/// The theme's colours finish their 200 ms ease before the window shows the new background.
+bool waitForBackground(const RunningApp& app, QRgb argb) {
+    return app.waitFor([&] { return app.window->color().rgba() == argb; });
+}
 
 TEST(AppShellUi, splashHandsOverToTheMainNavigationWithNoWayBack) {
-    AppShell app;
+    RunningApp app;
     ASSERT_NE(app.window, nullptr);
     EXPECT_EQ(app.window->title(), QStringLiteral("Tembro Player"));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(app.window));
@@ -88,24 +44,24 @@ TEST(AppShellUi, splashHandsOverToTheMainNavigationWithNoWayBack) {
 
     ASSERT_TRUE(app.waitForMain());
     EXPECT_EQ(app.section(), 0);
-    EXPECT_EQ(app.home()->currentTab(), 0);
+    EXPECT_EQ(home(app)->currentTab(), 0);
     EXPECT_EQ(app.item(QStringLiteral("routes"))->property("depth").toInt(), 1) << "the splash is gone";
 
     // Back on the home section is not ours to take: the splash never comes back.
-    QTest::keyClick(app.window, Qt::Key_Escape);
+    app.press(Qt::Key_Escape);
     EXPECT_EQ(app.section(), 0);
     EXPECT_EQ(app.item(QStringLiteral("splashScreen")), nullptr);
 }
 
 TEST(AppShellUi, sectionsTabsAndBack) {
-    AppShell app;
+    RunningApp app;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(app.window));
     ASSERT_TRUE(app.waitForMain());
 
     // Each of the three ways back returns to home from the studio and the settings.
     const std::vector<std::function<void()>> backs = {
-        [&] { QTest::keyClick(app.window, Qt::Key_Escape); },
-        [&] { QTest::keyClick(app.window, Qt::Key_Left, Qt::AltModifier); },
+        [&] { app.press(Qt::Key_Escape); },
+        [&] { app.press(Qt::Key_Left, Qt::AltModifier); },
         [&] {
             const QPoint centre(app.window->width() / 2, app.window->height() / 3);
             QTest::mouseClick(app.window, Qt::BackButton, Qt::NoModifier, centre);
@@ -127,53 +83,49 @@ TEST(AppShellUi, sectionsTabsAndBack) {
                            "tab_playlists", "tab_recent", "tab_favorites"};
     for (int i = 0; i < tabs.size(); ++i) {
         app.click(tabs[i]);
-        EXPECT_EQ(app.home()->currentTab(), i) << tabs[i].toStdString();
+        EXPECT_EQ(home(app)->currentTab(), i) << tabs[i].toStdString();
         EXPECT_EQ(app.item(QStringLiteral("homePages"))->property("currentIndex").toInt(), i);
     }
-    app.click(QStringLiteral("tab_playlists"));
+    app.openTab(QStringLiteral("playlists"));
     QQuickItem* homeBefore = app.item(QStringLiteral("homeScreen"));
-    app.click(QStringLiteral("nav_settings"));
+    app.openSection(QStringLiteral("settings"));
     EXPECT_EQ(app.section(), 2);
-    app.click(QStringLiteral("nav_home"));
+    app.openSection(QStringLiteral("home"));
     EXPECT_EQ(app.item(QStringLiteral("homeScreen")), homeBefore);
-    EXPECT_EQ(app.home()->currentTab(), 3);
+    EXPECT_EQ(home(app)->currentTab(), 3);
 
     // A swipe to the left moves to the next page.
     QQuickItem* pages = app.item(QStringLiteral("homePages"));
-    const QPointF c = pages->mapToScene(QPointF(pages->width() / 2, pages->height() / 2));
-    QTest::mousePress(app.window, Qt::LeftButton, Qt::NoModifier, c.toPoint());
-    for (int step = 1; step <= 10; ++step)
-        QTest::mouseMove(app.window, (c - QPointF(step * pages->width() / 20, 0)).toPoint(), 16);
-    QTest::mouseRelease(app.window, Qt::LeftButton, Qt::NoModifier,
-                        (c - QPointF(pages->width() / 2, 0)).toPoint(), 16);
-    EXPECT_TRUE(spinUntil([&] { return app.home()->currentTab() == 4; }));
+    const QPointF centre = RunningApp::centre(pages);
+    app.drag(centre, centre - QPointF(pages->width() / 2, 0));
+    EXPECT_TRUE(app.waitFor([&] { return home(app)->currentTab() == 4; }));
 
     // A theme change recolours the window and keeps the place.
     AppThemeManager::instance().changeThemeByName(QStringLiteral("ocean"));
-    EXPECT_TRUE(app.waitForBackground(0xFF061A2Fu));
+    EXPECT_TRUE(waitForBackground(app, 0xFF061A2Fu));
     EXPECT_EQ(app.section(), 0);
-    EXPECT_EQ(app.home()->currentTab(), 4);
+    EXPECT_EQ(home(app)->currentTab(), 4);
 }
 
 TEST(AppShellUi, urduMirrorsTheLayoutAndRebuildsTheTabBar) {
-    AppShell app;
+    RunningApp app;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(app.window));
     ASSERT_TRUE(app.waitForMain());
 
     QQuickItem* englishBar = app.item(QStringLiteral("homeTabBar"));
     ASSERT_NE(englishBar, nullptr);
     EXPECT_EQ(englishBar->property("key").toString(), QStringLiteral("home_tabs_en"));
-    EXPECT_LT(app.sceneX(QStringLiteral("tab_myMusic")), app.sceneX(QStringLiteral("tab_radio")));
+    EXPECT_LT(sceneX(app, QStringLiteral("tab_myMusic")), sceneX(app, QStringLiteral("tab_radio")));
 
     LocaleService::instance().selectLanguage(QStringLiteral("ur"));
-    ASSERT_TRUE(spinUntil([&] {
+    ASSERT_TRUE(app.waitFor([&] {
         QQuickItem* bar = app.item(QStringLiteral("homeTabBar"));
         return bar && bar->property("key").toString() == QStringLiteral("home_tabs_ur");
     }));
-    ASSERT_TRUE(spinUntil([&] { return app.item(QStringLiteral("tab_radio")) != nullptr; }));
-    EXPECT_GT(app.sceneX(QStringLiteral("tab_myMusic")), app.sceneX(QStringLiteral("tab_radio")))
+    ASSERT_TRUE(app.waitFor([&] { return app.item(QStringLiteral("tab_radio")) != nullptr; }));
+    EXPECT_GT(sceneX(app, QStringLiteral("tab_myMusic")), sceneX(app, QStringLiteral("tab_radio")))
         << "right to left: the first tab sits at the right";
-    EXPECT_GT(app.sceneX(QStringLiteral("nav_home")), app.sceneX(QStringLiteral("nav_settings")));
+    EXPECT_GT(sceneX(app, QStringLiteral("nav_home")), sceneX(app, QStringLiteral("nav_settings")));
     EXPECT_EQ(app.window->property("font").value<QFont>().family(), QStringLiteral("Noto Nastaliq Urdu"));
     EXPECT_EQ(Platform::instance().preferences().getString(QStringLiteral("app_locale_code")),
               QStringLiteral("ur"));
@@ -184,45 +136,45 @@ TEST(AppShellUi, urduMirrorsTheLayoutAndRebuildsTheTabBar) {
     EXPECT_NE(urduLabel, QStringLiteral("My Music"));
 
     LocaleService::instance().selectLanguage(QStringLiteral("en"));
-    ASSERT_TRUE(spinUntil([&] {
+    ASSERT_TRUE(app.waitFor([&] {
         QQuickItem* bar = app.item(QStringLiteral("homeTabBar"));
         return bar && bar->property("key").toString() == QStringLiteral("home_tabs_en") &&
                app.item(QStringLiteral("tab_radio")) != nullptr;
     }));
-    EXPECT_LT(app.sceneX(QStringLiteral("tab_myMusic")), app.sceneX(QStringLiteral("tab_radio")));
+    EXPECT_LT(sceneX(app, QStringLiteral("tab_myMusic")), sceneX(app, QStringLiteral("tab_radio")));
     EXPECT_EQ(app.window->property("font").value<QFont>().family(), QStringLiteral("Poppins"));
 }
 
 TEST(AppShellUi, wideWindowCentresTheAppAndTheDock) {
-    AppShell app;
+    RunningApp app;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(app.window));
     ASSERT_TRUE(app.waitForMain());
     app.window->resize(1600, 900);
     QQuickItem* routes = app.item(QStringLiteral("routes"));
-    ASSERT_TRUE(spinUntil([&] { return routes->width() == 1280; }));
+    ASSERT_TRUE(app.waitFor([&] { return routes->width() == 1280; }));
     EXPECT_EQ(routes->mapToScene(QPointF(0, 0)).x(), 160);
     QQuickItem* dock = app.item(QStringLiteral("bottomDock"));
     EXPECT_EQ(dock->width(), 720);
     EXPECT_EQ(dock->mapToScene(QPointF(0, 0)).x(), 160 + (1280 - 720) / 2);
 
     app.window->resize(500, 800);
-    ASSERT_TRUE(spinUntil([&] { return routes->width() == 500; }));
+    ASSERT_TRUE(app.waitFor([&] { return routes->width() == 500; }));
     EXPECT_EQ(dock->width(), 500 - 48) << "24 px in from each side";
 
     // Sections from the keyboard.
-    QTest::keyClick(app.window, Qt::Key_2, Qt::ControlModifier);
+    app.press(Qt::Key_2, Qt::ControlModifier);
     EXPECT_EQ(app.section(), 1);
-    QTest::keyClick(app.window, Qt::Key_3, Qt::ControlModifier);
+    app.press(Qt::Key_3, Qt::ControlModifier);
     EXPECT_EQ(app.section(), 2);
-    QTest::keyClick(app.window, Qt::Key_1, Qt::ControlModifier);
+    app.press(Qt::Key_1, Qt::ControlModifier);
     EXPECT_EQ(app.section(), 0);
 }
 
 TEST(AppShellUi, storedChoicesApplyAtStart) {
-    AppShell app([](PreferencesStore& prefs) {
+    RunningApp app({.seed = [](PreferencesStore& prefs) {
         prefs.setString(QStringLiteral("app_locale_code"), QStringLiteral("gu"));
         prefs.setInt(QStringLiteral("selected_theme"), 8);
-    });
+    }});
     EXPECT_EQ(app.window->color().rgba(), 0xFF021008u) << "emeraldMatrix from the legacy index";
     EXPECT_EQ(app.window->property("font").value<QFont>().family(), QStringLiteral("Noto Sans Gujarati"));
     EXPECT_EQ(Localization::instance().locale(), QStringLiteral("gu"));
@@ -243,50 +195,40 @@ TEST(AppShellScreenshots, underX11) {
 TEST(AppShellScreenshotChild, capture) {
     if (!screenshots::isChild())
         GTEST_SKIP() << "run by AppShellScreenshots.underX11";
-    QDir().mkpath(QStringLiteral(TEMBRO_TEST_ARTIFACTS));
-    const QDir out(QStringLiteral(TEMBRO_TEST_ARTIFACTS));
-    AppShell app;
+    RunningApp app;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(app.window));
-    auto grab = [&](const char* name) {
-        // grabWindow renders the scene as it is now, so nothing runs between the check and the picture.
-        const QImage image = app.window->grabWindow();
-        ASSERT_FALSE(image.isNull());
-        ASSERT_TRUE(image.save(out.filePath(QString::fromLatin1(name))));
-    };
-    auto save = [&](const char* name) { screenshots::saveSettled(app.window, name); };
-
     QQuickItem* splash = app.item(QStringLiteral("splashScreen"));
     ASSERT_NE(splash, nullptr);
-    ASSERT_TRUE(spinUntil([&] { return splash->property("textOpacity").toReal() > 0.3; }));
-    grab("splash.png");
+    ASSERT_TRUE(app.waitFor([&] { return splash->property("textOpacity").toReal() > 0.3; }));
+    app.grab(QStringLiteral("splash.png"));
 
     ASSERT_TRUE(app.waitForMain());
-    save("home_sakura.png");
+    app.screenshot("home_sakura.png");
     for (const char* theme : {"midnightNeon", "ocean"}) {
         AppThemeManager::instance().changeThemeByName(QString::fromLatin1(theme));
-        ASSERT_TRUE(app.waitForBackground(AppThemeManager::instance().current()->backgroundColor().rgba()));
-        save((QByteArray("home_") + theme + ".png").constData());
+        ASSERT_TRUE(waitForBackground(app, AppThemeManager::instance().current()->backgroundColor().rgba()));
+        app.screenshot((QByteArray("home_") + theme + ".png").constData());
     }
-    app.click(QStringLiteral("tab_radio"));
+    app.openTab(QStringLiteral("radio"));
     LocaleService::instance().selectLanguage(QStringLiteral("hi"));
-    ASSERT_TRUE(spinUntil([&] {
+    ASSERT_TRUE(app.waitFor([&] {
         return app.window->property("font").value<QFont>().family() == QStringLiteral("Noto Sans Devanagari");
     }));
-    save("home_hindi.png");
+    app.screenshot("home_hindi.png");
     LocaleService::instance().selectLanguage(QStringLiteral("ur"));
-    ASSERT_TRUE(spinUntil([&] {
+    ASSERT_TRUE(app.waitFor([&] {
         return app.window->property("font").value<QFont>().family() == QStringLiteral("Noto Nastaliq Urdu");
     }));
-    app.click(QStringLiteral("nav_home"));
-    save("home_urdu.png");
+    app.openSection(QStringLiteral("home"));
+    app.screenshot("home_urdu.png");
 
     // A narrow window in Gujarati: the tab bar scrolls, the dock keeps its margins.
     LocaleService::instance().selectLanguage(QStringLiteral("gu"));
     app.window->resize(420, 780);
-    ASSERT_TRUE(spinUntil([&] { return app.item(QStringLiteral("routes"))->width() == 420; }));
-    app.click(QStringLiteral("nav_studio"));
-    app.click(QStringLiteral("nav_home"));
-    save("home_narrow_gujarati.png");
+    ASSERT_TRUE(app.waitFor([&] { return app.item(QStringLiteral("routes"))->width() == 420; }));
+    app.openSection(QStringLiteral("studio"));
+    app.openSection(QStringLiteral("home"));
+    app.screenshot("home_narrow_gujarati.png");
     LocaleService::instance().selectLanguage(QStringLiteral("en"));
 }
 

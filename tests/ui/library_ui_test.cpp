@@ -1,9 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The app started with a music folder and a file on the command line: the file plays, the library
 // shows its folders and the albums tab its albums.
-#include "app/startup.h"
 #include "audio/audio_engine.h"
-#include "platform/platform.h"
 #include "screens/album_detail_screen_state.h"
 #include "screens/albums_screen_state.h"
 #include "screens/library_screen_state.h"
@@ -11,16 +9,13 @@
 #include "services/locale_service.h"
 #include "services/player_service.h"
 #include "support/audio_files.h"
-#include "support/quick_items.h"
+#include "support/running_app.h"
 #include "support/screenshots.h"
 #include "support/test_util.h"
-#include "theme/app_theme_manager.h"
-#include "theme/theme_controller.h"
 
 #include <QDir>
 #include <QFile>
 #include <QPointer>
-#include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
@@ -28,25 +23,18 @@
 
 #include <gtest/gtest.h>
 
-using test_util::spinUntil;
-
 void PrintTo(const QString& text, std::ostream* os) {
     *os << '"' << text.toStdString() << '"';
 }
 
 namespace {
 
-QQuickItem* findItem(QQuickItem* root, const QString& name) {
-    return test_util::findItem(root, name, /*visibleOnly=*/true);
-}
-
 /// A music folder of two folders (Live in two places, Studio) and a file outside it for the command
-/// line, then the app started as a user would start it.
-class LibraryApp {
-public:
-    LibraryApp() {
+/// line, under a private HOME.
+struct MusicHome {
+    MusicHome() {
         home = dir.path() + QStringLiteral("/home");
-        const QString tone = dir.path() + QStringLiteral("/tone.wav");
+        tone = dir.path() + QStringLiteral("/tone.wav");
         test_audio::makeTone(tone, QStringLiteral("wavenc"), 20000);
         for (const char* relative :
              {"home/Music/Studio/Morning Light.wav", "home/Music/Studio/Blue Hour.wav",
@@ -61,209 +49,234 @@ public:
         savedHome = qgetenv("HOME");
         qputenv("HOME", home.toUtf8());
         qunsetenv("USERPROFILE");
+    }
+    ~MusicHome() { qputenv("HOME", savedHome); }
 
-        Platform::instance().preferencesStore = std::make_unique<MemoryPreferencesStore>();
-        LocaleService::instance().resetForTest();
-        ThemeController::instance().resetForTest();
-        startup = std::make_unique<Startup>();
-        test_util::run(startup->main({QStringLiteral("--verbose"), cliFile}));
-        window = qobject_cast<QQuickWindow*>(startup->engine()->rootObjects().value(0));
-    }
-    ~LibraryApp() { qputenv("HOME", savedHome); }
-
-    QQuickItem* item(const QString& name) const { return findItem(window->contentItem(), name); }
-
-    bool waitForMain() const {
-        QQuickItem* routes = item(QStringLiteral("routes"));
-        return spinUntil([&] {
-            return window->property("mainShown").toBool() && !routes->property("busy").toBool() &&
-                   item(QStringLiteral("splashScreen")) == nullptr;
-        });
-    }
-    bool click(const QString& name) const {
-        QQuickItem* target = nullptr;
-        if (!spinUntil([&] { return (target = item(name)) != nullptr; }, std::chrono::seconds(5)))
-            return false;
-        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
-        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
-        return true;
-    }
-    LibraryScreenState* library() const {
-        QQuickItem* screen = item(QStringLiteral("libraryScreen"));
-        return screen ? qobject_cast<LibraryScreenState*>(screen->property("libraryState").value<QObject*>())
-                      : nullptr;
-    }
-    AlbumsScreenState* albums() const {
-        QQuickItem* screen = item(QStringLiteral("albumsScreen"));
-        return screen ? qobject_cast<AlbumsScreenState*>(screen->property("albumsState").value<QObject*>())
-                      : nullptr;
-    }
-    int routeDepth() const { return item(QStringLiteral("routes"))->property("depth").toInt(); }
-    bool routesIdle() const {
-        return spinUntil([&] { return !item(QStringLiteral("routes"))->property("busy").toBool(); });
+    /// Another song in the music folder, in a folder of its own.
+    void addSong(const QString& relative) const {
+        const QString path = home + QStringLiteral("/Music/") + relative;
+        QDir().mkpath(QFileInfo(path).path());
+        QFile::link(tone, path);
     }
 
     QTemporaryDir dir;
     QString home;
+    QString tone;
     QString cliFile;
     QByteArray savedHome;
-    std::unique_ptr<Startup> startup;
-    QQuickWindow* window = nullptr;
 };
 
-/// Walks the library as a user would; @p shot (may be empty) is called at each picture-worthy place.
-void walkTheLibrary(LibraryApp& app, const std::function<void(const char*)>& shot) {
-    ASSERT_NE(app.window, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(app.window));
-    // Keyboard focus needs an active window (an X server without a window manager activates none).
-    app.window->requestActivate();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(app.window));
-    ASSERT_TRUE(app.waitForMain());
+/// The music home, then the app started with "--verbose" and the command-line file, as a user would.
+struct LibraryApp {
+    MusicHome music;
+    RunningApp app{{.arguments = {QStringLiteral("--verbose"), music.cliFile}}};
+};
 
-    // The command-line file plays once the library has loaded.
-    LibraryScreenState* library = nullptr;
-    ASSERT_TRUE(spinUntil([&] { return (library = app.library()) != nullptr && !library->loading(); }));
-    ASSERT_TRUE(spinUntil([&] {
-        const auto current = PlayerService::instance().currentSong();
-        return current && current->data == app.cliFile && PlayerService::instance().player()->playing();
-    }));
-    EXPECT_TRUE(LocalMusicService::pendingOpenPaths.isEmpty());
+bool isPlaying(const QString& title, qsizetype queueSize) {
+    const auto current = PlayerService::instance().currentSong();
+    return current && current->title == title &&
+           PlayerService::instance().audioHandler()->songQueue().size() == queueSize;
+}
+
+/// The library walked as a user would, one named step after another; each step starts where the one
+/// before it left off. @p shot (may be empty) is called at each picture-worthy place.
+class LibraryWalk {
+public:
+    LibraryWalk(LibraryApp& fixture, std::function<void(const char*)> shot)
+        : music(fixture.music), app(fixture.app), shot(std::move(shot)) {}
+
+    void run() {
+        ASSERT_NO_FATAL_FAILURE(startAndPlayTheCommandLineFile());
+        ASSERT_NO_FATAL_FAILURE(foldersAreListedByName());
+        ASSERT_NO_FATAL_FAILURE(openAFolderAndSearchIt());
+        ASSERT_NO_FATAL_FAILURE(playTheFilteredListFromTheKeyboard());
+        ASSERT_NO_FATAL_FAILURE(playTheFilteredListFromAClick());
+        ASSERT_NO_FATAL_FAILURE(backClosesTheFolderAndClearsTheSearch());
+        ASSERT_NO_FATAL_FAILURE(backBelongsToTheLibraryOnlyWhileItsTabIsShown());
+        ASSERT_NO_FATAL_FAILURE(albumsAreOnePerDirectory());
+        ASSERT_NO_FATAL_FAILURE(anAlbumOpensOverTheNavigationAndPlays());
+        ASSERT_NO_FATAL_FAILURE(aRescanFindsNewSongsAndRebuildsTheAlbums());
+    }
+
+private:
+    void picture(const char* file) const {
+        if (shot)
+            shot(file);
+    }
+    /// The state object of a shown screen.
+    template <typename T> T* shownState(const char* screen, const char* property) const {
+        QQuickItem* view = app.shown(QString::fromLatin1(screen));
+        return view ? qobject_cast<T*>(view->property(property).value<QObject*>()) : nullptr;
+    }
+    LibraryScreenState* libraryState() const {
+        return shownState<LibraryScreenState>("libraryScreen", "libraryState");
+    }
+    AlbumsScreenState* albumsState() const {
+        return shownState<AlbumsScreenState>("albumsScreen", "albumsState");
+    }
+
+    void startAndPlayTheCommandLineFile() {
+        ASSERT_NE(app.window, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(app.window));
+        // Keyboard focus needs an active window (an X server without a window manager activates none).
+        app.window->requestActivate();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(app.window));
+        ASSERT_TRUE(app.waitForMain());
+
+        // The command-line file plays once the library has loaded.
+        ASSERT_TRUE(
+            app.waitFor([&] { return (library = libraryState()) != nullptr && !library->loading(); }));
+        ASSERT_TRUE(app.waitFor([&] {
+            const auto current = PlayerService::instance().currentSong();
+            return current && current->data == music.cliFile && PlayerService::instance().player()->playing();
+        }));
+        EXPECT_TRUE(LocalMusicService::pendingOpenPaths.isEmpty());
+    }
 
     // Folders by name: both Live directories are one card.
-    EXPECT_EQ(library->folderNames(), (QStringList{"Studio", "cli", "Live"}));
-    QQuickItem* folderList = app.item(QStringLiteral("libraryFolderList"));
-    ASSERT_NE(folderList, nullptr);
-    EXPECT_EQ(folderList->property("count").toInt(), 3);
-    ASSERT_NE(app.item(QStringLiteral("folderCard_1")), nullptr);
-    if (shot)
-        shot("library_folders.png");
+    void foldersAreListedByName() {
+        EXPECT_EQ(library->folderNames(), (QStringList{"Studio", "cli", "Live"}));
+        QQuickItem* folderList = app.shown(QStringLiteral("libraryFolderList"));
+        ASSERT_NE(folderList, nullptr);
+        EXPECT_EQ(folderList->property("count").toInt(), 3);
+        ASSERT_NE(app.shown(QStringLiteral("folderCard_1")), nullptr);
+        picture("library_folders.png");
+    }
 
     // A folder opens; Ctrl+F reaches the search; a search for the raw artist keeps every song.
-    ASSERT_TRUE(app.click(QStringLiteral("folderCard_0")));
-    ASSERT_TRUE(library->folderOpen());
-    EXPECT_EQ(library->openFolderName(), QStringLiteral("Studio"));
-    QQuickItem* search = app.item(QStringLiteral("librarySearchField"));
-    ASSERT_NE(search, nullptr);
-    QTest::keyClick(app.window, Qt::Key_F, Qt::ControlModifier);
-    ASSERT_TRUE(search->hasActiveFocus());
-    for (QChar c : QStringLiteral("NKN"))
-        QTest::keyClick(app.window, c.toLatin1());
-    EXPECT_EQ(library->searchText(), QStringLiteral("NKN"));
-    EXPECT_EQ(library->shownSongs().size(), 4);
-    for (int i = 0; i < 3; ++i)
-        QTest::keyClick(app.window, Qt::Key_Backspace);
-    QTest::keyClick(app.window, 'l');
-    ASSERT_EQ(library->shownSongs().size(), 3) << "Afterglow, Blue Hour, Morning Light";
-    ASSERT_NE(app.item(QStringLiteral("librarySearchClear")), nullptr);
-    if (shot)
-        shot("library_folder_search.png");
+    void openAFolderAndSearchIt() {
+        ASSERT_TRUE(app.click(QStringLiteral("folderCard_0")));
+        ASSERT_TRUE(library->folderOpen());
+        EXPECT_EQ(library->openFolderName(), QStringLiteral("Studio"));
+        QQuickItem* search = app.shown(QStringLiteral("librarySearchField"));
+        ASSERT_NE(search, nullptr);
+        app.press(Qt::Key_F, Qt::ControlModifier);
+        ASSERT_TRUE(search->hasActiveFocus());
+        for (QChar c : QStringLiteral("NKN"))
+            QTest::keyClick(app.window, c.toLatin1());
+        EXPECT_EQ(library->searchText(), QStringLiteral("NKN"));
+        EXPECT_EQ(library->shownSongs().size(), 4);
+        for (int i = 0; i < 3; ++i)
+            app.press(Qt::Key_Backspace);
+        QTest::keyClick(app.window, 'l');
+        ASSERT_EQ(library->shownSongs().size(), 3) << "Afterglow, Blue Hour, Morning Light";
+        ASSERT_NE(app.shown(QStringLiteral("librarySearchClear")), nullptr);
+        picture("library_folder_search.png");
+    }
 
     // Down from the search moves into the list; Enter plays the filtered list from that row.
-    QTest::keyClick(app.window, Qt::Key_Down);
-    QTest::keyClick(app.window, Qt::Key_Down);
-    QTest::keyClick(app.window, Qt::Key_Return);
-    ASSERT_TRUE(spinUntil([&] {
-        const auto current = PlayerService::instance().currentSong();
-        return current && current->title == QStringLiteral("Blue Hour") &&
-               PlayerService::instance().audioHandler()->songQueue().size() == 3;
-    }));
+    void playTheFilteredListFromTheKeyboard() {
+        app.press(Qt::Key_Down);
+        app.press(Qt::Key_Down);
+        app.press(Qt::Key_Return);
+        ASSERT_TRUE(app.waitFor([&] { return isPlaying(QStringLiteral("Blue Hour"), 3); }));
+    }
 
     // A click on the third row plays the filtered list from its third song.
-    ASSERT_TRUE(app.click(QStringLiteral("songRow_2")));
-    ASSERT_TRUE(spinUntil([&] {
-        const auto current = PlayerService::instance().currentSong();
-        return current && current->title == QStringLiteral("Morning Light") &&
-               PlayerService::instance().audioHandler()->currentIndex() == 2;
-    }));
+    void playTheFilteredListFromAClick() {
+        ASSERT_TRUE(app.click(QStringLiteral("songRow_2")));
+        ASSERT_TRUE(app.waitFor([&] {
+            const auto current = PlayerService::instance().currentSong();
+            return current && current->title == QStringLiteral("Morning Light") &&
+                   PlayerService::instance().audioHandler()->currentIndex() == 2;
+        }));
+    }
 
     // Back closes the folder and clears the search; a second back is not the library's.
-    QTest::keyClick(app.window, Qt::Key_Escape);
-    EXPECT_FALSE(library->folderOpen());
-    EXPECT_TRUE(library->searchText().isEmpty());
-    EXPECT_NE(app.item(QStringLiteral("libraryFolderList")), nullptr);
-    QTest::keyClick(app.window, Qt::Key_Escape);
-    EXPECT_FALSE(library->folderOpen());
-    EXPECT_EQ(app.routeDepth(), 1);
+    void backClosesTheFolderAndClearsTheSearch() {
+        app.press(Qt::Key_Escape);
+        EXPECT_FALSE(library->folderOpen());
+        EXPECT_TRUE(library->searchText().isEmpty());
+        EXPECT_NE(app.shown(QStringLiteral("libraryFolderList")), nullptr);
+        app.press(Qt::Key_Escape);
+        EXPECT_FALSE(library->folderOpen());
+        EXPECT_EQ(app.routeDepth(), 1);
+    }
 
-    // Back belongs to the library only while its tab is the one shown.
-    ASSERT_TRUE(app.click(QStringLiteral("folderCard_2")));
-    ASSERT_TRUE(library->folderOpen());
-    ASSERT_TRUE(app.click(QStringLiteral("tab_radio")));
-    QTest::keyClick(app.window, Qt::Key_Escape);
-    EXPECT_TRUE(library->folderOpen()) << "the radio tab is shown";
-    ASSERT_TRUE(app.click(QStringLiteral("tab_myMusic")));
-    ASSERT_TRUE(spinUntil([&] { return app.item(QStringLiteral("libraryBackToFolders")) != nullptr; }));
-    QTest::keyClick(app.window, Qt::Key_Escape);
-    EXPECT_FALSE(library->folderOpen());
+    void backBelongsToTheLibraryOnlyWhileItsTabIsShown() {
+        ASSERT_TRUE(app.click(QStringLiteral("folderCard_2")));
+        ASSERT_TRUE(library->folderOpen());
+        ASSERT_TRUE(app.openTab(QStringLiteral("radio")));
+        app.press(Qt::Key_Escape);
+        EXPECT_TRUE(library->folderOpen()) << "the radio tab is shown";
+        ASSERT_TRUE(app.openTab(QStringLiteral("myMusic")));
+        ASSERT_TRUE(
+            app.waitFor([&] { return app.shown(QStringLiteral("libraryBackToFolders")) != nullptr; }));
+        app.press(Qt::Key_Escape);
+        EXPECT_FALSE(library->folderOpen());
+    }
 
     // The albums tab: one row per directory, so two rows named Live. The command-line file was played
     // once, not added to the library, so a fresh scan no longer finds it.
-    ASSERT_TRUE(app.click(QStringLiteral("libraryTab_albums")));
-    AlbumsScreenState* albums = nullptr;
-    ASSERT_TRUE(spinUntil([&] { return (albums = app.albums()) != nullptr && !albums->loading(); }));
-    QStringList names;
-    for (const Album& album : albums->albums())
-        names << album.name;
-    EXPECT_EQ(names, (QStringList{"Live", "Live", "Studio"}));
-    QQuickItem* studioRow = nullptr;
-    ASSERT_TRUE(spinUntil([&] { return (studioRow = app.item(QStringLiteral("albumRow_2"))) != nullptr; }));
-    EXPECT_EQ(studioRow->property("subtitle").toString(), QStringLiteral("Unknown Artist · 4 songs"));
-    if (shot)
-        shot("library_albums.png");
+    void albumsAreOnePerDirectory() {
+        ASSERT_TRUE(app.click(QStringLiteral("libraryTab_albums")));
+        ASSERT_TRUE(app.waitFor([&] { return (albums = albumsState()) != nullptr && !albums->loading(); }));
+        QStringList names;
+        for (const Album& album : albums->albums())
+            names << album.name;
+        EXPECT_EQ(names, (QStringList{"Live", "Live", "Studio"}));
+        QQuickItem* studioRow = nullptr;
+        ASSERT_TRUE(
+            app.waitFor([&] { return (studioRow = app.shown(QStringLiteral("albumRow_2"))) != nullptr; }));
+        EXPECT_EQ(studioRow->property("subtitle").toString(), QStringLiteral("Unknown Artist · 4 songs"));
+        picture("library_albums.png");
+    }
 
     // A row opens the album's page over the navigation; back closes it.
-    ASSERT_TRUE(app.click(QStringLiteral("albumRow_2")));
-    ASSERT_TRUE(spinUntil([&] { return app.routeDepth() == 2; }));
-    ASSERT_TRUE(app.routesIdle());
-    QQuickItem* detailPage = app.item(QStringLiteral("albumDetailScreen"));
-    ASSERT_NE(detailPage, nullptr);
-    auto* detail =
-        qobject_cast<AlbumDetailScreenState*>(detailPage->property("detailState").value<QObject*>());
-    ASSERT_NE(detail, nullptr);
-    ASSERT_TRUE(spinUntil([&] { return !detail->loading(); }));
-    EXPECT_EQ(detail->songs().size(), 4);
-    ASSERT_TRUE(spinUntil([&] { return app.item(QStringLiteral("albumPlay")) != nullptr; }));
-    EXPECT_TRUE(app.item(QStringLiteral("albumPlay"))->isEnabled());
-    EXPECT_EQ(app.item(QStringLiteral("albumDetailTitle"))->property("text").toString(),
-              QStringLiteral("Studio"));
-    QQuickItem* hero = nullptr;
-    ASSERT_TRUE(spinUntil([&] {
-        hero = app.item(detail->heroTag());
-        return hero && hero->scale() == 1.0 && hero->opacity() == 1.0;
-    }));
-    ASSERT_TRUE(app.click(QStringLiteral("albumSongRow_1")));
-    ASSERT_TRUE(spinUntil([&] {
-        const auto current = PlayerService::instance().currentSong();
-        return current && current->title == QStringLiteral("Blue Hour") &&
-               PlayerService::instance().audioHandler()->songQueue().size() == 4;
-    }));
-    if (shot)
-        shot("album_detail.png");
-    QTest::keyClick(app.window, Qt::Key_Escape);
-    ASSERT_TRUE(spinUntil([&] { return app.routeDepth() == 1; }));
-    ASSERT_TRUE(app.routesIdle());
+    void anAlbumOpensOverTheNavigationAndPlays() {
+        ASSERT_TRUE(app.click(QStringLiteral("albumRow_2")));
+        ASSERT_TRUE(app.waitFor([&] { return app.routeDepth() == 2; }));
+        ASSERT_TRUE(app.routesIdle());
+        QQuickItem* detailPage = app.shown(QStringLiteral("albumDetailScreen"));
+        ASSERT_NE(detailPage, nullptr);
+        auto* detail =
+            qobject_cast<AlbumDetailScreenState*>(detailPage->property("detailState").value<QObject*>());
+        ASSERT_NE(detail, nullptr);
+        ASSERT_TRUE(app.waitFor([&] { return !detail->loading(); }));
+        EXPECT_EQ(detail->songs().size(), 4);
+        ASSERT_TRUE(app.waitFor([&] { return app.shown(QStringLiteral("albumPlay")) != nullptr; }));
+        EXPECT_TRUE(app.shown(QStringLiteral("albumPlay"))->isEnabled());
+        EXPECT_EQ(app.shown(QStringLiteral("albumDetailTitle"))->property("text").toString(),
+                  QStringLiteral("Studio"));
+        QQuickItem* hero = nullptr;
+        ASSERT_TRUE(app.waitFor([&] {
+            hero = app.shown(detail->heroTag());
+            return hero && hero->scale() == 1.0 && hero->opacity() == 1.0;
+        }));
+        ASSERT_TRUE(app.click(QStringLiteral("albumSongRow_1")));
+        ASSERT_TRUE(app.waitFor([&] { return isPlaying(QStringLiteral("Blue Hour"), 4); }));
+        picture("album_detail.png");
+        app.press(Qt::Key_Escape);
+        ASSERT_TRUE(app.waitFor([&] { return app.routeDepth() == 1; }));
+        ASSERT_TRUE(app.routesIdle());
+    }
 
     // Two more songs on disk (the played command-line file is gone from the count): a rescan changes the
     // count and the albums tab is made anew.
-    QDir().mkpath(app.home + QStringLiteral("/Music/New"));
-    QFile::link(app.dir.path() + QStringLiteral("/tone.wav"),
-                app.home + QStringLiteral("/Music/New/Fresh.wav"));
-    QFile::link(app.dir.path() + QStringLiteral("/tone.wav"),
-                app.home + QStringLiteral("/Music/New/Second.wav"));
-    QPointer<AlbumsScreenState> firstAlbums(albums);
-    ASSERT_TRUE(app.click(QStringLiteral("libraryRescan")));
-    ASSERT_TRUE(spinUntil([&] { return !library->loading() && library->allSongsCount() == 9; }));
-    AlbumsScreenState* rebuilt = nullptr;
-    ASSERT_TRUE(spinUntil([&] {
-        rebuilt = app.albums();
-        return firstAlbums.isNull() && rebuilt && !rebuilt->loading();
-    }));
-    EXPECT_EQ(rebuilt->albums().size(), 4);
-}
+    void aRescanFindsNewSongsAndRebuildsTheAlbums() {
+        music.addSong(QStringLiteral("New/Fresh.wav"));
+        music.addSong(QStringLiteral("New/Second.wav"));
+        QPointer<AlbumsScreenState> firstAlbums(albums);
+        ASSERT_TRUE(app.click(QStringLiteral("libraryRescan")));
+        ASSERT_TRUE(app.waitFor([&] { return !library->loading() && library->allSongsCount() == 9; }));
+        AlbumsScreenState* rebuilt = nullptr;
+        ASSERT_TRUE(app.waitFor([&] {
+            rebuilt = albumsState();
+            return firstAlbums.isNull() && rebuilt && !rebuilt->loading();
+        }));
+        EXPECT_EQ(rebuilt->albums().size(), 4);
+    }
+
+    MusicHome& music;
+    RunningApp& app;
+    std::function<void(const char*)> shot;
+    LibraryScreenState* library = nullptr;
+    AlbumsScreenState* albums = nullptr;
+};
 
 TEST(LibraryUi, commandLineFilePlaysAndTheLibraryShowsFoldersAndAlbums) {
-    LibraryApp app;
-    walkTheLibrary(app, {});
+    LibraryApp fixture;
+    LibraryWalk(fixture, {}).run();
 }
 
 // Pictures need real OpenGL (the album squares are shader gradients), so they are taken by a child run
@@ -280,18 +293,16 @@ TEST(LibraryScreenshots, underX11) {
 TEST(LibraryScreenshotChild, capture) {
     if (!screenshots::isChild())
         GTEST_SKIP() << "run by LibraryScreenshots.underX11";
-    QDir().mkpath(QStringLiteral(TEMBRO_TEST_ARTIFACTS));
-    const QDir out(QStringLiteral(TEMBRO_TEST_ARTIFACTS));
-    LibraryApp app;
-    auto save = [&](const char* name) { screenshots::saveSettled(app.window, name); };
-    walkTheLibrary(app, save);
+    LibraryApp fixture;
+    RunningApp& app = fixture.app;
+    ASSERT_NO_FATAL_FAILURE(LibraryWalk(fixture, [&](const char* file) { app.screenshot(file); }).run());
 
     // A narrow window in Hindi: the long labels of the action row shorten instead of overlapping.
     ASSERT_TRUE(app.click(QStringLiteral("libraryTab_songsFolders")));
     LocaleService::instance().selectLanguage(QStringLiteral("hi"));
     app.window->resize(380, 760);
-    ASSERT_TRUE(spinUntil([&] { return app.item(QStringLiteral("routes"))->width() == 380; }));
-    save("library_narrow_hindi.png");
+    ASSERT_TRUE(app.waitFor([&] { return app.item(QStringLiteral("routes"))->width() == 380; }));
+    app.screenshot("library_narrow_hindi.png");
     LocaleService::instance().selectLanguage(QStringLiteral("en"));
 }
 

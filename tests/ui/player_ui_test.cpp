@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The mini player and the player screen in the running app, driving the real handler and engine.
-#include "app/startup.h"
 #include "audio/audio_engine.h"
-#include "platform/platform.h"
 #include "screens/mini_player_state.h"
 #include "screens/player_screen_state.h"
 #include "services/locale_service.h"
@@ -12,10 +10,10 @@
 #include "support/audio_files.h"
 #include "support/audio_stream_server.h"
 #include "support/quick_items.h"
+#include "support/running_app.h"
 #include "support/screenshots.h"
 #include "support/test_util.h"
 #include "theme/app_theme_manager.h"
-#include "theme/theme_controller.h"
 
 #include <QDir>
 #include <QQmlApplicationEngine>
@@ -32,7 +30,6 @@
 
 using namespace std::chrono_literals;
 using test_util::run;
-using test_util::findItem;
 using test_util::spinUntil;
 
 namespace {
@@ -56,68 +53,26 @@ Song radioSong(const QString& name, const QString& url) {
                 std::nullopt, 0, url, std::nullopt, std::nullopt, url, std::nullopt, SongSourceKind::radio);
 }
 
-/// The app as the user starts it, with a fresh preferences store.
-class PlayerApp {
+/// The running app with what the player tests read off it: the mini player, the player screen, the
+/// real engine and handler.
+class PlayerApp : public RunningApp {
 public:
-    PlayerApp() {
-        Platform::instance().preferencesStore = std::make_unique<MemoryPreferencesStore>();
-        auto haptics = std::make_unique<DesktopHaptics>();
-        this->haptics = haptics.get();
-        Platform::instance().hapticsImpl = std::move(haptics);
-        LocaleService::instance().resetForTest();
-        ThemeController::instance().resetForTest();
-        startup = std::make_unique<Startup>();
-        test_util::run(startup->main({}));
-        window = qobject_cast<QQuickWindow*>(startup->engine()->rootObjects().value(0));
-    }
-
-    QQuickItem* item(const QString& name) const { return findItem(window->contentItem(), name); }
     QQuickItem* routes() const { return item(QStringLiteral("routes")); }
-    int depth() const { return routes()->property("depth").toInt(); }
-    bool settled() const { return !routes()->property("busy").toBool(); }
-
-    bool waitForMain() const {
-        return spinUntil([&] {
-            return window->property("mainShown").toBool() && settled() &&
-                   item(QStringLiteral("splashScreen")) == nullptr;
-        });
-    }
-
-    QPointF centre(QQuickItem* target) const {
-        return target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
-    }
-    void click(QQuickItem* target) const {
-        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre(target).toPoint());
-    }
-    void click(const QString& name) const {
-        QQuickItem* target = item(name);
-        ASSERT_NE(target, nullptr) << name.toStdString();
-        click(target);
-    }
-    /// A press, a move in small steps and a release, as a finger or a mouse drag.
-    void drag(QPointF from, QPointF to) const {
-        QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, from.toPoint());
-        for (int step = 1; step <= 12; ++step)
-            QTest::mouseMove(window, (from + (to - from) * step / 12.0).toPoint(), 16);
-        QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, to.toPoint(), 16);
-    }
 
     QQuickItem* miniPlayer() const {
         QQuickItem* slot = item(QStringLiteral("miniPlayerSlot"));
-        return slot ? findItem(slot, QStringLiteral("floatingMiniPlayer")) : nullptr;
+        return slot ? test_util::findItem(slot, QStringLiteral("floatingMiniPlayer")) : nullptr;
     }
     MiniPlayerState* mini() const {
         return qobject_cast<MiniPlayerState*>(miniPlayer()->property("miniState").value<QObject*>());
     }
     QQuickItem* playerScreen() const { return item(QStringLiteral("playerScreen")); }
     PlayerScreenState* player() const {
-        QQuickItem* screen = playerScreen();
-        return screen ? qobject_cast<PlayerScreenState*>(screen->property("playerState").value<QObject*>())
-                      : nullptr;
+        return state<PlayerScreenState>(QStringLiteral("playerScreen"), "playerState");
     }
     /// The player screen in front, after its push has finished.
     bool waitForPlayer() const {
-        return spinUntil([&] { return playerScreen() != nullptr && depth() == 2 && settled(); });
+        return waitFor([&] { return playerScreen() != nullptr && routeDepth() == 2 && routesSettled(); });
     }
     /// Pushes the player screen the way the mini player does (for when no mini player is shown).
     void pushPlayer() const {
@@ -126,22 +81,10 @@ public:
         push.evaluate();
         ASSERT_FALSE(push.hasError()) << push.error().toString().toStdString();
     }
-    bool shows(const QString& name) const {
-        QQuickItem* it = item(name);
-        return it && it->isVisible();
-    }
-    QString text(const QString& name) const {
-        QQuickItem* it = item(name);
-        return it ? it->property("text").toString() : QString();
-    }
     static QString tr(const char* key) { return Localization::instance().tr(QString::fromLatin1(key)); }
 
     static AudioEngine* engine() { return PlayerService::instance().player(); }
     static KorvaneAudioHandler* handler() { return PlayerService::instance().audioHandler(); }
-
-    std::unique_ptr<Startup> startup;
-    QQuickWindow* window = nullptr;
-    DesktopHaptics* haptics = nullptr;
 };
 
 TEST(PlayerUi, queuedSongShowsInMiniPlayerAndPlayerScreenAndTheSliderSeeksOnRelease) {
@@ -154,16 +97,16 @@ TEST(PlayerUi, queuedSongShowsInMiniPlayerAndPlayerScreenAndTheSliderSeeksOnRele
 
     const Song song = localSong(11, QStringLiteral("Night Drive"), tone(20000));
     run(PlayerService::instance().playSong(song));
-    ASSERT_TRUE(spinUntil([&] { return app.miniPlayer()->height() > 0; }));
+    ASSERT_TRUE(app.waitFor([&] { return app.miniPlayer()->height() > 0; }));
     EXPECT_EQ(app.text(QStringLiteral("miniPlayerTitle")), QStringLiteral("Night Drive"));
     EXPECT_EQ(app.text(QStringLiteral("miniPlayerArtist")), QStringLiteral("Aria Vale"));
-    ASSERT_TRUE(spinUntil([&] { return app.mini()->playing() && app.mini()->progress() > 0; }));
+    ASSERT_TRUE(app.waitFor([&] { return app.mini()->playing() && app.mini()->progress() > 0; }));
 
     // Space pauses and plays from anywhere in the main navigation.
-    QTest::keyClick(app.window, Qt::Key_Space);
-    EXPECT_TRUE(spinUntil([&] { return !app.engine()->playing(); }));
-    QTest::keyClick(app.window, Qt::Key_Space);
-    EXPECT_TRUE(spinUntil([&] { return app.engine()->playing(); }));
+    app.press(Qt::Key_Space);
+    EXPECT_TRUE(app.waitFor([&] { return !app.engine()->playing(); }));
+    app.press(Qt::Key_Space);
+    EXPECT_TRUE(app.waitFor([&] { return app.engine()->playing(); }));
 
     // A tap on the song opens the player.
     const int lightBefore = app.haptics->count(Haptics::Kind::light);
@@ -180,7 +123,7 @@ TEST(PlayerUi, queuedSongShowsInMiniPlayerAndPlayerScreenAndTheSliderSeeksOnRele
     EXPECT_TRUE(app.shows(QStringLiteral("playerHeart")));
 
     PlayerScreenState* player = app.player();
-    ASSERT_TRUE(spinUntil([&] { return player->duration() > 19000; }));
+    ASSERT_TRUE(app.waitFor([&] { return player->duration() > 19000; }));
     EXPECT_EQ(player->durationText(), QStringLiteral("00:20"));
     QQuickItem* slider = app.item(QStringLiteral("progressSlider"));
     ASSERT_TRUE(slider->isVisible());
@@ -208,14 +151,14 @@ TEST(PlayerUi, queuedSongShowsInMiniPlayerAndPlayerScreenAndTheSliderSeeksOnRele
     EXPECT_NEAR(double(target), dragged, 1.0);
     EXPECT_FALSE(player->dragging());
     EXPECT_FALSE(app.shows(QStringLiteral("dragBubble")));
-    EXPECT_TRUE(spinUntil([&] { return app.engine()->position().count() >= target - 50; }));
+    EXPECT_TRUE(app.waitFor([&] { return app.engine()->position().count() >= target - 50; }));
 
     // The arrow keys seek by five seconds on the focused slider; the wheel changes nothing.
     slider->forceActiveFocus();
-    ASSERT_TRUE(
-        spinUntil([&] { return std::abs(player->sliderValue() - app.engine()->position().count()) < 1000; }));
+    ASSERT_TRUE(app.waitFor(
+        [&] { return std::abs(player->sliderValue() - app.engine()->position().count()) < 1000; }));
     const double before = player->sliderValue();
-    QTest::keyClick(app.window, Qt::Key_Left);
+    app.press(Qt::Key_Left);
     ASSERT_EQ(seeks.count(), 2);
     EXPECT_NEAR(double(seeks.last().first().toLongLong()), before - 5000, 600);
     const int seeksBeforeWheel = seeks.count();
@@ -226,7 +169,7 @@ TEST(PlayerUi, queuedSongShowsInMiniPlayerAndPlayerScreenAndTheSliderSeeksOnRele
 
     // Down arrow closes; playback goes on.
     app.click(QStringLiteral("closePlayer"));
-    EXPECT_TRUE(spinUntil([&] { return app.depth() == 1 && app.settled(); }));
+    EXPECT_TRUE(app.waitFor([&] { return app.routeDepth() == 1 && app.routesSettled(); }));
     EXPECT_TRUE(app.engine()->playing());
 }
 
@@ -235,7 +178,7 @@ TEST(PlayerUi, spaceInATextFieldTypesInsteadOfPausing) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(app.window));
     ASSERT_TRUE(app.waitForMain());
     run(PlayerService::instance().playSong(localSong(3, QStringLiteral("Typing"), tone(20000))));
-    ASSERT_TRUE(spinUntil([&] { return app.miniPlayer()->height() > 0 && app.engine()->playing(); }));
+    ASSERT_TRUE(app.waitFor([&] { return app.miniPlayer()->height() > 0 && app.engine()->playing(); }));
 
     QQmlComponent component(app.startup->engine());
     component.setData("import QtQuick.Controls\nTextField { objectName: \"searchField\"; width: 200 }",
@@ -246,9 +189,9 @@ TEST(PlayerUi, spaceInATextFieldTypesInsteadOfPausing) {
     field->setParentItem(app.window->contentItem());
     field->forceActiveFocus();
     ASSERT_TRUE(field->hasActiveFocus());
-    QTest::keyClick(app.window, Qt::Key_A);
-    QTest::keyClick(app.window, Qt::Key_Space);
-    QTest::keyClick(app.window, Qt::Key_B);
+    app.press(Qt::Key_A);
+    app.press(Qt::Key_Space);
+    app.press(Qt::Key_B);
     EXPECT_EQ(field->property("text").toString(), QStringLiteral("a b"));
     QCoreApplication::processEvents();
     EXPECT_TRUE(app.engine()->playing());
@@ -256,8 +199,8 @@ TEST(PlayerUi, spaceInATextFieldTypesInsteadOfPausing) {
     // Focus elsewhere: Space is play/pause again.
     field->setFocus(false);
     app.window->contentItem()->forceActiveFocus();
-    QTest::keyClick(app.window, Qt::Key_Space);
-    EXPECT_TRUE(spinUntil([&] { return !app.engine()->playing(); }));
+    app.press(Qt::Key_Space);
+    EXPECT_TRUE(app.waitFor([&] { return !app.engine()->playing(); }));
 }
 
 TEST(PlayerUi, shuffleAndRepeatLockEachOther) {
@@ -267,7 +210,7 @@ TEST(PlayerUi, shuffleAndRepeatLockEachOther) {
     const QString path = tone(20000);
     run(PlayerService::instance().playQueue(
         {localSong(1, QStringLiteral("One"), path), localSong(2, QStringLiteral("Two"), path)}, 0));
-    ASSERT_TRUE(spinUntil([&] { return app.miniPlayer()->height() > 0; }));
+    ASSERT_TRUE(app.waitFor([&] { return app.miniPlayer()->height() > 0; }));
     app.click(QStringLiteral("miniPlayerTitle"));
     ASSERT_TRUE(app.waitForPlayer());
     PlayerScreenState* player = app.player();
@@ -280,7 +223,7 @@ TEST(PlayerUi, shuffleAndRepeatLockEachOther) {
 
     // Repeat all greys shuffle out, and a click on it does nothing.
     app.click(repeat);
-    ASSERT_TRUE(spinUntil([&] { return PlayerService::instance().repeatMode() == TembroRepeatMode::all; }));
+    ASSERT_TRUE(app.waitFor([&] { return PlayerService::instance().repeatMode() == TembroRepeatMode::all; }));
     EXPECT_FALSE(shuffle->isEnabled());
     EXPECT_EQ(player->shuffleTooltipKey(), QStringLiteral("shuffle_locked_by_repeat"));
     app.click(shuffle);
@@ -291,16 +234,16 @@ TEST(PlayerUi, shuffleAndRepeatLockEachOther) {
 
     // Repeat one, then off: shuffle is free again.
     app.click(repeat);
-    ASSERT_TRUE(spinUntil([&] { return PlayerService::instance().repeatMode() == TembroRepeatMode::one; }));
+    ASSERT_TRUE(app.waitFor([&] { return PlayerService::instance().repeatMode() == TembroRepeatMode::one; }));
     EXPECT_FALSE(shuffle->isEnabled());
     app.click(repeat);
-    ASSERT_TRUE(spinUntil([&] { return PlayerService::instance().repeatMode() == TembroRepeatMode::off; }));
+    ASSERT_TRUE(app.waitFor([&] { return PlayerService::instance().repeatMode() == TembroRepeatMode::off; }));
     EXPECT_TRUE(shuffle->isEnabled());
 
     // Shuffle on greys repeat out.
     const int selections = app.haptics->count(Haptics::Kind::selection);
     app.click(shuffle);
-    ASSERT_TRUE(spinUntil([&] { return PlayerService::instance().shuffleEnabled(); }));
+    ASSERT_TRUE(app.waitFor([&] { return PlayerService::instance().shuffleEnabled(); }));
     EXPECT_GT(app.haptics->count(Haptics::Kind::selection), selections);
     EXPECT_FALSE(repeat->isEnabled());
     EXPECT_EQ(player->repeatTooltipKey(), QStringLiteral("repeat_locked_by_shuffle"));
@@ -308,7 +251,7 @@ TEST(PlayerUi, shuffleAndRepeatLockEachOther) {
     QCoreApplication::processEvents();
     EXPECT_EQ(PlayerService::instance().repeatMode(), TembroRepeatMode::off);
     app.click(shuffle);
-    ASSERT_TRUE(spinUntil([&] { return !PlayerService::instance().shuffleEnabled(); }));
+    ASSERT_TRUE(app.waitFor([&] { return !PlayerService::instance().shuffleEnabled(); }));
     EXPECT_TRUE(repeat->isEnabled());
     EXPECT_EQ(player->repeatTooltipKey(), QStringLiteral("tooltip_repeat"));
 }
@@ -322,7 +265,7 @@ TEST(PlayerUi, radioStationShowsLiveLabelsAndNoLyrics) {
     ASSERT_TRUE(app.waitForMain());
     run(PlayerService::instance().playSong(
         radioSong(QStringLiteral("Loop FM"), server.url(QStringLiteral("/live")))));
-    ASSERT_TRUE(spinUntil([&] { return app.miniPlayer()->height() > 0; }));
+    ASSERT_TRUE(app.waitFor([&] { return app.miniPlayer()->height() > 0; }));
     EXPECT_EQ(app.text(QStringLiteral("miniPlayerTitle")), QStringLiteral("Loop FM"));
     EXPECT_TRUE(app.mini()->isRadio());
 
@@ -342,22 +285,22 @@ TEST(PlayerUi, swipingTheMiniPlayerAwayStopsAndEmptiesTheQueue) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(app.window));
     ASSERT_TRUE(app.waitForMain());
     run(PlayerService::instance().playSong(localSong(5, QStringLiteral("Gone Soon"), tone(20000))));
-    ASSERT_TRUE(spinUntil([&] { return app.miniPlayer()->height() > 0 && app.engine()->playing(); }));
+    ASSERT_TRUE(app.waitFor([&] { return app.miniPlayer()->height() > 0 && app.engine()->playing(); }));
 
     // A short drag springs back and changes nothing.
     QQuickItem* title = app.item(QStringLiteral("miniPlayerTitle"));
     QQuickItem* card = app.item(QStringLiteral("miniPlayerCard"));
     app.drag(app.centre(title), app.centre(title) + QPointF(40, 0));
-    EXPECT_TRUE(spinUntil([&] { return card->x() == 0; }));
+    EXPECT_TRUE(app.waitFor([&] { return card->x() == 0; }));
     EXPECT_TRUE(app.engine()->playing());
-    EXPECT_EQ(app.depth(), 1) << "a drag is no tap";
+    EXPECT_EQ(app.routeDepth(), 1) << "a drag is no tap";
 
     const int mediums = app.haptics->count(Haptics::Kind::medium);
     app.drag(app.centre(title), app.centre(title) - QPointF(app.miniPlayer()->width() * 0.6, 0));
-    ASSERT_TRUE(spinUntil([&] { return app.handler()->songQueue().isEmpty(); }));
+    ASSERT_TRUE(app.waitFor([&] { return app.handler()->songQueue().isEmpty(); }));
     EXPECT_EQ(app.haptics->count(Haptics::Kind::medium), mediums + 1);
-    EXPECT_TRUE(spinUntil([&] { return !app.engine()->playing(); }));
-    EXPECT_TRUE(spinUntil([&] { return app.miniPlayer()->height() == 0; }));
+    EXPECT_TRUE(app.waitFor([&] { return !app.engine()->playing(); }));
+    EXPECT_TRUE(app.waitFor([&] { return app.miniPlayer()->height() == 0; }));
     EXPECT_FALSE(app.item(QStringLiteral("miniPlayerSlot"))->isVisible());
     EXPECT_FALSE(PlayerService::instance().currentSong().has_value());
 
@@ -373,12 +316,12 @@ TEST(PlayerUi, swipingTheMiniPlayerAwayStopsAndEmptiesTheQueue) {
     app.click(QStringLiteral("holographicCardButton"));
     EXPECT_EQ(casts.count(), 0);
     EXPECT_EQ(cards.count(), 0);
-    QTest::keyClick(app.window, Qt::Key_Escape);
-    EXPECT_TRUE(spinUntil([&] { return app.depth() == 1 && app.settled(); }));
+    app.press(Qt::Key_Escape);
+    EXPECT_TRUE(app.waitFor([&] { return app.routeDepth() == 1 && app.routesSettled(); }));
 
     // Playing again builds a new queue and brings the card back in place.
     run(PlayerService::instance().playSong(localSong(6, QStringLiteral("Back Again"), tone(20000))));
-    ASSERT_TRUE(spinUntil([&] { return app.miniPlayer()->height() > 0; }));
+    ASSERT_TRUE(app.waitFor([&] { return app.miniPlayer()->height() > 0; }));
     EXPECT_EQ(card->x(), 0);
     EXPECT_EQ(app.text(QStringLiteral("miniPlayerTitle")), QStringLiteral("Back Again"));
 }
@@ -398,14 +341,12 @@ TEST(PlayerScreenshots, underX11) {
 TEST(PlayerScreenshotChild, capture) {
     if (!screenshots::isChild())
         GTEST_SKIP() << "run by PlayerScreenshots.underX11";
-    QDir().mkpath(QStringLiteral(TEMBRO_TEST_ARTIFACTS));
-    const QDir out(QStringLiteral(TEMBRO_TEST_ARTIFACTS));
     PlayerApp app;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(app.window));
     ASSERT_TRUE(app.waitForMain());
     run(PlayerFXService::instance().setBeatSyncLighting(true));
     run(PlayerService::instance().playSong(localSong(21, QStringLiteral("Midnight Boulevard"), tone(60000))));
-    ASSERT_TRUE(spinUntil([&] { return app.miniPlayer()->height() > 0 && app.engine()->playing(); }));
+    ASSERT_TRUE(app.waitFor([&] { return app.miniPlayer()->height() > 0 && app.engine()->playing(); }));
 
     // The glow breathes all the time, so a picture is taken once it is well lit.
     auto glowAt = [&](const char* name) {
@@ -415,14 +356,12 @@ TEST(PlayerScreenshotChild, capture) {
     auto grabLit = [&](const char* glowName, const QString& file) {
         QObject* glow = glowAt(glowName);
         ASSERT_NE(glow, nullptr) << glowName;
-        ASSERT_TRUE(spinUntil([&] { return glow->property("value").toDouble() > 0.45; }, 10s)) << glowName;
-        const QImage image = app.window->grabWindow();
-        ASSERT_FALSE(image.isNull());
-        ASSERT_TRUE(image.save(out.filePath(file)));
+        ASSERT_TRUE(app.waitFor([&] { return glow->property("value").toDouble() > 0.45; }, 10s)) << glowName;
+        app.grab(file);
     };
     for (const char* theme : {"sakura", "midnightNeon"}) {
         AppThemeManager::instance().changeThemeByName(QString::fromLatin1(theme));
-        ASSERT_TRUE(spinUntil([&] {
+        ASSERT_TRUE(app.waitFor([&] {
             return app.window->color().rgba() ==
                    AppThemeManager::instance().current()->backgroundColor().rgba();
         }));
@@ -431,11 +370,11 @@ TEST(PlayerScreenshotChild, capture) {
         ASSERT_TRUE(app.waitForPlayer());
         grabLit("albumPulseGlow", QStringLiteral("player_%1.png").arg(QString::fromLatin1(theme)));
         app.click(QStringLiteral("closePlayer"));
-        ASSERT_TRUE(spinUntil([&] { return app.depth() == 1 && app.settled(); }));
+        ASSERT_TRUE(app.waitFor([&] { return app.routeDepth() == 1 && app.routesSettled(); }));
     }
     // The smallest window: the artwork gives way so that the controls stay on screen.
     app.window->resize(360, 560);
-    ASSERT_TRUE(spinUntil([&] { return app.routes()->width() == 360; }));
+    ASSERT_TRUE(app.waitFor([&] { return app.routes()->width() == 360; }));
     app.click(QStringLiteral("miniPlayerTitle"));
     ASSERT_TRUE(app.waitForPlayer());
     QQuickItem* controls = app.item(QStringLiteral("controlRow"));

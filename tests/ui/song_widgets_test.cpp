@@ -2,6 +2,7 @@
 #include "platform/platform.h"
 #include "services/cloud_library_sync.h"
 #include "services/favorites_service.h"
+#include "support/fresh_state.h"
 #include "support/loopback_server.h"
 #include "support/quick_items.h"
 #include "support/test_util.h"
@@ -49,9 +50,7 @@ Window {
 class SongWidgetsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        auto store = std::make_unique<MemoryPreferencesStore>();
-        prefs = store.get();
-        Platform::instance().preferencesStore = std::move(store);
+        prefs = &test_util::freshState();
         Platform::instance().pathProvider = std::make_unique<FixedPathProvider>(dir.path());
         auto haptics = std::make_unique<DesktopHaptics>();
         this->haptics = haptics.get();

@@ -6,6 +6,7 @@
 #include "platform/preferences_store.h"
 #include "services/player_fx_service.h"
 #include "services/visualizer_service.h"
+#include "support/fresh_state.h"
 #include "support/test_util.h"
 
 #include <QSignalSpy>
@@ -65,16 +66,12 @@ QStringList logLines(const QString& prefix) {
 class EffectsServices : public ::testing::Test {
 protected:
     void SetUp() override {
-        auto store = std::make_unique<MemoryPreferencesStore>();
-        prefs = store.get();
-        Platform::instance().preferencesStore = std::move(store);
+        prefs = &test_util::freshState();
         Platform::instance().channelRegistry = std::make_unique<ChannelRegistry>();
-        VisualizerService::instance().resetForTesting();
-        PlayerFXService::instance().resetForTesting();
         DebugLog::clearRecent();
     }
     void TearDown() override {
-        VisualizerService::instance().resetForTesting();
+        VisualizerService::instance().resetForTest();
         Platform::instance().channelRegistry = std::make_unique<ChannelRegistry>();
     }
     /// Lets fire-and-forget calls run to their end.
@@ -97,14 +94,14 @@ TEST_F(EffectsServices, beatSyncLightingIsStoredAndRestored) {
     EXPECT_EQ(active.count(), 1);
 
     // A restart with the setting on: both flags come back on.
-    fx.resetForTesting();
+    fx.resetForTest();
     run(fx.init());
     EXPECT_TRUE(fx.beatSyncLighting());
     EXPECT_TRUE(fx.visualizerActive());
 
     // With it off (or absent) both stay off.
     prefs->setBool(QStringLiteral("beatSyncLighting"), false);
-    fx.resetForTesting();
+    fx.resetForTest();
     run(fx.init());
     EXPECT_FALSE(fx.beatSyncLighting());
     EXPECT_FALSE(fx.visualizerActive());
@@ -160,7 +157,8 @@ TEST_F(EffectsServices, withoutANativeSideCallsFailQuietly) {
 
     v.start(4);
     v.stop();
-    ASSERT_TRUE(spinUntil([] { return !logLines(QStringLiteral("VisualizerService stop error: ")).isEmpty(); }));
+    ASSERT_TRUE(
+        spinUntil([] { return !logLines(QStringLiteral("VisualizerService stop error: ")).isEmpty(); }));
     EXPECT_EQ(logLines(QStringLiteral("VisualizerService start error: ")).size(), 1);
     EXPECT_EQ(DebugLog::recent().size(), 4) << DebugLog::recent().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(v.bassLevel(), 0.0);
@@ -184,12 +182,14 @@ TEST_F(EffectsServices, callsCarryTheContractArguments) {
     EXPECT_EQ(native.calls[0].args.value(QStringLiteral("sessionId")).toInt(), 9);
 
     native.calls.clear();
-    EXPECT_TRUE(run(v.setEqualizerGains({1.5, 0, 0, 0, -3}, 9))) << DebugLog::recent().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(run(v.setEqualizerGains({1.5, 0, 0, 0, -3}, 9)))
+        << DebugLog::recent().join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(run(v.setLoudnessGain(600))); // the session of start
     run(v.set8dOrbit(true, -0.25));
     run(v.disableFx());
-    ASSERT_EQ(native.methods(), (QStringList{QStringLiteral("setEqualizerGains"), QStringLiteral("setLoudnessGain"),
-                                             QStringLiteral("set8dOrbit"), QStringLiteral("disableFx")}));
+    ASSERT_EQ(native.methods(),
+              (QStringList{QStringLiteral("setEqualizerGains"), QStringLiteral("setLoudnessGain"),
+                           QStringLiteral("set8dOrbit"), QStringLiteral("disableFx")}));
     EXPECT_EQ(native.calls[0].args.value(QStringLiteral("sessionId")).toInt(), 9);
     EXPECT_EQ(native.calls[0].args.value(QStringLiteral("gains")).toList(),
               (QVariantList{1.5, 0.0, 0.0, 0.0, -3.0}));
@@ -220,7 +220,8 @@ TEST_F(EffectsServices, callsCarryTheContractArguments) {
 
 TEST_F(EffectsServices, levelEventsAreClampedAndOthersIgnored) {
     FakeLevels levels;
-    Platform::instance().channels().setEventSource(QString::fromLatin1(VisualizerService::eventChannel), &levels);
+    Platform::instance().channels().setEventSource(QString::fromLatin1(VisualizerService::eventChannel),
+                                                   &levels);
     FakeNative native;
     native.install();
     VisualizerService& v = VisualizerService::instance();
@@ -242,5 +243,6 @@ TEST_F(EffectsServices, levelEventsAreClampedAndOthersIgnored) {
     EXPECT_DOUBLE_EQ(v.bassLevel(), 1.0);
     v.stop();
     EXPECT_DOUBLE_EQ(v.bassLevel(), 0.0);
-    Platform::instance().channels().setEventSource(QString::fromLatin1(VisualizerService::eventChannel), nullptr);
+    Platform::instance().channels().setEventSource(QString::fromLatin1(VisualizerService::eventChannel),
+                                                   nullptr);
 }

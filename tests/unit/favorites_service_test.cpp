@@ -3,6 +3,7 @@
 #include "services/auth_service.h"
 #include "services/cloud_library_sync.h"
 #include "services/favorites_service.h"
+#include "support/fresh_state.h"
 #include "support/test_util.h"
 
 #include <QCoroSignal>
@@ -39,9 +40,7 @@ QList<int64_t> ids(const QList<Song>& songs) {
 class FavoritesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        auto store = std::make_unique<MemoryPreferencesStore>();
-        prefs = store.get();
-        Platform::instance().preferencesStore = std::move(store);
+        prefs = &test_util::freshState();
         AuthService::suppressCloudSync = false;
         AuthService::syncObserver = [this](const AuthService::ProfilePatch& p) {
             if (p.favoritesJson)

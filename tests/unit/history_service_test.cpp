@@ -2,6 +2,7 @@
 #include "models/json.h"
 #include "platform/platform.h"
 #include "services/history_service.h"
+#include "support/fresh_state.h"
 #include "support/test_util.h"
 
 #include <gtest/gtest.h>
@@ -10,11 +11,7 @@ namespace {
 
 class HistoryTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        auto store = std::make_unique<MemoryPreferencesStore>();
-        prefs = store.get();
-        Platform::instance().preferencesStore = std::move(store);
-    }
+    void SetUp() override { prefs = &test_util::freshState(); }
     QStringList recent() const {
         return prefs->getStringList(QStringLiteral("recently_played")).value_or(QStringList{});
     }

@@ -3,6 +3,7 @@
 #include "platform/platform.h"
 #include "services/local_music_service.h"
 #include "support/fake_file_picker.h"
+#include "support/fresh_state.h"
 #include "support/temp_tree.h"
 #include "support/test_util.h"
 
@@ -61,7 +62,7 @@ protected:
         std::swap(Platform::instance().filePickerImpl, _savedPicker);
         std::swap(Platform::instance().preferencesStore, _savedPrefs);
         Platform::instance().filePickerImpl = std::move(picker);
-        Platform::instance().preferencesStore = std::make_unique<MemoryPreferencesStore>();
+        test_util::freshState();
         LocalMusicService::pendingOpenPaths = QStringList();
     }
     void TearDown() override {

@@ -4,6 +4,7 @@
 #include "services/font_provider.h"
 #include "services/locale_service.h"
 #include "services/localization.h"
+#include "support/fresh_state.h"
 #include "support/test_util.h"
 
 #include <QSignalSpy>
@@ -15,12 +16,7 @@ namespace {
 
 class LocaleServiceTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        auto store = std::make_unique<MemoryPreferencesStore>();
-        prefs = store.get();
-        Platform::instance().preferencesStore = std::move(store);
-        LocaleService::instance().resetForTest();
-    }
+    void SetUp() override { prefs = &test_util::freshState(); }
     MemoryPreferencesStore* prefs = nullptr;
     const QString key = QStringLiteral("app_locale_code");
 };

@@ -6,6 +6,7 @@
 #include "screens/player_screen_state.h"
 #include "services/player_fx_service.h"
 #include "services/player_service.h"
+#include "support/fresh_state.h"
 #include "support/test_util.h"
 #include "widgets/beat_sync_glow_state.h"
 
@@ -146,8 +147,7 @@ TEST(BeatSyncGlowMath, breathsAndLayers) {
 class BeatSyncGlowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Platform::instance().preferencesStore = std::make_unique<MemoryPreferencesStore>();
-        PlayerFXService::instance().resetForTesting();
+        test_util::freshState();
         if (!PlayerService::instance().isAttached())
             run(PlayerService::instance().attachHandler(new KorvaneAudioHandler()));
         engine()->pause();

@@ -2,6 +2,7 @@
 #include "platform/platform.h"
 #include "services/auth_service.h"
 #include "services/profile_service.h"
+#include "support/fresh_state.h"
 #include "support/test_util.h"
 
 #include <QFile>
@@ -14,9 +15,7 @@ namespace {
 class ProfileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        auto store = std::make_unique<MemoryPreferencesStore>();
-        prefs = store.get();
-        Platform::instance().preferencesStore = std::move(store);
+        prefs = &test_util::freshState();
         AuthService::suppressCloudSync = false;
         AuthService::syncObserver = [this](const AuthService::ProfilePatch& p) { sent.append(p); };
     }

@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/platform.h"
+#include "screens/back_navigation.h"
 #include "screens/home_screen_state.h"
 #include "screens/main_navigation_state.h"
 #include "screens/splash_screen_state.h"
 #include "services/locale_service.h"
+#include "support/fresh_state.h"
 #include "support/test_util.h"
 #include "theme/theme_controller.h"
 #include "widgets/app_ui_listenable.h"
 
+#include <QJSEngine>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -23,19 +26,17 @@ public:
 class ShellStateTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Platform::instance().preferencesStore = std::make_unique<MemoryPreferencesStore>();
+        test_util::freshState();
         auto h = std::make_unique<CountingHaptics>();
         haptics = h.get();
         Platform::instance().hapticsImpl = std::move(h);
-        LocaleService::instance().resetForTest();
-        ThemeController::instance().resetForTest();
     }
     void TearDown() override { Platform::instance().hapticsImpl.reset(); }
     CountingHaptics* haptics = nullptr;
 };
 
 TEST_F(ShellStateTest, appUiListenableFiresOnThemeAndLanguageChanges) {
-    AppUiListenable& ui = appUiListenable();
+    AppUiListenable& ui = AppUiListenable::instance();
     QSignalSpy spy(&ui, &AppUiListenable::changed);
     const int before = ui.revision();
 
@@ -79,6 +80,72 @@ TEST_F(ShellStateTest, navigationSelectsAndBackReturnsHome) {
     EXPECT_EQ(sections[0].toMap().value(QStringLiteral("labelKey")), QStringLiteral("nav_library"));
     EXPECT_EQ(sections[1].toMap().value(QStringLiteral("labelKey")), QStringLiteral("nav_studio_fx"));
     EXPECT_EQ(sections[2].toMap().value(QStringLiteral("labelKey")), QStringLiteral("nav_profile"));
+}
+
+// The back order: the newest handler that takes it, then the pushed page closes, else not the app's.
+TEST(BackNavigation, newestHandlerFirstThenThePushedPageThenNothing) {
+    BackNavigation back;
+    std::vector<std::string> asked;
+    bool folderOpen = true;
+    MainNavigationState nav;
+    nav.select(2);
+    back.add([&] {
+        asked.push_back("navigation");
+        return nav.handleBack();
+    });
+    const int library = back.add([&] {
+        asked.push_back("library");
+        return std::exchange(folderOpen, false);
+    });
+
+    struct Case {
+        int depth;
+        const char* front;
+        BackNavigation::Outcome outcome;
+        std::vector<std::string> asked;
+    };
+    const Case cases[] = {
+        {1, "mainNavigation", BackNavigation::Taken, {"library"}},                  // the folder closes
+        {1, "mainNavigation", BackNavigation::Taken, {"library", "navigation"}},    // settings → home
+        {1, "mainNavigation", BackNavigation::NotTaken, {"library", "navigation"}}, // home: the window's
+        {2, "playerScreen", BackNavigation::ClosePage, {"library", "navigation"}},  // a pushed page closes
+        {2, "", BackNavigation::ClosePage, {"library", "navigation"}},              // even one without a name
+        {2, "mainNavigation", BackNavigation::NotTaken, {"library", "navigation"}}, // the root never closes
+        {0, "mainNavigation", BackNavigation::NotTaken, {"library", "navigation"}}, // no stack yet
+    };
+    for (const Case& c : cases) {
+        asked.clear();
+        EXPECT_EQ(back.back(c.depth, QString::fromLatin1(c.front)), c.outcome) << c.depth << c.front;
+        EXPECT_EQ(asked, c.asked) << c.depth << c.front;
+    }
+
+    // A removed handler is not asked any more.
+    back.remove(library);
+    asked.clear();
+    nav.select(1);
+    EXPECT_EQ(back.back(1, QStringLiteral("mainNavigation")), BackNavigation::Taken);
+    EXPECT_EQ(asked, std::vector<std::string>{"navigation"});
+}
+
+// Handlers added from QML: a function's answer counts, a throwing one passes on, removal is by identity.
+TEST(BackNavigation, qmlFunctionsAreAskedAndRemovedByIdentity) {
+    QJSEngine engine;
+    BackNavigation back;
+    engine.globalObject().setProperty(QStringLiteral("calls"), 0);
+    const QJSValue declines = engine.evaluate(QStringLiteral("(function () { calls++; return false })"));
+    const QJSValue throws =
+        engine.evaluate(QStringLiteral("(function () { calls++; throw new Error('x') })"));
+    const QJSValue takes = engine.evaluate(QStringLiteral("(function () { calls++; return true })"));
+    back.addHandler(takes);
+    back.addHandler(throws);
+    back.addHandler(declines);
+    back.addHandler(QJSValue(5)); // not a function: ignored
+    EXPECT_EQ(back.back(1, QStringLiteral("mainNavigation")), BackNavigation::Taken);
+    EXPECT_EQ(engine.globalObject().property(QStringLiteral("calls")).toInt(), 3);
+
+    back.removeHandler(takes);
+    EXPECT_EQ(back.back(1, QStringLiteral("mainNavigation")), BackNavigation::NotTaken);
+    EXPECT_EQ(engine.globalObject().property(QStringLiteral("calls")).toInt(), 5);
 }
 
 TEST_F(ShellStateTest, homeTabsAndTheLanguageKeyOfTheTabBar) {

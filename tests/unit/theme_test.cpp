@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/platform.h"
+#include "support/fresh_state.h"
 #include "support/test_util.h"
 #include "theme/app_theme.h"
 #include "theme/app_theme_manager.h"
@@ -15,10 +16,7 @@ namespace {
 class ThemeControllerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        auto store = std::make_unique<MemoryPreferencesStore>();
-        prefs = store.get();
-        Platform::instance().preferencesStore = std::move(store);
-        ThemeController::instance().resetForTest();
+        prefs = &test_util::freshState();
         AppThemeManager::instance(); // listening before anything changes, as at start-up
     }
     AppThemeType loadWith(std::optional<PrefValue> stored) {

@@ -535,8 +535,8 @@ Item {
                                     subtitleColor: UiTheme.subtitle
                                     hoverColor: UiTheme.withAlpha(UiTheme.text, 0.06)
                                     tapAction: () => library.playShownAt(songRow.index)
-                                    // The add-to-playlist sheet is not built yet: the button is there and
-                                    // does nothing.
+                                    // The add-to-playlist button is shown and does nothing: there is no
+                                    // sheet to open.
                                     addToPlaylistAction: () => {}
                                     onActiveFocusChanged: if (activeFocus) songList.currentIndex = songRow.index
                                     Keys.onReturnPressed: library.playShownAt(songRow.index)

@@ -1,8 +1,8 @@
 import QtQuick
 import Tembro
 
-// The current theme's background with the content on top. The painted scene of a theme is loaded from
-// AppTheme.backgroundScene; a theme without one shows its base colour.
+// The current theme's background with the content on top: the theme's base colour with its painted
+// scene (AppTheme.backgroundScene) over it.
 Item {
     id: root
     default property alias content: contentHolder.data
@@ -17,11 +17,10 @@ Item {
             anchors.fill: parent
             color: UiTheme.background
         }
-        Loader {
+        SceneBackground {
             objectName: "themeScene"
             anchors.fill: parent
-            source: AppThemeManager.current.backgroundScene
-            active: source.toString().length > 0
+            scene: AppThemeManager.current.backgroundScene
         }
     }
 

@@ -1,5 +1,0 @@
-import Tembro
-
-SceneBackground {
-    scene: "EclipseBackground"
-}

@@ -1,0 +1,18 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "support/fresh_state.h"
+
+#include "services/locale_service.h"
+#include "services/player_fx_service.h"
+#include "services/visualizer_service.h"
+#include "theme/theme_controller.h"
+
+namespace test_util {
+
+void resetServices() {
+    LocaleService::instance().resetForTest();
+    ThemeController::instance().resetForTest();
+    PlayerFXService::instance().resetForTest();
+    VisualizerService::instance().resetForTest();
+}
+
+} // namespace test_util
