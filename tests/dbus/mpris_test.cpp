@@ -368,8 +368,11 @@ TEST_F(MprisTest, openUriPlaysAFileOrAStreamAtOnce) {
 
     client.call(service, kPlayer, QStringLiteral("OpenUri"), {server.url(QStringLiteral("/live"))});
     ASSERT_TRUE(spinUntil([&] {
+        // The engine keeps the user's wish to play across loads: wait for the stream to have loaded.
+        const ProcessingState state = handler.player().processingState();
         return handler.player().uri().toString() == server.url(QStringLiteral("/live")) &&
-               handler.player().playing();
+               handler.player().playing() && state != ProcessingState::loading &&
+               state != ProcessingState::idle;
     }));
     EXPECT_EQ(handler.songQueue().size(), 1);
     EXPECT_TRUE(handler.player().isLive());
