@@ -517,9 +517,10 @@ Item {
                                     subtitleColor: UiTheme.subtitle
                                     hoverColor: UiTheme.withAlpha(UiTheme.text, 0.06)
                                     tapAction: () => library.playShownAt(songRow.index)
-                                    // The add-to-playlist sheet is not built yet: the button is there and
-                                    // does nothing.
-                                    addToPlaylistAction: () => {}
+                                    addToPlaylistAction: () => {
+                                        HapticFeedback.lightImpact()
+                                        SheetLauncher.showAddToPlaylistSheet(songRow.song)
+                                    }
                                     onActiveFocusChanged: if (activeFocus) songList.currentIndex = songRow.index
                                     Keys.onReturnPressed: library.playShownAt(songRow.index)
                                     Keys.onEnterPressed: library.playShownAt(songRow.index)
