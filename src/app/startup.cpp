@@ -11,6 +11,7 @@
 #include "services/font_provider.h"
 #include "services/local_music_service.h"
 #include "services/player_service.h"
+#include "services/playlist_service.h"
 #include "services/locale_service.h"
 #include "services/localization.h"
 #include "services/player_fx_service.h"
@@ -145,7 +146,8 @@ Startup::Steps Startup::defaultSteps() {
 QList<Startup::PostLaunchStep> Startup::defaultPostLaunchSteps() {
     auto none = [](KorvaneAudioHandler*) { return noStep(); };
     return {
-        {QStringLiteral("Playlist error: "), none},
+        {QStringLiteral("Playlist error: "),
+         [](KorvaneAudioHandler*) { return PlaylistService::instance().loadPlaylists(); }},
         {QStringLiteral("FX init error: "),
          [](KorvaneAudioHandler* handler) {
              // The effects act on the handler the playback facade drives.

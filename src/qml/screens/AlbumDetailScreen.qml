@@ -206,9 +206,12 @@ ThemeBackground {
 
             delegate: ItemDelegate {
                 id: songRow
+                required property var song
+                required property var songId
                 required property string title
                 required property string artist
                 required property int index
+                readonly property bool current: NowPlaying.songId !== 0 && songId === NowPlaying.songId
                 objectName: "albumSongRow_" + index
                 // Rows line up under the header card rather than running the full width.
                 width: Math.min(ListView.view.width - 32, 680)
@@ -229,28 +232,58 @@ ThemeBackground {
                     radius: 12
                     color: songRow.down ? UiTheme.withAlpha(UiTheme.text, 0.08) : songRow.hovered ? UiTheme.withAlpha(UiTheme.text, 0.05) : "transparent"
                 }
-                contentItem: ColumnLayout {
-                    spacing: 2
-                    Label {
-                        Layout.fillWidth: true
-                        text: songRow.title
-                        font.family: UiTheme.fontForText(text)
-                        horizontalAlignment: Text.AlignLeft
-                        elide: Text.ElideRight
-                        maximumLineCount: 1
-                        font.pixelSize: 15
-                        font.weight: Font.DemiBold
-                        color: UiTheme.text
+                contentItem: RowLayout {
+                    spacing: 8
+                    AppIcon {
+                        objectName: "albumSongNowPlaying"
+                        visible: songRow.current
+                        iconName: "equalizer"
+                        iconSize: 18
+                        color: UiTheme.primary
                     }
-                    Label {
+                    ColumnLayout {
                         Layout.fillWidth: true
-                        text: songRow.artist
-                        font.family: UiTheme.fontForText(text)
-                        horizontalAlignment: Text.AlignLeft
-                        elide: Text.ElideRight
-                        maximumLineCount: 1
-                        font.pixelSize: 13
-                        color: UiTheme.subtitle
+                        spacing: 2
+                        Label {
+                            Layout.fillWidth: true
+                            text: songRow.title
+                            font.family: UiTheme.fontForText(text)
+                            horizontalAlignment: Text.AlignLeft
+                            elide: Text.ElideRight
+                            maximumLineCount: 1
+                            font.pixelSize: 15
+                            font.weight: Font.DemiBold
+                            color: songRow.current ? UiTheme.primary : UiTheme.text
+                        }
+                        Label {
+                            Layout.fillWidth: true
+                            text: songRow.artist
+                            font.family: UiTheme.fontForText(text)
+                            horizontalAlignment: Text.AlignLeft
+                            elide: Text.ElideRight
+                            maximumLineCount: 1
+                            font.pixelSize: 13
+                            color: UiTheme.subtitle
+                        }
+                    }
+                    ToolButton {
+                        objectName: "albumSongAdd_" + songRow.index
+                        hoverEnabled: true
+                        focusPolicy: Qt.TabFocus
+                        Accessible.name: qsTrId("add_to_playlist")
+                        Accessible.onPressAction: clicked()
+                        ToolTip.visible: hovered
+                        ToolTip.delay: 600
+                        ToolTip.text: qsTrId("add_to_playlist")
+                        contentItem: Item {
+                            implicitWidth: 22
+                            implicitHeight: 22
+                            AppIcon { anchors.centerIn: parent; iconName: "playlist_add"; iconSize: 22; color: UiTheme.subtitle }
+                        }
+                        onClicked: {
+                            HapticFeedback.lightImpact()
+                            SheetLauncher.showAddToPlaylistSheet(songRow.song)
+                        }
                     }
                 }
             }

@@ -145,9 +145,14 @@ Item {
 
                     Repeater {
                         model: home.tabs
+                        // A tab's page is made when the tab is first shown, so a tab nobody opens
+                        // never scans the disk or asks the network.
                         delegate: Loader {
                             required property var modelData
+                            property bool visited: false
                             objectName: "page_" + modelData.name
+                            active: visited || SwipeView.isCurrentItem
+                            onActiveChanged: if (active) visited = true
                             source: modelData.source.length > 0 ? modelData.source : "qrc:/Tembro/EmptyPage.qml"
                         }
                     }

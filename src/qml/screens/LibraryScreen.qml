@@ -535,9 +535,10 @@ Item {
                                     subtitleColor: UiTheme.subtitle
                                     hoverColor: UiTheme.withAlpha(UiTheme.text, 0.06)
                                     tapAction: () => library.playShownAt(songRow.index)
-                                    // The add-to-playlist button is shown and does nothing: there is no
-                                    // sheet to open.
-                                    addToPlaylistAction: () => {}
+                                    addToPlaylistAction: () => {
+                                        HapticFeedback.lightImpact()
+                                        SheetLauncher.showAddToPlaylistSheet(songRow.song)
+                                    }
                                     onActiveFocusChanged: if (activeFocus) songList.currentIndex = songRow.index
                                     Keys.onReturnPressed: library.playShownAt(songRow.index)
                                     Keys.onEnterPressed: library.playShownAt(songRow.index)

@@ -7,6 +7,7 @@ Item {
     id: root
     property real radius: 14
     property real iconSize: 28
+    property string iconName: "album"
     property var colors: UiTheme.albumGradient
     property bool diagonal: UiTheme.albumGradientDiagonal
 
@@ -52,7 +53,7 @@ Item {
 
     AppIcon {
         anchors.centerIn: parent
-        iconName: "album"
+        iconName: root.iconName
         iconSize: root.iconSize
         color: "#FFFFFF"
     }

@@ -22,6 +22,8 @@ AbstractButton {
     property color hoverColor: Qt.rgba(1, 1, 1, 0.05)
 
     readonly property var fields: SongValues.toMap(song)
+    // The song now playing: its title in the primary colour and an equalizer in place of the note.
+    readonly property bool current: NowPlaying.songId !== 0 && fields.id === NowPlaying.songId
     readonly property alias heart: heartButton
 
     // Tall scripts (Nastaliq) make taller rows rather than spill the artist line out of the row.
@@ -59,8 +61,17 @@ AbstractButton {
             color: Qt.rgba(root.primaryColor.r, root.primaryColor.g, root.primaryColor.b, 0.18)
             WidgetIcon {
                 anchors.centerIn: parent
+                visible: !root.current
                 name: "note"
                 size: 24
+                color: root.primaryColor
+            }
+            AppIcon {
+                objectName: "songTileNowPlaying"
+                anchors.centerIn: parent
+                visible: root.current
+                iconName: "equalizer"
+                iconSize: 22
                 color: root.primaryColor
             }
         }
@@ -74,7 +85,7 @@ AbstractButton {
                 text: root.fields.title || ""
                 font.family: UiTheme.fontForText(text)
                 horizontalAlignment: Text.AlignLeft
-                color: root.textColor
+                color: root.current ? root.primaryColor : root.textColor
                 font.pixelSize: 15
                 font.weight: Font.DemiBold
                 elide: Text.ElideRight

@@ -1,0 +1,25 @@
+pragma Singleton
+import QtQuick
+
+// Opens the app's shared sheets over whatever page is showing. Each call makes a fresh sheet, which is
+// destroyed once it has closed.
+QtObject {
+    // The add-to-playlist sheet for one song (a Song value or its JSON form); answers the sheet.
+    function showAddToPlaylistSheet(song) {
+        return _open("qrc:/Tembro/AddToPlaylistSheet.qml", { song: song })
+    }
+
+    function _open(source, properties) {
+        if (!AppRoutes.stack)
+            return null
+        const component = Qt.createComponent(source)
+        if (component.status !== Component.Ready) {
+            console.warn("Sheet error: " + component.errorString())
+            return null
+        }
+        const sheet = component.createObject(AppRoutes.stack, properties)
+        sheet.closed.connect(() => sheet.destroy())
+        sheet.open()
+        return sheet
+    }
+}

@@ -1,0 +1,52 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "models/playlist.h"
+#include "screens/song_list_model.h"
+
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+/// One playlist's page: the playlist as the store holds it now, or, once the store no longer has it,
+/// as it was when the page opened. Every play is a queue of one song.
+class PlaylistDetailScreenState : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString playlistId READ playlistId WRITE setPlaylistId NOTIFY changed)
+    Q_PROPERTY(QString name READ name NOTIFY changed)
+    Q_PROPERTY(int songCount READ songCount NOTIFY changed)
+    /// "1 song", "2 songs", "0 songs".
+    Q_PROPERTY(QString countText READ countText NOTIFY changed)
+    Q_PROPERTY(bool canPlay READ canPlay NOTIFY changed)
+    Q_PROPERTY(SongListModel* songs READ songsModel CONSTANT)
+
+public:
+    explicit PlaylistDetailScreenState(QObject* parent = nullptr);
+
+    QString playlistId() const { return _opened.id; }
+    /// Opens the playlist with @p id as the store holds it now.
+    void setPlaylistId(const QString& id);
+    QString name() const { return _shown.name; }
+    int songCount() const { return int(_shown.songs.size()); }
+    QString countText() const;
+    bool canPlay() const { return !_shown.songs.isEmpty(); }
+    SongListModel* songsModel() { return &_songs; }
+    const Playlist& shown() const { return _shown; }
+
+    /// Plays the first song alone; the rest of the playlist is not queued.
+    Q_INVOKABLE void playPlaylist();
+    /// Plays the song of row @p index alone.
+    Q_INVOKABLE void playAt(int index);
+    /// Removes every entry of the song of row @p index from the playlist.
+    Q_INVOKABLE void removeAt(int index);
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    void _refresh();
+    Playlist _opened; ///< the copy the page was opened with
+    Playlist _shown;
+    SongListModel _songs;
+};
