@@ -6,6 +6,7 @@
 #include "platform/debug_log.h"
 #include "platform/native_path.h"
 #include "platform/platform.h"
+#include "services/tag_service.h"
 
 #include <QCoroTimer>
 #include <QDir>
@@ -515,6 +516,8 @@ QCoro::Task<QList<Song>> LocalMusicService::_fetchDesktopSongs() {
         _addFileIfAudio(resolveOpenedPath(path), state);
     }
 
+    // Known tags go on the songs before they are sorted; files not known yet are read in the background.
+    TagService::instance().applyToScan(state.songs);
     co_return co_await _sortByTitle(std::move(state.songs), state);
 }
 
