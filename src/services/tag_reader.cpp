@@ -25,8 +25,11 @@
 #include <taglib/xiphcomment.h>
 
 #include <algorithm>
+#include <iterator>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -160,26 +163,85 @@ TagLib::ID3v2::Tag* id3v2TagOf(TagLib::File* file) {
     return nullptr;
 }
 
-/// Opens @p path for TagLib, or none when it is not a regular file: TagLib would otherwise try to read
-/// a directory or a device named like an audio file.
-std::optional<TagLib::FileRef> open(const QString& path, bool withProperties) {
+/// The size an ID3v2 tag at the start of the file claims, header included; 0 when there is none.
+int64_t leadingId3v2Size(int fd) {
+    unsigned char header[10];
+    if (::pread(fd, header, sizeof header, 0) != ssize_t(sizeof header) || header[0] != 'I' ||
+        header[1] != 'D' || header[2] != '3')
+        return 0;
+    const int64_t body = (int64_t(header[6] & 0x7f) << 21) | (int64_t(header[7] & 0x7f) << 14) |
+                         (int64_t(header[8] & 0x7f) << 7) | int64_t(header[9] & 0x7f);
+    return body + 10;
+}
+
+/// The length of a raw AAC stream (ADTS frames, as ".aac" files hold): TagLib reads their ID3 tags but
+/// not their audio. Each frame header gives its length and sample rate; a frame holds 1024 samples.
+int64_t adtsDurationMs(int fd, int64_t start, int64_t fileSize) {
+    static const int rates[] = {96000, 88200, 64000, 48000, 44100, 32000, 24000,
+                                22050, 16000, 12000, 11025, 8000,  7350};
+    int64_t at = start;
+    int64_t samples = 0;
+    int rate = 0;
+    // A bound on the walk: a day of audio at 48 kHz.
+    for (int frames = 0; frames < 4'000'000 && at + 7 <= fileSize; ++frames) {
+        unsigned char h[7];
+        if (::pread(fd, h, sizeof h, at) != ssize_t(sizeof h) || h[0] != 0xff || (h[1] & 0xf6) != 0xf0)
+            break;
+        const int rateIndex = (h[2] >> 2) & 0x0f;
+        const int length = ((h[3] & 0x03) << 11) | (h[4] << 3) | (h[5] >> 5);
+        if (rateIndex >= int(std::size(rates)) || length < 7)
+            break;
+        rate = rates[rateIndex];
+        samples += 1024 * ((h[6] & 0x03) + 1);
+        at += length;
+    }
+    return rate > 0 ? samples * 1000 / rate : 0;
+}
+
+struct Opened {
+    TagLib::FileRef ref;
+    int64_t adtsMs = -1; ///< the length of a raw AAC stream, which TagLib does not know
+};
+
+/// Opens @p path for TagLib, or none when it is not a regular file (TagLib would otherwise try to read
+/// a directory or a device named like an audio file) or when its ID3v2 tag claims more than
+/// TagReader::maxTagBytes: TagLib would hold the whole tag, and its texts several times over, in memory.
+std::optional<Opened> open(const QString& path, bool withProperties) {
     const QByteArray native = native_path::encode(path);
+    if (native.isEmpty())
+        return std::nullopt;
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
     struct stat st {};
-    if (native.isEmpty() || ::stat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    const int64_t id3Size = regular ? leadingId3v2Size(fd) : 0;
+    const bool rawAac = regular && path.endsWith(QLatin1String(".aac"), Qt::CaseInsensitive);
+    const int64_t adtsMs = rawAac && withProperties ? adtsDurationMs(fd, id3Size, st.st_size) : -1;
+    ::close(fd);
+    if (!regular || id3Size > TagReader::maxTagBytes)
         return std::nullopt;
-    TagLib::FileRef ref(native.constData(), withProperties, TagLib::AudioProperties::Average);
-    if (ref.isNull())
+    Opened opened;
+    if (rawAac) {
+        // TagLib does not know the ".aac" name; its MPEG reader finds the ID3 and APE tags there.
+        opened.ref = TagLib::FileRef(new TagLib::MPEG::File(native.constData(), false));
+        opened.adtsMs = adtsMs;
+    } else {
+        opened.ref = TagLib::FileRef(native.constData(), withProperties, TagLib::AudioProperties::Average);
+    }
+    if (opened.ref.isNull() || !opened.ref.file()->isValid())
         return std::nullopt;
-    return ref;
+    return opened;
 }
 
 } // namespace
 
 std::optional<AudioTags> TagReader::read(const QString& path, bool withPicture) {
     ++_reads;
-    std::optional<TagLib::FileRef> ref = open(path, true);
-    if (!ref)
+    std::optional<Opened> opened = open(path, true);
+    if (!opened)
         return std::nullopt;
+    TagLib::FileRef* ref = &opened->ref;
     AudioTags tags;
     if (TagLib::Tag* tag = ref->tag()) {
         tags.title = text(tag->title());
@@ -194,7 +256,9 @@ std::optional<AudioTags> TagReader::read(const QString& path, bool withPicture) 
     tags.disc = leadingNumber(firstProperty(properties, "DISCNUMBER"));
     if (tags.track == 0)
         tags.track = leadingNumber(firstProperty(properties, "TRACKNUMBER"));
-    if (const TagLib::AudioProperties* audio = ref->audioProperties())
+    if (opened->adtsMs >= 0)
+        tags.durationMs = opened->adtsMs;
+    else if (const TagLib::AudioProperties* audio = ref->audioProperties())
         tags.durationMs = std::max(0, audio->lengthInMilliseconds());
     if (withPicture)
         tags.picture = pictureOf(ref->file());
@@ -203,9 +267,10 @@ std::optional<AudioTags> TagReader::read(const QString& path, bool withPicture) 
 
 TaggedLyrics TagReader::readLyrics(const QString& path) {
     TaggedLyrics lyrics;
-    std::optional<TagLib::FileRef> ref = open(path, false);
-    if (!ref)
+    std::optional<Opened> opened = open(path, false);
+    if (!opened)
         return lyrics;
+    TagLib::FileRef* ref = &opened->ref;
     const TagLib::PropertyMap properties = ref->file()->properties();
     const auto it = properties.find("LYRICS");
     if (it != properties.end() && !it->second.isEmpty())
