@@ -68,9 +68,10 @@ struct Tree {
         music = home.path().toUtf8() + "/Music";
         const QString tone = home.path() + QStringLiteral("/tone.mp3");
         QProcess::execute(QStringLiteral("gst-launch-1.0"),
-                          {QStringLiteral("-q"), QStringLiteral("audiotestsrc"), QStringLiteral("num-buffers=20"),
-                           QStringLiteral("!"), QStringLiteral("audioconvert"), QStringLiteral("!"),
-                           QStringLiteral("lamemp3enc"), QStringLiteral("!"), QStringLiteral("filesink"),
+                          {QStringLiteral("-q"), QStringLiteral("audiotestsrc"),
+                           QStringLiteral("num-buffers=20"), QStringLiteral("!"),
+                           QStringLiteral("audioconvert"), QStringLiteral("!"), QStringLiteral("lamemp3enc"),
+                           QStringLiteral("!"), QStringLiteral("filesink"),
                            QStringLiteral("location=") + tone});
         QFile toneFile(tone);
         toneFile.open(QIODevice::ReadOnly);
@@ -84,11 +85,12 @@ struct Tree {
             dir += "/Artist " + QByteArray::number(k % 97) + " - Album " + QByteArray::number(k);
             mkdirs(dir);
             for (int s = 0; s < kSongsPerAlbum; ++s) {
-                const QByteArray path = dir + "/" + QByteArray::number(s + 1) + " track " + QByteArray::number(k) + ".mp3";
-                const QByteArray bytes = id3("Song " + QByteArray::number(k * kSongsPerAlbum + s),
-                                             "Artist " + QByteArray::number(k % 97),
-                                             "Album " + QByteArray::number(k)) +
-                                         audio;
+                const QByteArray path =
+                    dir + "/" + QByteArray::number(s + 1) + " track " + QByteArray::number(k) + ".mp3";
+                const QByteArray bytes =
+                    id3("Song " + QByteArray::number(k * kSongsPerAlbum + s),
+                        "Artist " + QByteArray::number(k % 97), "Album " + QByteArray::number(k)) +
+                    audio;
                 const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
                 if (fd >= 0) {
                     (void)!::write(fd, bytes.constData(), size_t(bytes.size()));
@@ -144,8 +146,8 @@ double median(std::vector<double> v) {
 
 void BM_TagScans(benchmark::State& state) {
     static Tree tree;
-    const QString cacheFile = Platform::instance().paths().applicationSupportDirectory() +
-                              QStringLiteral("/tag_cache.sqlite");
+    const QString cacheFile =
+        Platform::instance().paths().applicationSupportDirectory() + QStringLiteral("/tag_cache.sqlite");
     for (auto _ : state) {
         findOnce(tree.music); // the same page cache for everyone
         // Cold: no cache file, every file read.

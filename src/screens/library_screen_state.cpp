@@ -193,7 +193,8 @@ void LibraryScreenState::_onTagsChanged() {
     for (qsizetype i = 0; i < tagged->size() && !differs; ++i) {
         const Song& a = (*tagged)[i];
         const Song& b = (*_allSongs)[i];
-        differs = a.title != b.title || a.artist != b.artist || a.album != b.album || a.duration != b.duration;
+        differs =
+            a.title != b.title || a.artist != b.artist || a.album != b.album || a.duration != b.duration;
     }
     if (!differs)
         return;

@@ -288,8 +288,9 @@ TaggedLyrics TagReader::readLyrics(const QString& path) {
             if (!lyrics.synced.isEmpty())
                 break;
         }
-        std::stable_sort(lyrics.synced.begin(), lyrics.synced.end(),
-                         [](const TaggedLyricLine& a, const TaggedLyricLine& b) { return a.timeMs < b.timeMs; });
+        std::stable_sort(
+            lyrics.synced.begin(), lyrics.synced.end(),
+            [](const TaggedLyricLine& a, const TaggedLyricLine& b) { return a.timeMs < b.timeMs; });
     }
     return lyrics;
 }

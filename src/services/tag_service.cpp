@@ -6,6 +6,7 @@
 #include "services/local_music_service.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
@@ -24,6 +25,8 @@ namespace {
 /// Results go back to the UI thread in batches of this many files, or sooner when reading is slow.
 constexpr int kBatchFiles = 64;
 constexpr int kBatchMs = 150;
+/// Views are told about new tags at most this often: each notice makes every open list re-apply them.
+constexpr int kNotifyMs = 400;
 /// Pictures with more pixels than this are not decoded (a cover is about a megapixel).
 constexpr qint64 kMaxPicturePixels = 25'000'000;
 
@@ -141,8 +144,15 @@ TagService::TagService() {
     _worker.setMaxThreadCount(1);
     _worker.setExpiryTimeout(-1);
     _flushTimer.setSingleShot(true);
-    _flushTimer.setInterval(kBatchMs);
+    _flushTimer.setInterval(kNotifyMs);
     connect(&_flushTimer, &QTimer::timeout, this, &TagService::_flush);
+    // A read still running when the application object goes would post to a dead event loop: it is
+    // stopped at its next file and waited for.
+    qAddPostRoutine([] {
+        TagService& self = instance();
+        self._stop = true;
+        self._worker.waitForDone();
+    });
 }
 
 QString TagService::coverDirectory() {
@@ -189,7 +199,8 @@ Song TagService::applied(const Song& song) const {
     Song out = song;
     // Blank tags fall back to the values the path gives, so that a tag removed from a file is removed
     // from its song too. Those are only worked out when needed: most tagged files have every field.
-    const bool needsBase = blank(tags.title) || blank(tags.artist) || blank(tags.album) || tags.durationMs <= 0;
+    const bool needsBase =
+        blank(tags.title) || blank(tags.artist) || blank(tags.album) || tags.durationMs <= 0;
     const Song base = needsBase ? LocalMusicService::_songFromFile(song.data) : Song();
     out.title = blank(tags.title) ? base.title : tags.title;
     out.artist = blank(tags.artist) ? base.artist : tags.artist;
@@ -277,6 +288,8 @@ void TagService::_runJob(QList<Check> checks, QString cacheFile, QString coverDi
     };
 
     for (const Check& check : std::as_const(checks)) {
+        if (self->_stop.load())
+            return;
         ++checked;
         const std::optional<FileStamp> stamp = FileStamp::of(check.path);
         if (stamp && check.known != stamp) {
@@ -293,7 +306,8 @@ void TagService::_runJob(QList<Check> checks, QString cacheFile, QString coverDi
                 const QString directory = parentOf(check.path);
                 auto it = sidecarKeys.constFind(directory);
                 if (it == sidecarKeys.constEnd())
-                    it = sidecarKeys.insert(directory, storeCover(sidecarPicture(directory), coverDir, written));
+                    it = sidecarKeys.insert(directory,
+                                            storeCover(sidecarPicture(directory), coverDir, written));
                 result.row.coverKey = *it;
             }
             batch.append(std::move(result));
@@ -345,7 +359,9 @@ void TagService::_flush() {
 }
 
 void TagService::resetForTests() {
+    _stop = true;
     _worker.waitForDone();
+    _stop = false;
     ++_generation;
     _loaded = false;
     _known.clear();

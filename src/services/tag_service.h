@@ -12,6 +12,7 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 
@@ -93,6 +94,7 @@ private:
     void _flush();
 
     QThreadPool _worker;
+    std::atomic<bool> _stop{false};
     bool _loaded = false;
     QHash<QString, CachedTags> _known;
     QHash<int64_t, QString> _pathById;

@@ -7,10 +7,10 @@
 
 #include <QBuffer>
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QDateTime>
 #include <QSaveFile>
 
 #include <algorithm>

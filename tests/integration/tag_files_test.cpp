@@ -3,6 +3,7 @@
 // files built to break the reader.
 #include "platform/native_path.h"
 #include "platform/platform.h"
+#include "services/audio_handler.h"
 #include "services/local_music_service.h"
 #include "services/tag_reader.h"
 #include "services/tag_service.h"
@@ -46,7 +47,8 @@ protected:
         std::swap(Platform::instance().preferencesStore, _savedPrefs);
         Platform::instance().preferencesStore = std::make_unique<MemoryPreferencesStore>();
         std::swap(Platform::instance().pathProvider, _savedPaths);
-        Platform::instance().pathProvider = std::make_unique<FixedPathProvider>(root + QStringLiteral("/data"));
+        Platform::instance().pathProvider =
+            std::make_unique<FixedPathProvider>(root + QStringLiteral("/data"));
         TagService::instance().resetForTests();
         ArtworkCache::instance().forgetIndex();
     }
@@ -95,8 +97,11 @@ TEST_F(TagFilesTest, everyFormatGivesItsTagsAndLengthToItsSong) {
         const QString e = QString::fromLatin1(ext);
         const QString path = music + QStringLiteral("/Folder %1/track.%1").arg(e);
         ASSERT_TRUE(temp_tree::makeDirs(native_path::encode(music + QStringLiteral("/Folder ") + e)));
-        ASSERT_NO_THROW(tagged_files::make(path, {QStringLiteral("Title ") + e, QStringLiteral("Artist ") + e,
-                                                  QStringLiteral("Album ") + e, {}, {}}));
+        ASSERT_NO_THROW(tagged_files::make(path, {QStringLiteral("Title ") + e,
+                                                  QStringLiteral("Artist ") + e,
+                                                  QStringLiteral("Album ") + e,
+                                                  {},
+                                                  {}}));
         paths << path;
     }
     for (const QString& path : paths) {
@@ -245,7 +250,10 @@ TEST_F(TagFilesTest, lyricsFramesAreRead) {
         file.ID3v2Tag()->addFrame(plain);
         auto* synced = new TagLib::ID3v2::SynchronizedLyricsFrame(TagLib::String::UTF16);
         synced->setTimestampFormat(TagLib::ID3v2::SynchronizedLyricsFrame::AbsoluteMilliseconds);
-        synced->setSynchedText({{2500, TagLib::String("second")}, {1000, TagLib::String("first")}});
+        TagLib::ID3v2::SynchronizedLyricsFrame::SynchedTextList lines;
+        lines.append({2500, TagLib::String("second")}); // out of order: the reader sorts by time
+        lines.append({1000, TagLib::String("first")});
+        synced->setSynchedText(lines);
         file.ID3v2Tag()->addFrame(synced);
         ASSERT_TRUE(file.save(TagLib::MPEG::File::ID3v2));
     }
@@ -266,7 +274,9 @@ TEST_F(TagFilesTest, hostileFilesAreSurvived) {
     test_audio::makeTone(audioOnly, QStringLiteral("lamemp3enc"));
     const QByteArray audio = test_util::readFile(audioOnly);
     ASSERT_FALSE(audio.isEmpty());
-    const auto tit2 = [](QByteArray encodedText) { return QPair<QByteArray, QByteArray>("TIT2", encodedText); };
+    const auto tit2 = [](QByteArray encodedText) {
+        return QPair<QByteArray, QByteArray>("TIT2", encodedText);
+    };
 
     struct Case {
         const char* name;
@@ -277,21 +287,24 @@ TEST_F(TagFilesTest, hostileFilesAreSurvived) {
     QByteArray hugePicture("\0image/jpeg\0\x03\0", 14);
     hugePicture += QByteArray(50 * 1024 * 1024, '\x42');
     const QList<Case> cases = {
-        {"lying size.mp3", tagged_files::id3v2({tit2(QByteArray("\0Liar", 5))}, 0x0FFFFFFF) + audio.left(2000),
-         std::nullopt},
+        {"lying size.mp3",
+         tagged_files::id3v2({tit2(QByteArray("\0Liar", 5))}, 0x0FFFFFFF) + audio.left(2000), std::nullopt},
         {"short lie.mp3", tagged_files::id3v2({tit2(QByteArray("\0Short", 6))}, 5000) + audio, std::nullopt},
         {"64 MB tag.mp3", tagged_files::id3v2({tit2(QByteArray(1, '\0') + bigText)}) + audio, std::nullopt},
-        {"50 MB picture.mp3", tagged_files::id3v2({tit2(QByteArray("\0Big", 4)), {"APIC", hugePicture}}) + audio,
-         std::nullopt},
+        {"50 MB picture.mp3",
+         tagged_files::id3v2({tit2(QByteArray("\0Big", 4)), {"APIC", hugePicture}}) + audio, std::nullopt},
         {"not a picture.mp3",
          tagged_files::id3v2({tit2(QByteArray("\0Odd", 4)),
                               {"APIC", QByteArray("\0image/jpeg\0\x03\0this is not a picture at all", 42)}}) +
              audio,
          QStringLiteral("Odd")},
-        {"latin1.mp3", tagged_files::id3v2({tit2(QByteArray("\0Caf\xe9", 5))}) + audio, QStringLiteral("Café")},
-        {"utf16.mp3", tagged_files::id3v2({tit2(QByteArray("\x01\xff\xfeH\0i\0", 7))}) + audio, QStringLiteral("Hi")},
+        {"latin1.mp3", tagged_files::id3v2({tit2(QByteArray("\0Caf\xe9", 5))}) + audio,
+         QStringLiteral("Café")},
+        {"utf16.mp3", tagged_files::id3v2({tit2(QByteArray("\x01\xff\xfeH\0i\0", 7))}) + audio,
+         QStringLiteral("Hi")},
         {"bad utf8.mp3", tagged_files::id3v2({tit2(QByteArray("\x03Ok\xff\xc3", 5))}) + audio, std::nullopt},
-        {"truncated.mp3", (tagged_files::id3v2({tit2(QByteArray("\0Cut", 4))}) + audio).left(300), std::nullopt},
+        {"truncated.mp3", (tagged_files::id3v2({tit2(QByteArray("\0Cut", 4))}) + audio).left(300),
+         std::nullopt},
         {"empty.flac", QByteArray(), std::nullopt},
         {"garbage.m4a", QByteArray(4096, '\x7f'), std::nullopt},
     };
@@ -333,4 +346,30 @@ TEST_F(TagFilesTest, namesThatAreNotUtf8AreRead) {
     const std::optional<AudioTags> tags = TagReader::read(native_path::decode(odd));
     ASSERT_TRUE(tags);
     EXPECT_EQ(tags->title, QStringLiteral("Bytes"));
+}
+
+// A song queued before its tags were read: the published media item (what the mini player and the
+// desktop's media controls show) takes the tags and the cover when they arrive.
+TEST_F(TagFilesTest, thePlayingSongFollowsItsTags) {
+    ASSERT_TRUE(temp_tree::makeDirs(native_path::encode(music + QStringLiteral("/Now"))));
+    const QString path = music + QStringLiteral("/Now/track01.mp3");
+    tagged_files::make(path, {QStringLiteral("Real Title"),
+                              QStringLiteral("Real Artist"),
+                              QStringLiteral("Real Album"),
+                              {},
+                              tagged_files::picture(Qt::green, 200, 200)});
+    KorvaneAudioHandler handler;
+    ASSERT_NO_THROW(run(handler.setQueue({LocalMusicService::_songFromFile(path)}, 0)));
+    ASSERT_TRUE(handler.mediaItem());
+    EXPECT_EQ(handler.mediaItem()->title, QStringLiteral("track01"));
+    EXPECT_FALSE(handler.mediaItem()->artUri);
+
+    scanAndSettle();
+    ASSERT_TRUE(spinUntil([&] { return handler.mediaItem()->title == QStringLiteral("Real Title"); }));
+    EXPECT_EQ(handler.mediaItem()->artist, QStringLiteral("Real Artist • Tembro Player"));
+    EXPECT_EQ(handler.mediaItem()->album, QStringLiteral("Real Album"));
+    EXPECT_GT(handler.mediaItem()->duration.value_or(std::chrono::milliseconds(0)).count(), 300);
+    const auto cover = TagService::instance().coverFile(LocalMusicService::_stableId(path), 512);
+    ASSERT_TRUE(cover);
+    EXPECT_EQ(handler.mediaItem()->artUri, QUrl::fromLocalFile(*cover));
 }

@@ -94,8 +94,8 @@ void make(const QString& path, const Tags& tags) {
         else if (auto* vorbis = dynamic_cast<TagLib::Ogg::Vorbis::File*>(ref.file()))
             vorbis->tag()->addPicture(flacPicture(tags.picture));
         else if (auto* mp4 = dynamic_cast<TagLib::MP4::File*>(ref.file()))
-            mp4->tag()->setItem("covr", TagLib::MP4::CoverArtList().append(
-                                            TagLib::MP4::CoverArt(TagLib::MP4::CoverArt::JPEG, vec(tags.picture))));
+            mp4->tag()->setItem("covr", TagLib::MP4::CoverArtList().append(TagLib::MP4::CoverArt(
+                                            TagLib::MP4::CoverArt::JPEG, vec(tags.picture))));
     }
     if (!ref.save())
         throw std::runtime_error("tagged_files: could not tag " + path.toStdString());
