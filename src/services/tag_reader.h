@@ -49,7 +49,7 @@ public:
     static constexpr qsizetype maxPictureBytes = 16 * 1024 * 1024;
     /// Files whose ID3v2 tag claims more than this are not read (their songs keep the values their paths
     /// give): a real tag with a large cover is a few megabytes.
-    static constexpr int64_t maxTagBytes = 32 * 1024 * 1024;
+    static constexpr int64_t maxTagBytes = 16 * 1024 * 1024;
 
     /// @brief The tags of @p path; none when it is not a readable audio file.
     static std::optional<AudioTags> read(const QString& path, bool withPicture = true);
