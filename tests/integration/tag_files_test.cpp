@@ -58,6 +58,7 @@ protected:
         std::swap(Platform::instance().preferencesStore, _savedPrefs);
         std::swap(Platform::instance().pathProvider, _savedPaths);
         qputenv("HOME", _home);
+        temp_tree::removeAll(native_path::encode(root)); // QTemporaryDir cannot remove non-UTF-8 names
     }
 
     /// A full scan, then every tag it queued.

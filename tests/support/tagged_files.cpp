@@ -54,7 +54,10 @@ TagLib::FLAC::Picture* flacPicture(const QByteArray& bytes) {
 
 void make(const QString& path, const Tags& tags) {
     const QString ext = QFileInfo(path).suffix().toLower();
-    test_audio::makeTone(path, test_audio::encoderFor(ext));
+    // MP3 files in the wild carry a Xing header that gives the length of a VBR stream; the encoder
+    // alone leaves it out, and the length would be guessed from the first frame's bit rate.
+    test_audio::makeTone(path, ext == QLatin1String("mp3") ? QStringLiteral("lamemp3enc ! xingmux")
+                                                           : test_audio::encoderFor(ext));
     const QByteArray native = native_path::encode(path);
 
     if (ext == QLatin1String("aac") || ext == QLatin1String("mp3")) {
