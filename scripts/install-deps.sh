@@ -25,6 +25,8 @@ APT_PACKAGES=(
   gstreamer1.0-alsa
   # data, storage, parsing
   nlohmann-json3-dev libpugixml-dev libsqlite3-dev sqlite3
+  # audio tags and embedded covers
+  libtag1-dev
   # tests and benchmarks (clang-format: the formatting check)
   clang-format libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   xvfb xauth dbus dbus-x11 libxkbcommon-x11-0 libxcb-cursor0 mesa-utils libgl1-mesa-dri

@@ -144,9 +144,15 @@ QVariantMap MprisPlayerAdaptor::metadata() const {
     if (!_handler || !_handler->mediaItem())
         return {{QStringLiteral("mpris:trackid"), QVariant::fromValue(currentTrackId())}};
     const MediaItem& item = *_handler->mediaItem();
+    // The media item's artist ends in the player's name for phone notifications; desktops show the
+    // player's name themselves, so the artist goes alone.
+    static const QString kPlayerSuffix = QStringLiteral(" • Tembro Player");
+    QString artist = item.artist;
+    if (artist.endsWith(kPlayerSuffix))
+        artist.chop(kPlayerSuffix.size());
     QVariantMap map{{QStringLiteral("mpris:trackid"), QVariant::fromValue(currentTrackId())},
                     {QStringLiteral("xesam:title"), item.title},
-                    {QStringLiteral("xesam:artist"), QStringList{item.artist}},
+                    {QStringLiteral("xesam:artist"), QStringList{artist}},
                     {QStringLiteral("xesam:album"), item.album}};
     if (item.duration)
         map.insert(QStringLiteral("mpris:length"), qlonglong(item.duration->count()) * 1000);

@@ -5,13 +5,33 @@
 #include "platform/platform.h"
 #include "screens/screen_playback.h"
 #include "services/local_music_service.h"
+#include "services/tag_service.h"
 
 #include <QJSValue>
 #include <QPointer>
 #include <QVariantMap>
 
 AlbumDetailScreenState::AlbumDetailScreenState(QObject* parent)
-    : QObject(parent), _scanner(std::make_unique<LocalMusicService>()) {}
+    : QObject(parent), _scanner(std::make_unique<LocalMusicService>()) {
+    connect(&TagService::instance(), &TagService::tagsChanged, this, &AlbumDetailScreenState::_onTagsChanged);
+}
+
+void AlbumDetailScreenState::_onTagsChanged() {
+    if (_loading || _songs.count() == 0)
+        return;
+    // The rows keep their places; the album's name and artist follow its first song's tags.
+    auto tagged = std::make_shared<const QList<Song>>(TagService::instance().applied(_songs.songs()));
+    const QList<Album> grouped = LocalMusicService::_albumsFromSongs(*tagged);
+    _songs.updateSource(std::move(tagged));
+    if (grouped.size() != 1)
+        return;
+    const Album& now = grouped.first();
+    if (now.name == _album.name && now.artist == _album.artist)
+        return;
+    _album = Album(_album.id, now.name, now.artist, _album.artistId, _album.songCount, _album.year,
+                   _album.firstSongId);
+    Q_EMIT albumChanged();
+}
 
 AlbumDetailScreenState::~AlbumDetailScreenState() = default;
 

@@ -54,6 +54,8 @@ public:
     Q_INVOKABLE void playAt(int index);
 
     QCoro::Task<> _loadSongs();
+    /// Tags arrived: the songs and the album's name and artist take them.
+    void _onTagsChanged();
 
 Q_SIGNALS:
     void albumChanged();

@@ -3,11 +3,29 @@
 
 #include "platform/async.h"
 #include "services/local_music_service.h"
+#include "services/tag_service.h"
 
 #include <QPointer>
 
+#include <algorithm>
+
 AlbumsScreenState::AlbumsScreenState(QObject* parent)
     : QObject(parent), _scanner(std::make_unique<LocalMusicService>()) {
+    // Album names come from the tags of each album's first song once they have been read.
+    connect(&TagService::instance(), &TagService::tagsChanged, this, [this] {
+        if (_loading)
+            return;
+        QList<Album> albums =
+            LocalMusicService::_albumsFromSongs(TagService::instance().applied(_scanner->songs()));
+        // Albums are equal by id alone; what matters here is what they show.
+        const QList<Album>& shown = _albums.albums();
+        const bool same = std::equal(albums.begin(), albums.end(), shown.begin(), shown.end(),
+                                     [](const Album& a, const Album& b) {
+                                         return a.id == b.id && a.name == b.name && a.artist == b.artist;
+                                     });
+        if (!same)
+            _albums.setAlbums(std::move(albums));
+    });
     fireAndForget(_loadAlbums(), QStringLiteral("Albums load failed: "));
 }
 

@@ -6,6 +6,7 @@
 #include "screens/screen_playback.h"
 #include "services/local_music_service.h"
 #include "services/localization.h"
+#include "services/tag_service.h"
 
 #include <QPointer>
 #include <QStringMatcher>
@@ -19,10 +20,25 @@ LibraryScreenState::LibraryScreenState(QObject* parent)
       _allSongs(std::make_shared<const QList<Song>>()) {
     connect(&LocalMusicService::libraryTick(), &LibraryTick::changed, this,
             &LibraryScreenState::_onLibraryTick);
+    connect(&TagService::instance(), &TagService::tagsChanged, this, &LibraryScreenState::_onTagsChanged);
+    connect(&TagService::instance(), &TagService::progressChanged, this,
+            &LibraryScreenState::tagProgressChanged);
     fireAndForget(_loadMusicData(), QStringLiteral("Library load failed: "));
 }
 
 LibraryScreenState::~LibraryScreenState() = default;
+
+bool LibraryScreenState::readingTags() const {
+    return TagService::instance().reading();
+}
+
+int LibraryScreenState::tagsDone() const {
+    return TagService::instance().readDone();
+}
+
+int LibraryScreenState::tagsTotal() const {
+    return TagService::instance().readTotal();
+}
 
 void LibraryScreenState::setSearchText(const QString& text) {
     if (text == _searchText)
@@ -109,43 +125,21 @@ QCoro::Task<> LibraryScreenState::_loadMusicData() {
     const QString unknownFolder = Localization::instance().tr(QStringLiteral("unknown_folder"));
     QStringList folderOrder;
     QHash<QString, QList<int>> folderRows;
-    QString titleText;
-    QList<qsizetype> titleStart;
-    QStringList artistKeys;
-    QHash<QString, int> artistIndex;
-    QList<int> artistOf;
-    titleStart.reserve(scanned.size() + 1);
-    artistOf.reserve(scanned.size());
     for (int i = 0; i < scanned.size(); ++i) {
-        const Song& song = scanned[i];
-        const QString folder = song.folder.value_or(unknownFolder);
+        const QString folder = scanned[i].folder.value_or(unknownFolder);
         auto it = folderRows.find(folder);
         if (it == folderRows.end()) {
             folderOrder.append(folder);
             it = folderRows.insert(folder, {});
         }
         it->append(i);
-
-        titleStart.append(titleText.size());
-        titleText += song.title.toLower();
-        titleText += QChar(0);
-        auto artist = artistIndex.constFind(song.artist);
-        if (artist == artistIndex.constEnd()) {
-            artist = artistIndex.insert(song.artist, int(artistKeys.size()));
-            artistKeys.append(song.artist.toLower());
-        }
-        artistOf.append(*artist);
     }
-    titleStart.append(titleText.size());
 
     // One state update.
     _allSongs = std::make_shared<const QList<Song>>(scanned);
     _allRows.resize(scanned.size());
     std::iota(_allRows.begin(), _allRows.end(), 0);
-    _titleText = std::move(titleText);
-    _titleStart = std::move(titleStart);
-    _artistKeys = std::move(artistKeys);
-    _artistOf = std::move(artistOf);
+    _indexSongs();
     _folderOrder = folderOrder;
     _folderRows = std::move(folderRows);
     QList<FolderListModel::Folder> cards;
@@ -164,6 +158,56 @@ QCoro::Task<> LibraryScreenState::_loadMusicData() {
     const QList<Song> pending = LocalMusicService::takePendingOpenSongs(scanned);
     if (!pending.isEmpty())
         screen_playback::startQueue(pending, 0);
+}
+
+void LibraryScreenState::_indexSongs() {
+    const QList<Song>& songs = *_allSongs;
+    QString titleText;
+    QList<qsizetype> titleStart;
+    QStringList artistKeys;
+    QHash<QString, int> artistIndex;
+    QList<int> artistOf;
+    titleStart.reserve(songs.size() + 1);
+    artistOf.reserve(songs.size());
+    for (const Song& song : songs) {
+        titleStart.append(titleText.size());
+        titleText += song.title.toLower();
+        titleText += QChar(0);
+        auto artist = artistIndex.constFind(song.artist);
+        if (artist == artistIndex.constEnd()) {
+            artist = artistIndex.insert(song.artist, int(artistKeys.size()));
+            artistKeys.append(song.artist.toLower());
+        }
+        artistOf.append(*artist);
+    }
+    titleStart.append(titleText.size());
+    _titleText = std::move(titleText);
+    _titleStart = std::move(titleStart);
+    _artistKeys = std::move(artistKeys);
+    _artistOf = std::move(artistOf);
+}
+
+void LibraryScreenState::_onTagsChanged() {
+    auto tagged = std::make_shared<const QList<Song>>(TagService::instance().applied(*_allSongs));
+    bool differs = false;
+    for (qsizetype i = 0; i < tagged->size() && !differs; ++i) {
+        const Song& a = (*tagged)[i];
+        const Song& b = (*_allSongs)[i];
+        differs =
+            a.title != b.title || a.artist != b.artist || a.album != b.album || a.duration != b.duration;
+    }
+    if (!differs)
+        return;
+    _allSongs = std::move(tagged);
+    _indexSongs();
+    if (_shownQuery && !_shownQuery->isEmpty()) {
+        // The new titles and artists may match the search differently.
+        _shownQuery.reset();
+        _filterSongs();
+    } else {
+        _shown.updateSource(_allSongs);
+    }
+    Q_EMIT changed();
 }
 
 void LibraryScreenState::_onLibraryTick() {

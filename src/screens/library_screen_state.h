@@ -36,6 +36,11 @@ class LibraryScreenState : public QObject {
     Q_PROPERTY(int currentTab READ currentTab WRITE setCurrentTab NOTIFY currentTabChanged)
     Q_PROPERTY(FolderListModel* folders READ folders CONSTANT)
     Q_PROPERTY(SongListModel* shownSongs READ shownSongsModel CONSTANT)
+    /// True while tags of new or changed files are read in the background.
+    Q_PROPERTY(bool readingTags READ readingTags NOTIFY tagProgressChanged)
+    /// Files looked at and files to look at in the current background pass.
+    Q_PROPERTY(int tagsDone READ tagsDone NOTIFY tagProgressChanged)
+    Q_PROPERTY(int tagsTotal READ tagsTotal NOTIFY tagProgressChanged)
 
 public:
     static constexpr int tabCount = 2;
@@ -54,6 +59,9 @@ public:
     void setCurrentTab(int index);
     FolderListModel* folders() { return &_folders; }
     SongListModel* shownSongsModel() { return &_shown; }
+    bool readingTags() const;
+    int tagsDone() const;
+    int tagsTotal() const;
 
     /// The folder names in map order.
     QStringList folderNames() const { return _folderOrder; }
@@ -87,6 +95,9 @@ public:
     void _onLibraryTick();
     /// Shown songs = the base list (open folder or all songs) filtered by the lower-cased search text.
     void _filterSongs();
+    /// Tags arrived: the songs take them in place (same rows, same order, same folders), and the
+    /// search keys follow. The next load sorts by the new titles.
+    void _onTagsChanged();
     QCoro::Task<> _addFolder();
     QCoro::Task<> _openFiles();
 
@@ -94,11 +105,14 @@ Q_SIGNALS:
     void changed();
     void searchTextChanged();
     void currentTabChanged();
+    void tagProgressChanged();
     /// Emitted after each load's state update.
     void loadFinished();
 
 private:
     void _setLoading(bool loading);
+    /// Makes the lower-cased search keys of _allSongs.
+    void _indexSongs();
     /// Open folder = @p folder (none: the folder list), search cleared, the base list shown.
     void _showFolder(std::optional<QString> folder);
     const QList<int>* _baseRows() const;

@@ -4,6 +4,7 @@
 #include "platform/async.h"
 #include "platform/platform.h"
 #include "services/player_service.h"
+#include "services/tag_service.h"
 #include "widgets/song_values.h"
 
 PlaybackViewState::PlaybackViewState(QObject* parent) : QObject(parent) {
@@ -24,6 +25,7 @@ PlaybackViewState::PlaybackViewState(QObject* parent) : QObject(parent) {
     });
     _follow();
     _refreshSong();
+    connect(&TagService::instance(), &TagService::tagsChanged, this, &PlaybackViewState::_refreshSong);
 }
 
 void PlaybackViewState::_follow() {
@@ -41,7 +43,11 @@ void PlaybackViewState::_follow() {
 void PlaybackViewState::_onAttached(KorvaneAudioHandler*) {}
 
 void PlaybackViewState::_refreshSong() {
-    _setSong(PlayerService::instance().currentSong());
+    std::optional<Song> song = PlayerService::instance().currentSong();
+    // The queue keeps songs as they were queued; tags read since then are shown at once.
+    if (song)
+        song = TagService::instance().applied(*song);
+    _setSong(std::move(song));
 }
 
 void PlaybackViewState::_setSong(std::optional<Song> song) {

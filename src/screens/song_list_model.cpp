@@ -22,6 +22,16 @@ void SongListModel::setSongs(QList<Song> songs) {
     setRows(std::make_shared<const QList<Song>>(std::move(songs)), std::move(rows));
 }
 
+void SongListModel::updateSource(std::shared_ptr<const QList<Song>> source) {
+    if (!source || source->size() != _source->size()) {
+        setRows(std::move(source), _rows);
+        return;
+    }
+    _source = std::move(source);
+    if (!_rows.isEmpty())
+        Q_EMIT dataChanged(index(0), index(int(_rows.size()) - 1));
+}
+
 QList<Song> SongListModel::songs() const {
     QList<Song> out;
     out.reserve(_rows.size());

@@ -26,6 +26,9 @@ public:
     void setRows(std::shared_ptr<const QList<Song>> source, QList<int> rows);
     /// Shows every song of @p songs.
     void setSongs(QList<Song> songs);
+    /// The same rows of a new version of the source list (same length, songs in the same places, new
+    /// field values): the views update their rows in place and keep their scroll position.
+    void updateSource(std::shared_ptr<const QList<Song>> source);
 
     int count() const { return int(_rows.size()); }
     /// The songs shown, in row order.

@@ -3,6 +3,7 @@
 
 #include "services/history_service.h"
 #include "services/local_music_service.h"
+#include "services/tag_service.h"
 
 #include "platform/app_settings.h"
 #include "platform/async.h"
@@ -87,6 +88,10 @@ KorvaneAudioHandler::KorvaneAudioHandler(QObject* parent) : BaseAudioHandler(par
     _player = std::make_unique<AudioEngine>();
     _initListeners();
     _restoreVolume();
+    connect(&TagService::instance(), &TagService::tagsChanged, this, [this] {
+        if (mediaItem() && _currentIndex >= 0 && _currentIndex < _queue.size())
+            publishMediaItem(_mediaItemFor(_queue[_currentIndex]));
+    });
     fireAndForget(_restorePlaybackModes(), QStringLiteral("restore playback modes failed: "));
 }
 
@@ -151,7 +156,9 @@ void KorvaneAudioHandler::_initListeners() {
     connect(engine, &AudioEngine::userVolumeChanged, this, &BaseAudioHandler::volumeChanged);
 }
 
-MediaItem KorvaneAudioHandler::_mediaItemFor(const Song& song) {
+MediaItem KorvaneAudioHandler::_mediaItemFor(const Song& queued) {
+    // Tags read after the song was queued are shown as soon as they arrive.
+    const Song song = TagService::instance().applied(queued);
     MediaItem item;
     item.id = QString::number(song.id);
     item.title = song.title;
@@ -166,6 +173,9 @@ MediaItem KorvaneAudioHandler::_mediaItemFor(const Song& song) {
             if (url.isValid())
                 item.artUri = url;
         }
+    } else if (song.sourceKind == SongSourceKind::local) {
+        if (const auto cover = TagService::instance().coverFile(song.id, TagService::largeCover))
+            item.artUri = QUrl::fromLocalFile(*cover);
     }
     item.playable = true;
     return item;

@@ -3,6 +3,7 @@
 // it found, giving the event loop a turn every few milliseconds.
 #include "services/local_music_paths.h"
 #include "services/local_music_service.h"
+#include "services/tag_service.h"
 
 #include "platform/native_path.h"
 #include "platform/platform.h"
@@ -315,6 +316,8 @@ QCoro::Task<QList<Song>> LocalMusicService::_fetchDesktopSongs() {
         _addFileIfAudio(resolveOpenedPath(path), state);
     }
 
+    // Known tags go on the songs before they are sorted; files not known yet are read in the background.
+    TagService::instance().applyToScan(state.songs);
     co_return co_await _sortByTitle(std::move(state.songs), state);
 }
 

@@ -3,13 +3,18 @@
 
 #include "platform/async.h"
 #include "platform/platform.h"
+#include "services/tag_service.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QSaveFile>
+
+#include <algorithm>
+#include <vector>
 
 #include <QCoroSignal>
 
@@ -24,6 +29,101 @@ ArtworkCache& ArtworkCache::instance() {
     return *s;
 }
 
+ArtworkCache::ArtworkCache() {
+    // Covers read from audio files live in the same folder and count against the same limit.
+    QObject::connect(&TagService::instance(), &TagService::coversStored, [this](const QStringList& files) {
+        for (const QString& file : files)
+            noteStored(file);
+    });
+}
+
+QString ArtworkCache::cacheDirectory() {
+    return Platform::instance().paths().applicationSupportDirectory() + QStringLiteral("/artwork_cache");
+}
+
+void ArtworkCache::forgetFailures() {
+    _failed.clear();
+    _failedOrder.clear();
+}
+
+void ArtworkCache::_markFailed(const QString& address) {
+    if (_failed.contains(address))
+        return;
+    _failed.insert(address);
+    _failedOrder.push_back(address);
+    while (int(_failedOrder.size()) > std::max(0, maxFailures)) {
+        _failed.remove(_failedOrder.front());
+        _failedOrder.pop_front();
+    }
+}
+
+ArtworkCache::Index& ArtworkCache::_indexed() {
+    if (!_index) {
+        // Listed once per run; from then on the cache keeps its own count.
+        _index.emplace();
+        const QFileInfoList files = QDir(cacheDirectory()).entryInfoList(QDir::Files | QDir::NoDotAndDotDot);
+        for (const QFileInfo& info : files) {
+            _index->files.insert(info.absoluteFilePath(),
+                                 {info.size(), info.lastModified().toMSecsSinceEpoch()});
+            _index->total += info.size();
+        }
+    }
+    return *_index;
+}
+
+qint64 ArtworkCache::cachedBytes() {
+    return _indexed().total;
+}
+
+void ArtworkCache::noteStored(const QString& file) {
+    Index& index = _indexed();
+    const QFileInfo info(file);
+    const QString key = info.absoluteFilePath();
+    index.total -= index.files.value(key).bytes;
+    const Entry entry{info.size(), _now()};
+    index.files.insert(key, entry);
+    index.total += entry.bytes;
+    _evict();
+}
+
+void ArtworkCache::noteUsed(const QString& file) {
+    Index& index = _indexed();
+    const auto it = index.files.find(QFileInfo(file).absoluteFilePath());
+    if (it == index.files.end())
+        return;
+    const qint64 now = _now();
+    // The file's time is only touched when it is noticeably older, so scrolling a list does not write.
+    if (now - it->lastUse > 60'000) {
+        QFile f(file);
+        if (f.open(QIODevice::ReadWrite))
+            f.setFileTime(QDateTime::fromMSecsSinceEpoch(now), QFileDevice::FileModificationTime);
+    }
+    it->lastUse = now;
+}
+
+qint64 ArtworkCache::_now() {
+    // Strictly increasing, so that two uses within one millisecond still have an order.
+    _lastNow = std::max(QDateTime::currentMSecsSinceEpoch(), _lastNow + 1);
+    return _lastNow;
+}
+
+void ArtworkCache::_evict() {
+    Index& index = _indexed();
+    if (index.total <= maxCacheBytes)
+        return;
+    std::vector<std::pair<qint64, QString>> byAge;
+    byAge.reserve(size_t(index.files.size()));
+    for (auto it = index.files.cbegin(); it != index.files.cend(); ++it)
+        byAge.emplace_back(it->lastUse, it.key());
+    std::sort(byAge.begin(), byAge.end());
+    for (const auto& [lastUse, file] : byAge) {
+        if (index.total <= maxCacheBytes)
+            break;
+        QFile::remove(file);
+        index.total -= index.files.take(file).bytes;
+    }
+}
+
 bool ArtworkCache::isNetworkAddress(const QString& address) {
     const QString a = address.trimmed();
     return a.startsWith(QLatin1String("http://")) || a.startsWith(QLatin1String("https://"));
@@ -32,8 +132,7 @@ bool ArtworkCache::isNetworkAddress(const QString& address) {
 QString ArtworkCache::cachePath(const QString& address) const {
     const QByteArray digest =
         QCryptographicHash::hash(address.trimmed().toUtf8(), QCryptographicHash::Sha1).toHex();
-    return Platform::instance().paths().applicationSupportDirectory() + QStringLiteral("/artwork_cache/") +
-           QString::fromLatin1(digest);
+    return cacheDirectory() + u'/' + QString::fromLatin1(digest);
 }
 
 QCoro::Task<std::optional<QString>> ArtworkCache::localFile(QString address) {
@@ -41,8 +140,10 @@ QCoro::Task<std::optional<QString>> ArtworkCache::localFile(QString address) {
     if (!isNetworkAddress(address) || _failed.contains(address))
         co_return std::nullopt;
     const QString cached = cachePath(address);
-    if (QFileInfo(cached).isFile())
+    if (QFileInfo(cached).isFile()) {
+        noteUsed(cached);
         co_return cached;
+    }
 
     std::shared_ptr<Pending> pending = _inFlight.value(address);
     if (!pending) {
@@ -76,15 +177,17 @@ QCoro::Task<> ArtworkCache::_fetch(QString address, std::shared_ptr<Pending> pen
                 const QString path = cachePath(address);
                 QDir().mkpath(QFileInfo(path).path());
                 QSaveFile file(path);
-                if (file.open(QIODevice::WriteOnly) && file.write(body) == body.size() && file.commit())
+                if (file.open(QIODevice::WriteOnly) && file.write(body) == body.size() && file.commit()) {
                     result = path;
+                    noteStored(path);
+                }
             }
         }
     } catch (const std::exception&) {
         // A picture that cannot be fetched shows the placeholder; nothing is reported.
     }
     if (!result)
-        _failed.insert(address);
+        _markFailed(address);
     _inFlight.remove(address);
     pending->path = result;
     pending->done = true;

@@ -8,6 +8,7 @@
 
 #include <QCoroTask>
 
+#include <deque>
 #include <memory>
 #include <optional>
 
@@ -28,21 +29,53 @@ public:
 
     /// Where the picture of @p address is or would be kept.
     QString cachePath(const QString& address) const;
+    /// The folder of the cache ("artwork_cache" in the application support directory).
+    static QString cacheDirectory();
     /// Forgets which addresses failed on this run (tests, or after the network returns).
-    void forgetFailures() { _failed.clear(); }
+    void forgetFailures();
+
+    /// @brief Counts a file just written into the cache folder, evicting the least recently used files
+    /// while the folder holds more than maxCacheBytes.
+    void noteStored(const QString& file);
+    /// @brief Marks a cached file as just shown, so that it is evicted last.
+    void noteUsed(const QString& file);
+    /// Bytes the cache folder holds by its own count.
+    qint64 cachedBytes();
+    /// Forgets the count, so that the folder is listed again on next use (tests change folders).
+    void forgetIndex() { _index.reset(); }
 
     static constexpr qint64 kMaxBytes = 8 * 1024 * 1024;
     static constexpr int kTimeoutMs = 20000;
+    /// The folder never holds more than this; settable for tests.
+    static inline qint64 maxCacheBytes = 200 * 1024 * 1024;
+    /// At most this many failed addresses are remembered; the oldest is forgotten first.
+    static inline int maxFailures = 500;
 
 private:
-    ArtworkCache() = default;
+    ArtworkCache();
     struct Pending;
+    struct Entry {
+        qint64 bytes = 0;
+        qint64 lastUse = 0; // ms since the epoch; the file's modification time between runs
+    };
+    struct Index {
+        QHash<QString, Entry> files;
+        qint64 total = 0;
+    };
     QCoro::Task<> _fetch(QString address, std::shared_ptr<Pending> pending);
+    Index& _indexed();
+    void _evict();
+    void _markFailed(const QString& address);
+    qint64 _now();
 
     QHash<QString, std::shared_ptr<Pending>> _inFlight;
     /// Addresses that failed on this run: a broken favicon in a long list is not asked for again on
-    /// every scroll.
+    /// every scroll. Bounded: the oldest failure is dropped (and may be tried again) once the list is
+    /// full.
     QSet<QString> _failed;
+    std::deque<QString> _failedOrder;
+    std::optional<Index> _index;
+    qint64 _lastNow = 0;
 };
 
 namespace artwork_detail {

@@ -2,9 +2,27 @@
 #include "widgets/artwork_state.h"
 
 #include "platform/async.h"
+#include "services/tag_service.h"
 #include "widgets/artwork_cache.h"
 
 #include <QPointer>
+
+ArtworkState::ArtworkState(QObject* parent) : QObject(parent) {
+    // A local song's cover appears once its tags have been read.
+    connect(&TagService::instance(), &TagService::tagsChanged, this, [this] {
+        if (_songId > 0 && !ArtworkCache::isNetworkAddress(_artworkUrl))
+            _load();
+    });
+}
+
+void ArtworkState::setPixelSize(int pixels) {
+    if (pixels == _pixelSize)
+        return;
+    _pixelSize = pixels;
+    Q_EMIT pixelSizeChanged();
+    if (_songId > 0 && !ArtworkCache::isNetworkAddress(_artworkUrl))
+        _load();
+}
 
 void ArtworkState::setSongId(qint64 id) {
     if (id == _songId)
@@ -33,7 +51,12 @@ void ArtworkState::_load() {
     const QString address = _artworkUrl.trimmed();
     if (!ArtworkCache::isNetworkAddress(address)) {
         _setLoading(false);
-        _setSource(QUrl());
+        // Local songs have positive ids; remote items negative ones.
+        const std::optional<QString> cover =
+            _songId > 0 ? TagService::instance().coverFile(_songId, _pixelSize) : std::nullopt;
+        if (cover)
+            ArtworkCache::instance().noteUsed(*cover);
+        _setSource(cover ? QUrl::fromLocalFile(*cover) : QUrl());
         return;
     }
     // The previous song's picture must not stay up while the new one is fetched.

@@ -160,7 +160,7 @@ TEST_F(MprisTest, publishesIdentityMetadataAndStatus) {
               QStringLiteral("/org/tembroplayer/track/1"));
     EXPECT_EQ(meta.value(QStringLiteral("xesam:title")).toString(), QStringLiteral("Song 1"));
     EXPECT_EQ(meta.value(QStringLiteral("xesam:artist")).toStringList(),
-              QStringList{QStringLiteral("Artist 1 • Tembro Player")});
+              QStringList{QStringLiteral("Artist 1")}); // the artist alone: desktops name the player
     EXPECT_EQ(meta.value(QStringLiteral("xesam:album")).toString(), QStringLiteral("Album"));
     EXPECT_EQ(meta.value(QStringLiteral("mpris:length")).toLongLong(), 30000000);
     EXPECT_EQ(meta.value(QStringLiteral("mpris:artUrl")).toString(),

@@ -6,6 +6,7 @@
 #include "widgets/artwork_state.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
@@ -32,6 +33,7 @@ protected:
         Platform::instance().pathProvider = std::make_unique<FixedPathProvider>(dir.path());
         Platform::instance().httpClient = std::make_unique<NetworkHttpClient>();
         ArtworkCache::instance().forgetFailures();
+        ArtworkCache::instance().forgetIndex(); // each test has its own folder
         server.http().Get(R"(/(\w+)\.png)", [this](const httplib::Request& req, httplib::Response& res) {
             ++hits;
             res.set_content(pngBytes(req.matches[1] == "red" ? Qt::red : Qt::blue), "image/png");
@@ -144,4 +146,44 @@ TEST_F(ArtworkTest, oneRequestForSlotsAskingTogether) {
     ASSERT_TRUE(all) << a.showPlaceholder() << b.showPlaceholder() << c.showPlaceholder() << a.loading()
                      << b.loading() << c.loading() << " hits " << hits.load();
     EXPECT_EQ(hits.load(), 1);
+}
+
+// The folder stays under its size limit by evicting the picture used longest ago.
+TEST_F(ArtworkTest, theCacheFolderIsBoundedAndEvictsTheLeastRecentlyUsed) {
+    const qint64 savedMax = ArtworkCache::maxCacheBytes;
+    ArtworkCache& cache = ArtworkCache::instance();
+    cache.forgetIndex();
+    const auto fetch = [&](const char* path) { return test_util::run(cache.localFile(url(path))); };
+    ASSERT_TRUE(fetch("/red.png"));
+    ASSERT_TRUE(fetch("/blue.png"));
+    ASSERT_TRUE(fetch("/red.png")); // shown again: now the most recently used
+    EXPECT_EQ(hits.load(), 2);
+    // Room for two pictures, not three.
+    ArtworkCache::maxCacheBytes = cache.cachedBytes() + 10;
+    ASSERT_TRUE(fetch("/green.png"));
+    ArtworkCache::maxCacheBytes = savedMax;
+    EXPECT_TRUE(QFileInfo::exists(cache.cachePath(url("/red.png"))));
+    EXPECT_FALSE(QFileInfo::exists(cache.cachePath(url("/blue.png"))));
+    EXPECT_TRUE(QFileInfo::exists(cache.cachePath(url("/green.png"))));
+    qint64 onDisk = 0;
+    for (const QFileInfo& f : QDir(ArtworkCache::cacheDirectory()).entryInfoList(QDir::Files))
+        onDisk += f.size();
+    EXPECT_EQ(onDisk, cache.cachedBytes());
+}
+
+// The list of failed addresses is bounded: the oldest failure is forgotten and may be tried again.
+TEST_F(ArtworkTest, theListOfFailedAddressesIsBounded) {
+    const int savedMax = ArtworkCache::maxFailures;
+    ArtworkCache::maxFailures = 2;
+    ArtworkCache& cache = ArtworkCache::instance();
+    const auto fetch = [&](const char* path) { return test_util::run(cache.localFile(url(path))); };
+    EXPECT_FALSE(fetch("/missing?n=1"));
+    EXPECT_FALSE(fetch("/missing?n=2"));
+    EXPECT_FALSE(fetch("/missing?n=3"));
+    EXPECT_EQ(hits.load(), 3);
+    EXPECT_FALSE(fetch("/missing?n=3")); // remembered: not asked again
+    EXPECT_EQ(hits.load(), 3);
+    EXPECT_FALSE(fetch("/missing?n=1")); // forgotten: asked again
+    ArtworkCache::maxFailures = savedMax;
+    EXPECT_EQ(hits.load(), 4);
 }

@@ -180,6 +180,32 @@ Item {
             }
         }
 
+        // Tags of new or changed files are read in the background; the songs fill in as they arrive.
+        ColumnLayout {
+            objectName: "libraryTagProgress"
+            Layout.fillWidth: true
+            Layout.leftMargin: 8
+            Layout.rightMargin: 8
+            visible: library.readingTags
+            spacing: 2
+            Label {
+                Layout.fillWidth: true
+                text: I18n.format(qsTrId("reading_tags"), { done: library.tagsDone, total: library.tagsTotal })
+                color: UiTheme.subtitle
+                font.pixelSize: 12
+                elide: Text.ElideRight
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+            ProgressBar {
+                Layout.fillWidth: true
+                from: 0
+                to: Math.max(1, library.tagsTotal)
+                value: library.tagsDone
+                Accessible.name: qsTrId("reading_tags_short")
+            }
+        }
+
         StackLayout {
             id: tabViews
             Layout.fillWidth: true

@@ -2,8 +2,8 @@ import QtQuick
 import Qt5Compat.GraphicalEffects
 import Tembro
 
-// A fixed-size, rounded picture slot: the artwork from a web address (cached on disk), or the
-// placeholder for anything else, while it loads, and when it fails.
+// A fixed-size, rounded picture slot: the artwork from a web address (cached on disk) or a local
+// song's cover, or the placeholder for anything else, while it loads, and when it fails.
 Item {
     id: root
 
@@ -19,6 +19,7 @@ Item {
         id: artwork
         songId: root.songId
         artworkUrl: root.artworkUrl
+        pixelSize: Math.ceil(Math.max(root.width, root.height) * Screen.devicePixelRatio)
     }
 
     Item {

@@ -1,0 +1,134 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A folder of tagged files as a user sees it: titles and artists from the tags in the folder's list
+// and on the album page, and the embedded cover in the mini player.
+#include "app/startup.h"
+#include "platform/platform.h"
+#include "screens/album_detail_screen_state.h"
+#include "screens/albums_screen_state.h"
+#include "screens/library_screen_state.h"
+#include "services/locale_service.h"
+#include "services/player_service.h"
+#include "services/tag_service.h"
+#include "support/quick_items.h"
+#include "support/tagged_files.h"
+#include "support/test_util.h"
+#include "theme/theme_controller.h"
+
+#include <QDir>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using test_util::spinUntil;
+
+namespace {
+
+QString shownText(QQuickItem* tile, const char* field) {
+    return tile ? tile->property("fields").toMap().value(QString::fromLatin1(field)).toString() : QString();
+}
+
+} // namespace
+
+TEST(TagsUi, taggedFolderShowsItsTagsAndCover) {
+    QTemporaryDir dir;
+    const QString home = dir.path() + QStringLiteral("/home");
+    const QString folder = home + QStringLiteral("/Music/rips-2019");
+    QDir().mkpath(folder);
+    // File names unlike the tags, so that the test tells them apart.
+    tagged_files::make(folder + QStringLiteral("/01.mp3"),
+                       {QStringLiteral("Harbour Lights"),
+                        QStringLiteral("The Quays"),
+                        QStringLiteral("Tidewater"),
+                        {},
+                        tagged_files::picture(QColor(200, 40, 40), 600, 600)});
+    tagged_files::make(
+        folder + QStringLiteral("/02.flac"),
+        {QStringLiteral("Anchor Song"), QStringLiteral("The Quays"), QStringLiteral("Tidewater"), {}, {}});
+
+    const QByteArray savedHome = qgetenv("HOME");
+    qputenv("HOME", home.toUtf8());
+    qunsetenv("USERPROFILE");
+    Platform::instance().preferencesStore = std::make_unique<MemoryPreferencesStore>();
+    Platform::instance().pathProvider =
+        std::make_unique<FixedPathProvider>(dir.path() + QStringLiteral("/data"));
+    TagService::instance().resetForTests();
+    LocaleService::instance().resetForTest();
+    ThemeController::instance().resetForTest();
+    auto startup = std::make_unique<Startup>();
+    test_util::run(startup->main({}));
+    auto* window = qobject_cast<QQuickWindow*>(startup->engine()->rootObjects().value(0));
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    const auto item = [&](const QString& name) {
+        return test_util::findItem(window->contentItem(), name, true);
+    };
+    const auto click = [&](const QString& name) {
+        QQuickItem* target = nullptr;
+        if (!spinUntil([&] { return (target = item(name)) != nullptr; }, std::chrono::seconds(5)))
+            return false;
+        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+        return true;
+    };
+
+    ASSERT_TRUE(spinUntil([&] { return window->property("mainShown").toBool(); }));
+    LibraryScreenState* library = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        QQuickItem* screen = item(QStringLiteral("libraryScreen"));
+        library = screen
+                      ? qobject_cast<LibraryScreenState*>(screen->property("libraryState").value<QObject*>())
+                      : nullptr;
+        return library && !library->loading();
+    }));
+    ASSERT_TRUE(spinUntil([&] { return !TagService::instance().busy(); }));
+
+    // The folder keeps its directory's name; its rows show the tags, by title once read.
+    ASSERT_TRUE(click(QStringLiteral("folderCard_0")));
+    ASSERT_EQ(library->openFolderName(), QStringLiteral("rips-2019"));
+    ASSERT_TRUE(spinUntil([&] {
+        QQuickItem* first = item(QStringLiteral("songRow_0"));
+        QQuickItem* second = item(QStringLiteral("songRow_1"));
+        const QStringList titles{shownText(first, "title"), shownText(second, "title")};
+        return titles.contains(QStringLiteral("Harbour Lights")) &&
+               titles.contains(QStringLiteral("Anchor Song"));
+    }));
+    EXPECT_EQ(shownText(item(QStringLiteral("songRow_0")), "artist"), QStringLiteral("The Quays"));
+
+    // The albums tab and the album page: named by the tag, the artist from the tags.
+    ASSERT_TRUE(click(QStringLiteral("libraryTab_albums")));
+    AlbumsScreenState* albums = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        QQuickItem* screen = item(QStringLiteral("albumsScreen"));
+        albums = screen ? qobject_cast<AlbumsScreenState*>(screen->property("albumsState").value<QObject*>())
+                        : nullptr;
+        return albums && !albums->loading() && albums->albums().size() == 1;
+    }));
+    EXPECT_EQ(albums->albums().first().name, QStringLiteral("Tidewater"));
+    ASSERT_TRUE(click(QStringLiteral("albumRow_0")));
+    QQuickItem* title = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (title = item(QStringLiteral("albumDetailTitle"))) != nullptr; }));
+    EXPECT_EQ(title->property("text").toString(), QStringLiteral("Tidewater"));
+    QQuickItem* row = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (row = item(QStringLiteral("albumSongRow_0"))) != nullptr; }));
+    EXPECT_EQ(row->property("title").toString(), QStringLiteral("Anchor Song"));
+    EXPECT_EQ(row->property("artist").toString(), QStringLiteral("The Quays"));
+
+    // Playing the song with the embedded cover shows it in the mini player.
+    ASSERT_TRUE(click(QStringLiteral("albumSongRow_1")));
+    ASSERT_TRUE(spinUntil([&] {
+        const auto current = PlayerService::instance().currentSong();
+        return current && current->title == QStringLiteral("Harbour Lights");
+    }));
+    QQuickItem* artwork = nullptr;
+    EXPECT_TRUE(spinUntil([&] {
+        artwork = item(QStringLiteral("miniPlayerArtwork"));
+        return artwork && artwork->property("showingPicture").toBool();
+    })) << "no cover in the mini player";
+
+    startup.reset();
+    qputenv("HOME", savedHome);
+}
