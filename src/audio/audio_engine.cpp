@@ -395,6 +395,22 @@ void AudioEngine::handleMessage(GstMessage* message) {
         Q_EMIT spectrumAnalysed(db, rate);
         break;
     }
+    case GST_MESSAGE_TAG: {
+        // Tags of local files are the scanner's business; on a web stream the title is what is on air
+        // now (icydemux turns the ICY "StreamTitle" into a title tag) and changes with every track.
+        if (_uri.isLocalFile())
+            return;
+        GstTagList* tags = nullptr;
+        gst_message_parse_tag(message, &tags);
+        gchar* title = nullptr;
+        if (tags && gst_tag_list_get_string(tags, GST_TAG_TITLE, &title)) {
+            setStreamTitle(QString::fromUtf8(title).trimmed());
+            g_free(title);
+        }
+        if (tags)
+            gst_tag_list_unref(tags);
+        break;
+    }
     case GST_MESSAGE_CLOCK_LOST:
         // The standard recovery: a new clock is chosen on the way back to playing.
         if (_playing && _processingState == ProcessingState::ready) {
@@ -415,6 +431,7 @@ QCoro::Task<> AudioEngine::load(QUrl uri, AudioHeaders headers, Ms initialPositi
         _headers = headers;
     }
     _uri = uri;
+    setStreamTitle(QString());
     _duration.reset();
     _lastPosition = Ms(0);
     _bufferedPosition = Ms(0);
@@ -632,6 +649,7 @@ void AudioEngine::stop() {
     _reloadOnPlay = false;
     _lastPosition = Ms(0);
     _positionTimer.stop();
+    setStreamTitle(QString());
     if (_processingState != ProcessingState::idle)
         setProcessingState(ProcessingState::idle);
     else if (changed)
@@ -734,6 +752,13 @@ AudioEngine::Ms AudioEngine::position() const {
     if (gst_element_query_position(_playbin, GST_FORMAT_TIME, &pos) && pos >= 0)
         _lastPosition = Ms(pos / GST_MSECOND);
     return _lastPosition;
+}
+
+void AudioEngine::setStreamTitle(const QString& title) {
+    if (title == _streamTitle)
+        return;
+    _streamTitle = title;
+    Q_EMIT streamTitleChanged(title);
 }
 
 void AudioEngine::onPositionTick() {

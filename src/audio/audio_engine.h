@@ -102,6 +102,8 @@ public:
     /// True for a web stream that cannot seek (internet radio).
     bool isLive() const { return _live; }
     QUrl uri() const { return _uri; }
+    /// The title the web source last announced; empty for local files and streams without one.
+    QString streamTitle() const { return _streamTitle; }
 
     /// Gives up a load that has not prerolled after this long (settings "audio_load_timeout_ms").
     void setLoadTimeout(Ms limit) { _loadTimeout = limit; }
@@ -129,6 +131,9 @@ Q_SIGNALS:
     void volumeChanged(double volume);
     /// An error while playing (not while loading: load() throws those).
     void errorOccurred(QString message);
+    /// The title a web source announces changed (a radio stream's ICY "StreamTitle"); empty when a new
+    /// source is loaded or the engine stops.
+    void streamTitleChanged(QString title);
     /// One analysis of the "spectrum" element (only while its messages are switched on): magnitudes
     /// in dB per band from 0 Hz up to half of @p sampleRate.
     void spectrumAnalysed(QList<float> magnitudesDb, int sampleRate);
@@ -160,6 +165,7 @@ private:
     void startPreroll(const std::shared_ptr<PendingOp>& op);
     void updateBuffered();
     void onPositionTick();
+    void setStreamTitle(const QString& title);
 
     GstElement* _playbin = nullptr;
     GstElement* _sinkBin = nullptr;
@@ -171,6 +177,7 @@ private:
     AudioHeaders _headers;
 
     QUrl _uri;
+    QString _streamTitle;
     bool _playing = false;
     ProcessingState _processingState = ProcessingState::idle;
     double _volume = 1.0;

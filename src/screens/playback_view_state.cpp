@@ -26,6 +26,7 @@ void PlaybackViewState::_follow() {
     AudioEngine* engine = service.player();
     _engineRef = engine;
     connect(handler, &BaseAudioHandler::mediaItemChanged, this, &PlaybackViewState::_refreshSong);
+    connect(handler, &KorvaneAudioHandler::streamTitleChanged, this, &PlaybackViewState::streamTitleChanged);
     connect(engine, &AudioEngine::playerStateChanged, this,
             [this](bool playing, ProcessingState) { _setPlaying(playing); });
     connect(engine, &AudioEngine::positionChanged, this,
@@ -36,6 +37,8 @@ void PlaybackViewState::_follow() {
         _setProgress(_position, durationMs >= 0 ? std::optional<qint64>(durationMs) : std::nullopt);
     });
     _setPlaying(engine->playing());
+    if (!handler->streamTitle().isEmpty())
+        Q_EMIT streamTitleChanged();
     const auto duration = engine->duration();
     _setProgress(engine->position().count(),
                  duration ? std::optional<qint64>(duration->count()) : std::nullopt);
@@ -67,6 +70,11 @@ QString PlaybackViewState::placeholderIcon() const {
     if (isPodcast())
         return QStringLiteral("podcasts");
     return QStringLiteral("note");
+}
+
+QString PlaybackViewState::streamTitle() const {
+    KorvaneAudioHandler* handler = PlayerService::instance().audioHandler();
+    return _attached && handler ? handler->streamTitle() : QString();
 }
 
 void PlaybackViewState::_setPlaying(bool playing) {

@@ -96,7 +96,7 @@ void KorvaneAudioHandler::_initListeners() {
             _lastIndexEventSongId = song.id;
             _recordPlay(song);
         }
-        publishMediaItem(_mediaItemFor(song));
+        publishMediaItem(_nowPlayingItem(song));
     });
     // 2. The output session, which the effects engine attaches to.
     connect(engine, &AudioEngine::audioSessionIdChanged, this, [this](int id) {
@@ -119,8 +119,29 @@ void KorvaneAudioHandler::_initListeners() {
             fireAndForget(_handleTrackCompleted(), QStringLiteral("auto-advance failed: "));
     });
 
+    // A radio station's on-air title: shown by the views, and as the media session's title with the
+    // station as album. Other songs keep their own title.
+    connect(engine, &AudioEngine::streamTitleChanged, this, [this](const QString& title) {
+        const std::optional<Song> song = currentSongOrNull();
+        const QString shown = song && song->sourceKind == SongSourceKind::radio ? title : QString();
+        if (shown == _streamTitle)
+            return;
+        _streamTitle = shown;
+        Q_EMIT streamTitleChanged();
+        if (song)
+            publishMediaItem(_nowPlayingItem(*song));
+    });
     connect(engine, &AudioEngine::seekCompleted, this, &BaseAudioHandler::seeked);
     connect(engine, &AudioEngine::volumeChanged, this, &BaseAudioHandler::volumeChanged);
+}
+
+MediaItem KorvaneAudioHandler::_nowPlayingItem(const Song& song) const {
+    MediaItem item = _mediaItemFor(song);
+    if (!_streamTitle.isEmpty() && song.sourceKind == SongSourceKind::radio) {
+        item.album = song.title;
+        item.title = _streamTitle;
+    }
+    return item;
 }
 
 MediaItem KorvaneAudioHandler::_mediaItemFor(const Song& song) {

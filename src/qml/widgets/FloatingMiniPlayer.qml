@@ -136,9 +136,22 @@ Item {
                         elide: Text.ElideRight
                         maximumLineCount: 1
                     }
+                    // A station's on-air title takes the artist's place while it sends one.
+                    Label {
+                        objectName: "miniPlayerStreamTitle"
+                        Layout.fillWidth: true
+                        visible: mini.streamTitle.length > 0
+                        text: mini.streamTitle
+                        color: UiTheme.primary
+                        font.pixelSize: 12
+                        font.weight: Font.DemiBold
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                    }
                     Label {
                         objectName: "miniPlayerArtist"
                         Layout.fillWidth: true
+                        visible: mini.streamTitle.length === 0
                         text: mini.artist
                         color: UiTheme.subtitle
                         font.pixelSize: 12
