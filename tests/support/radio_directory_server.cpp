@@ -1,8 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "support/radio_directory_server.h"
 
+#include "models/json.h"
 #include "support/loopback_server.h"
 #include "support/test_util.h"
+
+#include <QBuffer>
+#include <QColor>
+#include <QImage>
+#include <QPainter>
 
 #include <chrono>
 #include <string>
@@ -14,10 +20,34 @@ QByteArray fixture(const char* name) {
     return test_util::readFile(test_util::sharedFixture(QStringLiteral("radio/") + QLatin1String(name)));
 }
 
+/// A station picture: a coloured disc with a ring, in one of a few hues.
+QByteArray iconPng(int index) {
+    static const char* hues[] = {"#E4572E", "#17BEBB", "#FFC914", "#2E282A", "#76B041", "#7C5CFF"};
+    QImage image(96, 96, QImage::Format_ARGB32);
+    image.fill(QColor(hues[index % 6]).darker(160));
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(QColor(hues[index % 6]));
+    p.setPen(QPen(QColor(255, 255, 255, 200), 6));
+    p.drawEllipse(QRectF(18, 18, 60, 60));
+    p.end();
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
+}
+
 } // namespace
 
 RadioDirectoryServer::RadioDirectoryServer(Behaviour behaviour)
     : _behaviour(behaviour), _server(std::make_unique<LoopbackServer>()) {
+    for (int i = 0; i < 6; ++i)
+        _icons << iconPng(i);
+    _server->http().Get(R"(/icon/(\d+)\.png)", [this](const httplib::Request& req, httplib::Response& res) {
+        const int index = std::stoi(req.matches[1].str());
+        res.set_content(_icons[index % _icons.size()].toStdString(), "image/png");
+    });
     _server->http().Get(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) {
         const QString target = QString::fromStdString(req.target);
         QPair<int, QByteArray> special{0, {}};
@@ -83,6 +113,23 @@ RadioDirectoryServer::RadioDirectoryServer(Behaviour behaviour)
             body = fixture("bytag_rock.json");
         else if (path == "/json/stations/search" && req.get_param_value("name") == "lofi")
             body = fixture("search_lofi.json");
+        std::string streamUrl;
+        {
+            std::lock_guard lock(_mutex);
+            streamUrl = _streamUrl;
+        }
+        if (!streamUrl.empty()) {
+            OrderedJson list = OrderedJson::parse(body.toStdString());
+            int icon = 0;
+            for (OrderedJson& station : list) {
+                for (const char* key : {"url", "url_resolved"})
+                    if (station.contains(key) && !station[key].get<std::string>().empty())
+                        station[key] = streamUrl;
+                if (station.contains("favicon") && !station["favicon"].get<std::string>().empty())
+                    station["favicon"] = _baseUrl.toStdString() + "/icon/" + std::to_string(icon++) + ".png";
+            }
+            body = QByteArray::fromStdString(list.dump());
+        }
         res.set_content(body.toStdString(), "application/json; charset=utf-8");
     });
     _server->start();
@@ -110,6 +157,11 @@ QByteArray RadioDirectoryServer::lastHeader(const QByteArray& name) const {
 void RadioDirectoryServer::answer(const QString& target, QByteArray body, int status) {
     std::lock_guard lock(_mutex);
     _answers.insert(target, {status, std::move(body)});
+}
+
+void RadioDirectoryServer::pointStationsAt(const QString& streamUrl) {
+    std::lock_guard lock(_mutex);
+    _streamUrl = streamUrl.toStdString();
 }
 
 void RadioDirectoryServer::hold(const QString& prefix) {

@@ -37,6 +37,10 @@ public:
     QByteArray lastHeader(const QByteArray& name) const;
     /// Replaces the answer of one exact target (path and query as sent).
     void answer(const QString& target, QByteArray body, int status = 200);
+    /// Rewrites the recorded answers so every station streams from @p streamUrl (stations without an
+    /// address keep none) and its picture, where it has one, comes from this server: a UI can show
+    /// and play them without reaching any other host.
+    void pointStationsAt(const QString& streamUrl);
     /// Holds the answers to targets beginning with @p prefix until release() (a slow directory).
     void hold(const QString& prefix);
     void release();
@@ -53,6 +57,8 @@ private:
     QHash<QByteArray, QByteArray> _lastHeaders;
     QHash<QString, QPair<int, QByteArray>> _answers;
     QString _holdPrefix;
+    std::string _streamUrl;
+    QList<QByteArray> _icons;
     std::atomic<bool> _held{false};
     std::shared_ptr<std::atomic<bool>> _stopping = std::make_shared<std::atomic<bool>>(false);
 };
