@@ -10,15 +10,13 @@
 #include "services/audio_handler.h"
 #include "services/player_service.h"
 
+#include "bench_support.h"
+
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QTemporaryDir>
-#include <QTimer>
 
 #include <benchmark/benchmark.h>
 #include <gst/gst.h>
@@ -28,23 +26,10 @@
 
 namespace {
 
+using bench_support::spinUntil;
+
 QByteArray mp3Tone(int seconds) {
-    static QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("tone.mp3"));
-    const QString description = QStringLiteral("audiotestsrc num-buffers=%1 samplesperbuffer=441 volume=0.5 ! "
-                                               "audio/x-raw,rate=44100,channels=2 ! audioconvert ! lamemp3enc ! "
-                                               "filesink location=\"%2\"")
-                                    .arg(seconds * 100)
-                                    .arg(path);
-    GstElement* p = gst_parse_launch(description.toUtf8().constData(), nullptr);
-    gst_element_set_state(p, GST_STATE_PLAYING);
-    GstBus* bus = gst_element_get_bus(p);
-    gst_message_unref(gst_bus_timed_pop_filtered(bus, GST_CLOCK_TIME_NONE,
-                                                 GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR)));
-    gst_object_unref(bus);
-    gst_element_set_state(p, GST_STATE_NULL);
-    gst_object_unref(p);
-    QFile f(path);
+    QFile f(bench_support::tone(seconds, QStringLiteral("lamemp3enc"), QStringLiteral("mp3")));
     f.open(QIODevice::ReadOnly);
     return f.readAll();
 }
@@ -77,14 +62,16 @@ private:
     void answerList(QTcpSocket* s) {
         QByteArray list = "[";
         for (int i = 0; i < 10; ++i)
-            list += QStringLiteral(R"(%1{"stationuuid":"b%2","name":"Bench %2","url_resolved":"%3/station/%2"})")
-                        .arg(i ? QStringLiteral(",") : QString())
-                        .arg(i)
-                        .arg(base())
-                        .toUtf8();
+            list +=
+                QStringLiteral(R"(%1{"stationuuid":"b%2","name":"Bench %2","url_resolved":"%3/station/%2"})")
+                    .arg(i ? QStringLiteral(",") : QString())
+                    .arg(i)
+                    .arg(base())
+                    .toUtf8();
         list += "]";
-        s->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: " +
-                 QByteArray::number(list.size()) + "\r\n\r\n" + list);
+        s->write(
+            "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: " +
+            QByteArray::number(list.size()) + "\r\n\r\n" + list);
         s->disconnectFromHost();
     }
     void stream(QTcpSocket* s) {
@@ -99,22 +86,6 @@ private:
     }
     QByteArray _tone;
 };
-
-bool spinUntil(const std::function<bool()>& condition, int ms = 30000) {
-    QDeadlineTimer deadline(ms);
-    QEventLoop loop;
-    QTimer poll;
-    poll.setInterval(1);
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (condition() || deadline.hasExpired())
-            loop.quit();
-    });
-    if (!condition()) {
-        poll.start();
-        loop.exec();
-    }
-    return condition();
-}
 
 std::atomic<qint64> firstBufferNs{0};
 QElapsedTimer clockSinceStart;

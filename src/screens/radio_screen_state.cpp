@@ -12,10 +12,10 @@
 #include <stdexcept>
 
 const QStringList& RadioScreenState::genreTags() {
-    static const QStringList tags = {QStringLiteral("pop"),       QStringLiteral("rock"),
-                                     QStringLiteral("jazz"),      QStringLiteral("classical"),
+    static const QStringList tags = {QStringLiteral("pop"),        QStringLiteral("rock"),
+                                     QStringLiteral("jazz"),       QStringLiteral("classical"),
                                      QStringLiteral("electronic"), QStringLiteral("news"),
-                                     QStringLiteral("bollywood"), QStringLiteral("hiphop")};
+                                     QStringLiteral("bollywood"),  QStringLiteral("hiphop")};
     return tags;
 }
 

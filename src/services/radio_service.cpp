@@ -85,7 +85,8 @@ QCoro::Task<QList<Song>> RadioService::search(QString query) {
 QCoro::Task<QList<Song>> RadioService::_fetchStations(QString path) {
     const QStringList bases = mirrors();
     if (bases.isEmpty())
-        throw RadioDirectoryError(QStringLiteral("No radio directory mirrors are configured (radio_mirrors)"));
+        throw RadioDirectoryError(
+            QStringLiteral("No radio directory mirrors are configured (radio_mirrors)"));
 
     std::exception_ptr lastFailure;
     // Whether some mirror answered with a station list at all; when none did, an empty answer would
@@ -98,8 +99,9 @@ QCoro::Task<QList<Song>> RadioService::_fetchStations(QString path) {
         try {
             HttpRequest request;
             request.url = url;
-            request.headers = {{"User-Agent", AppSettings::instance().value(QStringLiteral("radio_user_agent")).toUtf8()},
-                               {"Accept", "application/json"}};
+            request.headers = {
+                {"User-Agent", AppSettings::instance().value(QStringLiteral("radio_user_agent")).toUtf8()},
+                {"Accept", "application/json"}};
             request.timeoutMs = timeoutMs;
             request.maxBodyBytes = maxBodyBytes;
             const HttpResponse response = co_await Platform::instance().http().send(std::move(request));
@@ -153,8 +155,8 @@ std::optional<Song> RadioService::_stationToSong(const OrderedJson& station) {
     const QString country = textOf(station, "country");
     const QString tags = textOf(station, "tags");
     const QString favicon = textOf(station, "favicon");
-    const QString key = hasValue(station, "stationuuid") ? json_util::anyToText(station.at("stationuuid"))
-                                                          : name + address;
+    const QString key =
+        hasValue(station, "stationuuid") ? json_util::anyToText(station.at("stationuuid")) : name + address;
 
     QStringList subtitle;
     if (!country.isEmpty())

@@ -33,7 +33,8 @@ protected:
     void SetUp() override {
         Localization::instance().init();
         Platform::instance().preferencesStore = std::make_unique<MemoryPreferencesStore>();
-        AppSettings::instance().setOverride(QStringLiteral("stream_user_agent"), QStringLiteral("LoopbackAgent/2.0"));
+        AppSettings::instance().setOverride(QStringLiteral("stream_user_agent"),
+                                            QStringLiteral("LoopbackAgent/2.0"));
         AppSettings::instance().setOverride(QStringLiteral("stream_accept"), QStringLiteral("audio/*;q=0.9"));
         handler = new KorvaneAudioHandler();
         run(PlayerService::instance().attachHandler(handler));
@@ -43,12 +44,13 @@ protected:
         streams.route(QStringLiteral("/dead"), Mode::status, "gone", 404);
         streams.route(QStringLiteral("/icy"), Mode::icy, mp3);
         streams.setIcyTitle(QStringLiteral("/icy"), kIcyTitle);
-        const QString list = QStringLiteral(R"([
+        const QString list =
+            QStringLiteral(R"([
             {"stationuuid":"s-endless","name":"Endless FM","url_resolved":"%1","country":"Norway","tags":"jazz"},
             {"stationuuid":"s-dead","name":"Dead FM","url_resolved":"%2"},
             {"stationuuid":"s-icy","name":"Icy Radio","url_resolved":"%3","tags":"pop"}])")
-                                 .arg(streams.url(QStringLiteral("/endless")), streams.url(QStringLiteral("/dead")),
-                                      streams.url(QStringLiteral("/icy")));
+                .arg(streams.url(QStringLiteral("/endless")), streams.url(QStringLiteral("/dead")),
+                     streams.url(QStringLiteral("/icy")));
         directory.answer(RadioService::popularPath(), list.toUtf8());
         AppSettings::instance().setOverride(QStringLiteral("radio_mirrors"), directory.baseUrl());
         tab = std::make_unique<RadioScreenState>();
@@ -120,7 +122,8 @@ TEST_F(RadioPlaybackTest, theOnAirTitleFollowsTheStreamAndReachesTheMediaSession
     MiniPlayerState mini;
     QSignalSpy titles(handler, &KorvaneAudioHandler::streamTitleChanged);
     tab->play(2);
-    ASSERT_TRUE(spinUntil([&] { return handler->streamTitle() == kIcyTitle; }, 30s)) << handler->streamTitle().toStdString();
+    ASSERT_TRUE(spinUntil([&] { return handler->streamTitle() == kIcyTitle; }, 30s))
+        << handler->streamTitle().toStdString();
     EXPECT_EQ(streams.lastHeader(QStringLiteral("/icy"), "Icy-MetaData"), QByteArray("1"));
     EXPECT_EQ(mini.streamTitle(), kIcyTitle);
     EXPECT_EQ(mini.title(), QStringLiteral("Icy Radio")) << "the station's name stays the title";

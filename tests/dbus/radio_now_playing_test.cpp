@@ -9,13 +9,13 @@
 #include "support/radio_directory_server.h"
 #include "support/test_app.h"
 
+#include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QDBusVariant>
-#include <QCoreApplication>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -35,9 +35,9 @@ QVariantMap mprisMetadata(QDBusConnection& bus) {
         if (name.startsWith(QStringLiteral("org.mpris.MediaPlayer2.")) &&
             qint64(bus.interface()->servicePid(name).value()) == QCoreApplication::applicationPid())
             service = name;
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        service, QStringLiteral("/org/mpris/MediaPlayer2"),
-        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    QDBusMessage call = QDBusMessage::createMethodCall(service, QStringLiteral("/org/mpris/MediaPlayer2"),
+                                                       QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                       QStringLiteral("Get"));
     call.setArguments({QStringLiteral("org.mpris.MediaPlayer2.Player"), QStringLiteral("Metadata")});
     QDBusPendingCall pending = bus.asyncCall(call, 5000);
     spinUntil([&] { return pending.isFinished(); }, 10s);
@@ -61,7 +61,8 @@ TEST(RadioNowPlaying, theOnAirTitleReachesTheMiniPlayerAndMpris) {
     env.insert(QStringLiteral("TEMBRO_RADIO_CHILD"), QStringLiteral("1"));
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::ForwardedChannels);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=RadioNowPlayingChild.*")});
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=RadioNowPlayingChild.*")});
     ASSERT_TRUE(child.waitForFinished(180000));
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(child.exitCode(), 0);
@@ -87,24 +88,41 @@ TEST(RadioNowPlayingChild, run) {
     ASSERT_TRUE(spinUntil([&] { return app.shows(QStringLiteral("stationRow_0")); }));
     ASSERT_TRUE(app.click(QStringLiteral("stationRow_0")));
 
-    ASSERT_TRUE(spinUntil([&] { return app.text(QStringLiteral("miniPlayerStreamTitle")) == QStringLiteral("Aria Vale - Night Drive"); }, 30s));
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            return app.text(QStringLiteral("miniPlayerStreamTitle")) ==
+                   QStringLiteral("Aria Vale - Night Drive");
+        },
+        30s));
     EXPECT_EQ(app.text(QStringLiteral("miniPlayerTitle")), QStringLiteral("Harbor Lights FM"));
     EXPECT_FALSE(app.shows(QStringLiteral("miniPlayerArtist")));
 
-    QDBusConnection client = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("radio-client"));
+    QDBusConnection client =
+        QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("radio-client"));
     QVariantMap meta;
-    ASSERT_TRUE(spinUntil([&] {
-        meta = mprisMetadata(client);
-        return meta.value(QStringLiteral("xesam:title")).toString() == QStringLiteral("Aria Vale - Night Drive");
-    }, 10s)) << meta.value(QStringLiteral("xesam:title")).toString().toStdString();
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            meta = mprisMetadata(client);
+            return meta.value(QStringLiteral("xesam:title")).toString() ==
+                   QStringLiteral("Aria Vale - Night Drive");
+        },
+        10s))
+        << meta.value(QStringLiteral("xesam:title")).toString().toStdString();
     EXPECT_EQ(meta.value(QStringLiteral("xesam:album")).toString(), QStringLiteral("Harbor Lights FM"));
     EXPECT_FALSE(meta.contains(QStringLiteral("mpris:length"))) << "a live stream has no length";
 
     streams.setIcyTitle(QStringLiteral("/icy"), QStringLiteral("Ravi Sen - Monsoon Letters"));
-    EXPECT_TRUE(spinUntil([&] { return app.text(QStringLiteral("miniPlayerStreamTitle")) == QStringLiteral("Ravi Sen - Monsoon Letters"); }, 30s));
-    EXPECT_TRUE(spinUntil([&] {
-        return mprisMetadata(client).value(QStringLiteral("xesam:title")).toString() ==
-               QStringLiteral("Ravi Sen - Monsoon Letters");
-    }, 10s));
+    EXPECT_TRUE(spinUntil(
+        [&] {
+            return app.text(QStringLiteral("miniPlayerStreamTitle")) ==
+                   QStringLiteral("Ravi Sen - Monsoon Letters");
+        },
+        30s));
+    EXPECT_TRUE(spinUntil(
+        [&] {
+            return mprisMetadata(client).value(QStringLiteral("xesam:title")).toString() ==
+                   QStringLiteral("Ravi Sen - Monsoon Letters");
+        },
+        10s));
     QDBusConnection::disconnectFromBus(QStringLiteral("radio-client"));
 }

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 using namespace std::chrono_literals;
 using Behaviour = RadioDirectoryServer::Behaviour;
@@ -18,11 +19,20 @@ using test_util::run;
 
 namespace {
 
+/// The exception of type E that @p task ends with; none when it ends otherwise.
+template <typename E> std::optional<E> failureOf(QCoro::Task<QList<Song>> task) {
+    try {
+        run(std::move(task));
+    } catch (const E& e) {
+        return e;
+    } catch (...) {
+    }
+    return std::nullopt;
+}
+
 class RadioServiceTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        radio().requestTimeout = 1500ms;
-    }
+    void SetUp() override { radio().requestTimeout = 1500ms; }
     void TearDown() override {
         AppSettings::instance().setOverride(QStringLiteral("radio_mirrors"), QString());
         radio().requestTimeout = 12000ms;
@@ -70,29 +80,21 @@ TEST_F(RadioServiceTest, whenNoMirrorCanServeTheCallerGetsAnError) {
     // Connection and format failures: the last one is passed on, even when a later mirror answered
     // with an empty list.
     mirrors({Behaviour::refuse, Behaviour::emptyArray, Behaviour::emptyArray});
-    try {
-        run(radio().popular());
-        ADD_FAILURE() << "no error";
-    } catch (const HttpException& e) {
-        EXPECT_EQ(e.kind, HttpException::Kind::network);
-    }
+    auto refused = failureOf<HttpException>(radio().popular());
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_EQ(refused->kind, HttpException::Kind::network);
     mirrors({Behaviour::refuse, Behaviour::stall, Behaviour::html});
-    EXPECT_THROW(run(radio().popular()), FormatException);
+    EXPECT_TRUE(failureOf<FormatException>(radio().popular()).has_value());
     mirrors({Behaviour::huge, Behaviour::refuse, Behaviour::stall});
-    try {
-        run(radio().popular());
-        ADD_FAILURE() << "no error";
-    } catch (const HttpException& e) {
-        EXPECT_EQ(e.kind, HttpException::Kind::timeout);
-    }
+    auto stalled = failureOf<HttpException>(radio().popular());
+    ASSERT_TRUE(stalled.has_value());
+    EXPECT_EQ(stalled->kind, HttpException::Kind::timeout);
     // Every mirror refused with an error status: that is no "no stations found".
     mirrors({Behaviour::status503, Behaviour::status503, Behaviour::status500});
-    try {
-        run(radio().popular());
-        ADD_FAILURE() << "no error";
-    } catch (const RadioDirectoryError& e) {
-        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("HTTP 500"))) << e.what();
-    }
+    auto refusedAll = failureOf<RadioDirectoryError>(radio().popular());
+    ASSERT_TRUE(refusedAll.has_value());
+    EXPECT_TRUE(QString::fromUtf8(refusedAll->what()).contains(QStringLiteral("HTTP 500")))
+        << refusedAll->what();
     for (const auto& s : servers)
         EXPECT_EQ(s->targets().size(), 1);
 }

@@ -64,7 +64,8 @@ AudioStreamServer::AudioStreamServer() : _server(std::make_unique<httplib::Serve
                         std::this_thread::sleep_for(std::chrono::milliseconds(60));
                     std::string out;
                     int room = metadata ? kIcyMetaInterval - state->second : 4096;
-                    const size_t n = std::min<size_t>(size_t(std::min(room, 4096)), body->size() - state->first);
+                    const size_t n =
+                        std::min<size_t>(size_t(std::min(room, 4096)), body->size() - state->first);
                     out.append(*body, state->first, n);
                     state->first = (state->first + n) % body->size();
                     if (metadata) {

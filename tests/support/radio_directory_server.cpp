@@ -57,7 +57,8 @@ RadioDirectoryServer::RadioDirectoryServer(Behaviour behaviour)
             _targets << target;
             _lastHeaders.clear();
             for (const auto& [name, value] : req.headers)
-                _lastHeaders.insert(QByteArray::fromStdString(name).toLower(), QByteArray::fromStdString(value));
+                _lastHeaders.insert(QByteArray::fromStdString(name).toLower(),
+                                    QByteArray::fromStdString(value));
             special = _answers.value(target, special);
             held = _held && target.startsWith(_holdPrefix);
         }
@@ -90,7 +91,8 @@ RadioDirectoryServer::RadioDirectoryServer(Behaviour behaviour)
         case Behaviour::huge: {
             // A JSON array that never seems to end: 30 MB of one station repeated.
             std::string body = "[";
-            const std::string station = R"({"name":"Flood FM","url_resolved":"http://flood.example.com/a.mp3"},)";
+            const std::string station =
+                R"({"name":"Flood FM","url_resolved":"http://flood.example.com/a.mp3"},)";
             body.reserve(30 * 1024 * 1024 + station.size());
             while (body.size() < 30u * 1024 * 1024)
                 body += station;

@@ -18,10 +18,10 @@ class LoopbackServer;
 class RadioDirectoryServer {
 public:
     enum class Behaviour {
-        fixtures,   ///< the recorded answers
-        refuse,     ///< nothing listens on the port: the connection is refused
-        stall,      ///< accepts and never answers
-        status500,  ///< an error status
+        fixtures,  ///< the recorded answers
+        refuse,    ///< nothing listens on the port: the connection is refused
+        stall,     ///< accepts and never answers
+        status500, ///< an error status
         status503,
         html,       ///< 200 with an HTML page instead of JSON
         huge,       ///< 200 with a 30 MB body

@@ -33,93 +33,99 @@ QByteArray mp3(int ms) {
     return test_util::readFile(path);
 }
 
-/// The app with its radio tab open on a loopback directory whose stations all stream from @p streamUrl.
-class RadioApp : public TestApp {
+/// The app with its radio tab, on a loopback directory whose stations all stream from one loopback
+/// station ("/live"), which plays or answers with @p status.
+class RadioApp {
 public:
-    explicit RadioApp(RadioDirectoryServer& directory) {
+    explicit RadioApp(int status = 200) {
+        if (status == 200)
+            streams.route(QStringLiteral("/live"), AudioStreamServer::Mode::endless, mp3(2000));
+        else
+            streams.route(QStringLiteral("/live"), AudioStreamServer::Mode::status, "gone", status);
+        directory.pointStationsAt(streams.url(QStringLiteral("/live")));
         AppSettings::instance().setOverride(QStringLiteral("radio_mirrors"), directory.baseUrl());
+        app = std::make_unique<TestApp>();
     }
     bool openTab() {
-        if (!waitForMain() || !click(QStringLiteral("tab_radio")))
+        if (!app->waitForMain() || !app->click(QStringLiteral("tab_radio")))
             return false;
         return spinUntil([&] { return radio() && !radio()->loading(); });
     }
-    RadioScreenState* radio() const { return state<RadioScreenState>(QStringLiteral("radioScreen"), "radioState"); }
+    RadioScreenState* radio() const {
+        return app->state<RadioScreenState>(QStringLiteral("radioScreen"), "radioState");
+    }
     bool focused(const QString& name) const {
-        QQuickItem* it = item(name);
+        QQuickItem* it = app->item(name);
         return it && it->hasActiveFocus();
     }
+    TestApp* operator->() const { return app.get(); }
+
+    AudioStreamServer streams;
+    RadioDirectoryServer directory;
+    std::unique_ptr<TestApp> app;
 };
 
 } // namespace
 
 TEST(RadioUi, keyboardWalksSearchChipsAndStationsAndEnterPlays) {
-    AudioStreamServer streams;
-    streams.route(QStringLiteral("/live"), AudioStreamServer::Mode::endless, mp3(2000));
-    RadioDirectoryServer directory;
-    directory.pointStationsAt(streams.url(QStringLiteral("/live")));
-    RadioApp app(directory);
+    RadioApp app;
     ASSERT_TRUE(app.openTab());
     RadioScreenState* radio = app.radio();
     EXPECT_EQ(radio->stations().size(), 11);
-    EXPECT_TRUE(app.shows(QStringLiteral("stationRow_0")));
-    EXPECT_EQ(app.text(QStringLiteral("radioSearchField")), QString());
+    EXPECT_TRUE(app->shows(QStringLiteral("stationRow_0")));
+    EXPECT_EQ(app->text(QStringLiteral("radioSearchField")), QString());
 
     // Type a search and submit it with Enter.
-    app.item(QStringLiteral("radioSearchField"))->forceActiveFocus(Qt::TabFocusReason);
-    QTest::keyClicks(app.window, QStringLiteral("lofi"));
-    app.key(Qt::Key_Return);
+    app->item(QStringLiteral("radioSearchField"))->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClicks(app->window, QStringLiteral("lofi"));
+    app->key(Qt::Key_Return);
     ASSERT_TRUE(spinUntil([&] { return !radio->loading() && radio->stations().size() == 5; }));
     EXPECT_EQ(radio->activeChip(), -1);
 
     // Tab: the search button, then the chips, walked with the arrows; Enter picks "rock".
-    app.key(Qt::Key_Tab);
+    app->key(Qt::Key_Tab);
     EXPECT_TRUE(app.focused(QStringLiteral("radioSearchButton")));
-    app.key(Qt::Key_Tab);
+    app->key(Qt::Key_Tab);
     ASSERT_TRUE(app.focused(QStringLiteral("radioChips")));
-    app.key(Qt::Key_Right);
-    app.key(Qt::Key_Right);
-    EXPECT_EQ(app.item(QStringLiteral("radioChips"))->property("currentIndex").toInt(), 2);
-    app.key(Qt::Key_Return);
+    app->key(Qt::Key_Right);
+    app->key(Qt::Key_Right);
+    EXPECT_EQ(app->item(QStringLiteral("radioChips"))->property("currentIndex").toInt(), 2);
+    app->key(Qt::Key_Return);
     ASSERT_TRUE(spinUntil([&] { return !radio->loading() && radio->activeChip() == 2; }));
     EXPECT_EQ(radio->stations().size(), 6);
     EXPECT_TRUE(radio->searchText().isEmpty()) << "a genre clears the search";
-    EXPECT_EQ(app.text(QStringLiteral("radioSearchField")), QString());
+    EXPECT_EQ(app->text(QStringLiteral("radioSearchField")), QString());
 
     // Tab into the stations; Down, then Enter plays the second one with the list as the queue.
-    app.key(Qt::Key_Tab);
+    app->key(Qt::Key_Tab);
     ASSERT_TRUE(app.focused(QStringLiteral("radioStationList")));
-    app.key(Qt::Key_Down);
-    EXPECT_EQ(app.item(QStringLiteral("radioStationList"))->property("currentIndex").toInt(), 1);
-    app.key(Qt::Key_Return);
+    app->key(Qt::Key_Down);
+    EXPECT_EQ(app->item(QStringLiteral("radioStationList"))->property("currentIndex").toInt(), 1);
+    app->key(Qt::Key_Return);
     KorvaneAudioHandler* handler = PlayerService::instance().audioHandler();
     ASSERT_TRUE(spinUntil([&] { return handler->player().playing(); }, 30s));
     EXPECT_EQ(handler->currentSongOrNull()->id, radio->stations()[1].id);
     EXPECT_EQ(handler->songQueue().size(), 6);
-    EXPECT_EQ(app.text(QStringLiteral("miniPlayerTitle")), radio->stations()[1].title);
+    EXPECT_EQ(app->text(QStringLiteral("miniPlayerTitle")), radio->stations()[1].title);
 
     // Up from the first row goes back to the chips.
-    app.key(Qt::Key_Up);
-    app.key(Qt::Key_Up);
+    app->key(Qt::Key_Up);
+    app->key(Qt::Key_Up);
     EXPECT_TRUE(app.focused(QStringLiteral("radioChips")));
 }
 
 TEST(RadioUi, aDeadStationSaysSoInASnackBar) {
-    AudioStreamServer streams;
-    streams.route(QStringLiteral("/gone"), AudioStreamServer::Mode::status, "gone", 404);
-    RadioDirectoryServer directory;
-    directory.pointStationsAt(streams.url(QStringLiteral("/gone")));
-    RadioApp app(directory);
+    RadioApp app(404);
     ASSERT_TRUE(app.openTab());
-    ASSERT_TRUE(app.click(QStringLiteral("stationRow_0")));
-    ASSERT_TRUE(spinUntil([&] { return app.shows(QStringLiteral("radioSnackBar")); }, 30s));
-    EXPECT_EQ(app.text(QStringLiteral("radioSnackText")), QStringLiteral("Could not play Harbor Lights FM"));
+    ASSERT_TRUE(app->click(QStringLiteral("stationRow_0")));
+    ASSERT_TRUE(spinUntil([&] { return app->shows(QStringLiteral("radioSnackBar")); }, 30s));
+    EXPECT_EQ(app->text(QStringLiteral("radioSnackText")), QStringLiteral("Could not play Harbor Lights FM"));
     // The heart of a row makes the station a favorite.
-    QQuickItem* row = app.item(QStringLiteral("stationRow_1"));
+    QQuickItem* row = app->item(QStringLiteral("stationRow_1"));
     QQuickItem* heart = test_util::findItem(row, QStringLiteral("stationHeart"));
     ASSERT_NE(heart, nullptr);
     const QPointF centre = heart->mapToScene(QPointF(heart->width() / 2, heart->height() / 2));
-    QTest::mouseClick(app.window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    QTest::mouseClick(app->window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
     EXPECT_TRUE(spinUntil([&] { return heart->property("favorite").toBool(); }));
     EXPECT_FALSE(PlayerService::instance().audioHandler()->player().playing()) << "the heart does not play";
 }
@@ -127,68 +133,68 @@ TEST(RadioUi, aDeadStationSaysSoInASnackBar) {
 TEST(RadioScreenshots, underX11) {
     if (!screenshots::haveDisplay())
         GTEST_SKIP() << "no DISPLAY: screenshots need an X server (scripts/test.sh runs one)";
-    screenshots::captureInChild(QStringLiteral("RadioScreenshotChild.*"),
-                                {"radio_popular_sakura.png", "radio_tag_sakura.png", "radio_no_result_sakura.png",
-                                 "radio_error_sakura.png", "radio_popular_midnightNeon.png",
-                                 "radio_tag_midnightNeon.png", "radio_no_result_midnightNeon.png",
-                                 "radio_error_midnightNeon.png", "radio_popular_urdu.png", "radio_no_result_urdu.png",
-                                 "radio_error_urdu.png"},
-                                180000);
+    screenshots::captureInChild(
+        QStringLiteral("RadioScreenshotChild.*"),
+        {"radio_popular_sakura.png", "radio_tag_sakura.png", "radio_no_result_sakura.png",
+         "radio_error_sakura.png", "radio_popular_midnightNeon.png", "radio_tag_midnightNeon.png",
+         "radio_no_result_midnightNeon.png", "radio_error_midnightNeon.png", "radio_popular_urdu.png",
+         "radio_no_result_urdu.png", "radio_error_urdu.png"},
+        180000);
 }
 
 TEST(RadioScreenshotChild, capture) {
     if (!screenshots::isChild())
         GTEST_SKIP() << "run by RadioScreenshots.underX11";
-    AudioStreamServer streams;
-    streams.route(QStringLiteral("/live"), AudioStreamServer::Mode::endless, mp3(2000));
-    RadioDirectoryServer directory;
-    directory.pointStationsAt(streams.url(QStringLiteral("/live")));
-    RadioApp app(directory);
+    RadioApp app;
     ASSERT_TRUE(app.openTab());
     RadioScreenState* radio = app.radio();
-    const QString good = directory.baseUrl();
+    const QString good = app.directory.baseUrl();
     const QString refused = QStringLiteral("http://127.0.0.1:9");
     auto settle = [&] { return spinUntil([&] { return !radio->loading() && radio->loadsRunning() == 0; }); };
     // The pictures come from the loopback server and are cached; give them a moment to show.
     auto pictures = [&] {
-        spinUntil([&] {
-            QQuickItem* first = app.item(QStringLiteral("stationArtwork"), true);
-            return first && first->property("showingPicture").toBool();
-        }, 5s);
+        spinUntil(
+            [&] {
+                QQuickItem* first = app->item(QStringLiteral("stationArtwork"), true);
+                return first && first->property("showingPicture").toBool();
+            },
+            5s);
     };
 
     auto captureAll = [&](const QString& suffix, bool withTag) {
         radio->loadPopular();
         ASSERT_TRUE(settle());
         pictures();
-        screenshots::saveSettled(app.window, ("radio_popular_" + suffix + ".png").toUtf8().constData());
+        screenshots::saveSettled(app->window, ("radio_popular_" + suffix + ".png").toUtf8().constData());
         if (withTag) {
             radio->selectTag(QStringLiteral("rock"));
             ASSERT_TRUE(settle());
             pictures();
-            screenshots::saveSettled(app.window, ("radio_tag_" + suffix + ".png").toUtf8().constData());
+            screenshots::saveSettled(app->window, ("radio_tag_" + suffix + ".png").toUtf8().constData());
         }
         radio->setSearchText(QStringLiteral("zzz"));
         radio->search(QStringLiteral("zzz"));
         ASSERT_TRUE(settle());
-        ASSERT_TRUE(app.shows(QStringLiteral("radioEmpty")));
-        screenshots::saveSettled(app.window, ("radio_no_result_" + suffix + ".png").toUtf8().constData());
+        ASSERT_TRUE(app->shows(QStringLiteral("radioEmpty")));
+        screenshots::saveSettled(app->window, ("radio_no_result_" + suffix + ".png").toUtf8().constData());
         AppSettings::instance().setOverride(QStringLiteral("radio_mirrors"), refused);
         radio->selectTag(QStringLiteral("jazz"));
         ASSERT_TRUE(settle());
-        ASSERT_TRUE(app.shows(QStringLiteral("radioRetry")));
-        screenshots::saveSettled(app.window, ("radio_error_" + suffix + ".png").toUtf8().constData());
+        ASSERT_TRUE(app->shows(QStringLiteral("radioRetry")));
+        screenshots::saveSettled(app->window, ("radio_error_" + suffix + ".png").toUtf8().constData());
         AppSettings::instance().setOverride(QStringLiteral("radio_mirrors"), good);
     };
 
     captureAll(QStringLiteral("sakura"), true);
     AppThemeManager::instance().changeThemeByName(QStringLiteral("midnightNeon"));
-    ASSERT_TRUE(spinUntil(
-        [&] { return app.window->color().rgba() == AppThemeManager::instance().current()->backgroundColor().rgba(); }));
+    ASSERT_TRUE(spinUntil([&] {
+        return app->window->color().rgba() == AppThemeManager::instance().current()->backgroundColor().rgba();
+    }));
     captureAll(QStringLiteral("midnightNeon"), true);
     LocaleService::instance().selectLanguage(QStringLiteral("ur"));
-    ASSERT_TRUE(spinUntil(
-        [&] { return app.window->property("font").value<QFont>().family() == QStringLiteral("Noto Nastaliq Urdu"); }));
+    ASSERT_TRUE(spinUntil([&] {
+        return app->window->property("font").value<QFont>().family() == QStringLiteral("Noto Nastaliq Urdu");
+    }));
     captureAll(QStringLiteral("urdu"), false);
     LocaleService::instance().selectLanguage(QStringLiteral("en"));
 }

@@ -38,9 +38,10 @@ TEST(RadioStationToSong, fieldRulesTable) {
         {R"({"name":"\tKiez Welle ","url_resolved":"http://s/1"})", true, "Kiez Welle", "Live Radio",
          "http://s/1"},
         // Subtitle: country, then the first tag; either alone; neither gives "Live Radio".
-        {R"({"name":"G","url_resolved":"http://s/1","country":"Germany","tags":"rock, pop,indie"})", true, "G",
-         "Germany · rock", "http://s/1"},
-        {R"({"name":"G","url_resolved":"http://s/1","tags":" jazz ,lounge"})", true, "G", "jazz", "http://s/1"},
+        {R"({"name":"G","url_resolved":"http://s/1","country":"Germany","tags":"rock, pop,indie"})", true,
+         "G", "Germany · rock", "http://s/1"},
+        {R"({"name":"G","url_resolved":"http://s/1","tags":" jazz ,lounge"})", true, "G", "jazz",
+         "http://s/1"},
         {R"({"name":"G","url_resolved":"http://s/1","country":"Japan","tags":""})", true, "G", "Japan",
          "http://s/1"},
         {R"({"name":"G","url_resolved":"http://s/1","country":"","tags":",pop"})", true, "G", "Live Radio",
@@ -76,7 +77,8 @@ TEST(RadioStationToSong, idsAndArtwork) {
     EXPECT_EQ(station(noUuid)->id, Song::remoteIdFor(QStringLiteral("radio:Jazz FMa")));
     EXPECT_EQ(station(noUuid)->id, station(noUuid)->id);
     // Blank names key on the name as read, after trimming.
-    EXPECT_EQ(station(R"({"name":"  ","url_resolved":"a"})")->id, Song::remoteIdFor(QStringLiteral("radio:a")));
+    EXPECT_EQ(station(R"({"name":"  ","url_resolved":"a"})")->id,
+              Song::remoteIdFor(QStringLiteral("radio:a")));
 
     EXPECT_EQ(station(R"({"url_resolved":"a","favicon":" https://f.example/i.png "})")->artworkUrl,
               QStringLiteral("https://f.example/i.png"));
@@ -98,8 +100,9 @@ TEST(RadioStationToSong, recordedTopListKeepsDirectoryOrderWithoutDuplicatesRemo
     EXPECT_FALSE(songs[1].artworkUrl.has_value()) << "favicon \"\" gives no artwork";
     for (const Song& s : songs)
         EXPECT_NE(s.title, QStringLiteral("Northline Talk")) << "empty url_resolved is skipped";
-    const auto blank = std::find_if(songs.begin(), songs.end(),
-                                    [](const Song& s) { return s.data == QStringLiteral("http://cast.example.net:8002/stream"); });
+    const auto blank = std::find_if(songs.begin(), songs.end(), [](const Song& s) {
+        return s.data == QStringLiteral("http://cast.example.net:8002/stream");
+    });
     ASSERT_NE(blank, songs.end());
     EXPECT_EQ(blank->title, QStringLiteral("Radio Station"));
     EXPECT_EQ(blank->artist, QStringLiteral("Live Radio"));
@@ -108,8 +111,9 @@ TEST(RadioStationToSong, recordedTopListKeepsDirectoryOrderWithoutDuplicatesRemo
                                   [](const Song& s) { return s.data.endsWith(QStringLiteral(".m3u8")); });
     ASSERT_NE(hls, songs.end());
     EXPECT_EQ(hls->title, QStringLiteral("Deep Current HLS"));
-    const auto copper = std::find_if(songs.begin(), songs.end(),
-                                     [](const Song& s) { return s.title == QStringLiteral("Copperfield Country"); });
+    const auto copper = std::find_if(songs.begin(), songs.end(), [](const Song& s) {
+        return s.title == QStringLiteral("Copperfield Country");
+    });
     ASSERT_NE(copper, songs.end());
     EXPECT_EQ(copper->id, Song::remoteIdFor(QStringLiteral("radio:Copperfield Country") + copper->data));
 }
@@ -117,12 +121,18 @@ TEST(RadioStationToSong, recordedTopListKeepsDirectoryOrderWithoutDuplicatesRemo
 TEST(RadioService, requestPaths) {
     EXPECT_EQ(RadioService::popularPath(), QStringLiteral("/json/stations/topclick/40?hidebroken=true"));
     EXPECT_EQ(RadioService::byTagPath(QStringLiteral("lo fi")),
-              QStringLiteral("/json/stations/bytag/lo%20fi?limit=30&hidebroken=true&order=clickcount&reverse=true"));
+              QStringLiteral(
+                  "/json/stations/bytag/lo%20fi?limit=30&hidebroken=true&order=clickcount&reverse=true"));
     // The tag is not trimmed; slashes and ampersands cannot break out of the path segment.
-    EXPECT_EQ(RadioService::byTagPath(QStringLiteral(" r&b/soul")),
-              QStringLiteral("/json/stations/bytag/%20r%26b%2Fsoul?limit=30&hidebroken=true&order=clickcount&reverse=true"));
+    EXPECT_EQ(
+        RadioService::byTagPath(QStringLiteral(" r&b/soul")),
+        QStringLiteral(
+            "/json/stations/bytag/%20r%26b%2Fsoul?limit=30&hidebroken=true&order=clickcount&reverse=true"));
     EXPECT_EQ(RadioService::searchPath(QStringLiteral("lo fi")),
-              QStringLiteral("/json/stations/search?name=lo+fi&limit=40&hidebroken=true&order=clickcount&reverse=true"));
+              QStringLiteral(
+                  "/json/stations/search?name=lo+fi&limit=40&hidebroken=true&order=clickcount&reverse=true"));
     EXPECT_EQ(RadioService::searchPath(QStringLiteral("a+b&limit=1")),
-              QStringLiteral("/json/stations/search?name=a%2Bb%26limit%3D1&limit=40&hidebroken=true&order=clickcount&reverse=true"));
+              QStringLiteral(
+                  "/json/stations/"
+                  "search?name=a%2Bb%26limit%3D1&limit=40&hidebroken=true&order=clickcount&reverse=true"));
 }
