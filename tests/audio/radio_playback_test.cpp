@@ -44,6 +44,8 @@ protected:
         streams.route(QStringLiteral("/dead"), Mode::status, "gone", 404);
         streams.route(QStringLiteral("/icy"), Mode::icy, mp3);
         streams.setIcyTitle(QStringLiteral("/icy"), kIcyTitle);
+        streams.setBodyDuration(QStringLiteral("/endless"), 2000);
+        streams.setBodyDuration(QStringLiteral("/icy"), 2000);
         const QString list =
             QStringLiteral(R"([
             {"stationuuid":"s-endless","name":"Endless FM","url_resolved":"%1","country":"Norway","tags":"jazz"},

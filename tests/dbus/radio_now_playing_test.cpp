@@ -78,6 +78,7 @@ TEST(RadioNowPlayingChild, run) {
     AudioStreamServer streams;
     streams.route(QStringLiteral("/icy"), AudioStreamServer::Mode::icy, test_util::readFile(tone));
     streams.setIcyTitle(QStringLiteral("/icy"), QStringLiteral("Aria Vale - Night Drive"));
+    streams.setBodyDuration(QStringLiteral("/icy"), 2000);
     RadioDirectoryServer directory;
     directory.pointStationsAt(streams.url(QStringLiteral("/icy")));
     AppSettings::instance().setOverride(QStringLiteral("radio_mirrors"), directory.baseUrl());

@@ -52,16 +52,25 @@ AudioStreamServer::AudioStreamServer() : _server(std::make_unique<httplib::Serve
             ++*open;
             // Stream state: where we are in the body, and audio bytes since the last metadata block.
             auto state = std::make_shared<std::pair<size_t, int>>(0, 0);
+            // Audio bytes sent, and when the stream began: a few seconds go at once so the player can
+            // start, the rest a little faster than it plays. Sending everything as fast as the socket
+            // takes it would queue minutes of audio, and a new title would take as long to be heard.
             auto sent = std::make_shared<size_t>(0);
+            const size_t rate =
+                route.bodyMs > 0 ? size_t(route.body.size()) * 1000 / size_t(route.bodyMs) : 16000;
+            const auto started = std::chrono::steady_clock::now();
             res.set_chunked_content_provider(
                 type,
-                [this, body, title, state, sent, metadata](size_t, httplib::DataSink& sink) {
+                [this, body, title, state, sent, metadata, rate, started](size_t, httplib::DataSink& sink) {
                     if (_stopping || body->empty())
                         return false;
-                    // The first 64 KiB go at once so the player can start; then a little faster
-                    // than a 128 kbit/s station plays, so the player's buffers never run dry.
-                    if (*sent > 65536)
-                        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+                    const size_t burst = 3 * rate;
+                    if (*sent > burst) {
+                        const auto due =
+                            started + std::chrono::microseconds((*sent - burst) * 1000000 / (rate * 11 / 10));
+                        while (std::chrono::steady_clock::now() < due && !_stopping)
+                            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                    }
                     std::string out;
                     int room = metadata ? kIcyMetaInterval - state->second : 4096;
                     const size_t n =
@@ -83,7 +92,7 @@ AudioStreamServer::AudioStreamServer() : _server(std::make_unique<httplib::Serve
                             out += text;
                         }
                     }
-                    *sent += out.size();
+                    *sent += n;
                     return sink.write(out.data(), out.size());
                 },
                 [open](bool) { --*open; });
@@ -141,6 +150,13 @@ QString AudioStreamServer::url(const QString& path) const {
 int AudioStreamServer::hits(const QString& path) const {
     std::lock_guard lock(_mutex);
     return _routes.value(path).hits;
+}
+
+void AudioStreamServer::setBodyDuration(const QString& path, int milliseconds) {
+    std::lock_guard lock(_mutex);
+    auto it = _routes.find(path);
+    if (it != _routes.end())
+        it->bodyMs = milliseconds;
 }
 
 void AudioStreamServer::setIcyTitle(const QString& path, const QString& title) {

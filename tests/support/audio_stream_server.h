@@ -37,6 +37,8 @@ public:
     int hits(const QString& path) const;
     /// The title the next ICY metadata blocks of @p path announce.
     void setIcyTitle(const QString& path, const QString& title);
+    /// How long the body of an endless route plays, which sets its pace (16 kB/s when not told).
+    void setBodyDuration(const QString& path, int milliseconds);
     /// Connections of @p path still being served.
     int openStreams(const QString& path) const;
     /// The value of header @p name in the last request for @p path.
@@ -49,6 +51,7 @@ private:
         int status = 200;
         QByteArray contentType;
         int hits = 0;
+        int bodyMs = 0;
         QHash<QByteArray, QByteArray> headers;
         std::shared_ptr<std::string> icyTitle = std::make_shared<std::string>();
         std::shared_ptr<std::atomic<int>> open = std::make_shared<std::atomic<int>>(0);

@@ -40,8 +40,8 @@ public:
     explicit RadioApp(int status = 200) {
         if (status == 200)
             streams.route(QStringLiteral("/live"), AudioStreamServer::Mode::endless, mp3(2000));
-        else
-            streams.route(QStringLiteral("/live"), AudioStreamServer::Mode::status, "gone", status);
+        streams.setBodyDuration(QStringLiteral("/live"), 2000);
+        else streams.route(QStringLiteral("/live"), AudioStreamServer::Mode::status, "gone", status);
         directory.pointStationsAt(streams.url(QStringLiteral("/live")));
         AppSettings::instance().setOverride(QStringLiteral("radio_mirrors"), directory.baseUrl());
         app = std::make_unique<TestApp>();
