@@ -105,6 +105,7 @@ void BM_StationRowToFirstBufferAtSink(benchmark::State& state) {
         return h;
     }();
     RadioScreenState tab;
+    tab.setShown(true);
     if (!spinUntil([&] { return !tab.loading() && tab.stations().size() == 10; })) {
         state.SkipWithError("no station list");
         return;

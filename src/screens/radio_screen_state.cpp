@@ -19,11 +19,20 @@ const QStringList& RadioScreenState::genreTags() {
     return tags;
 }
 
-RadioScreenState::RadioScreenState(QObject* parent) : QObject(parent) {
-    fireAndForget(_loadPopular(), QStringLiteral("Radio load failed: "));
-}
+RadioScreenState::RadioScreenState(QObject* parent) : QObject(parent) {}
 
 RadioScreenState::~RadioScreenState() = default;
+
+void RadioScreenState::setShown(bool shown) {
+    if (shown == _shown)
+        return;
+    _shown = shown;
+    Q_EMIT shownChanged();
+    if (_shown && !_started) {
+        _started = true;
+        fireAndForget(_loadPopular(), QStringLiteral("Radio load failed: "));
+    }
+}
 
 void RadioScreenState::setSearchText(const QString& text) {
     if (text == _searchText)

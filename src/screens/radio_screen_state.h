@@ -24,6 +24,9 @@
 class RadioScreenState : public QObject {
     Q_OBJECT
     QML_ELEMENT
+    /// Whether the tab is on screen. The popular list first loads when it is first shown, so a tab
+    /// nobody opens fetches nothing.
+    Q_PROPERTY(bool shown READ shown WRITE setShown NOTIFY shownChanged)
     Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
     Q_PROPERTY(bool hasError READ hasError NOTIFY changed)
@@ -45,6 +48,8 @@ public:
     explicit RadioScreenState(QObject* parent = nullptr);
     ~RadioScreenState() override;
 
+    bool shown() const { return _shown; }
+    void setShown(bool shown);
     QString searchText() const { return _searchText; }
     void setSearchText(const QString& text);
     bool loading() const { return _loading; }
@@ -77,6 +82,7 @@ public:
 
 Q_SIGNALS:
     void changed();
+    void shownChanged();
     void searchTextChanged();
     void playCounterChanged();
     /// A station could not be played; @p message is translated and goes into a snack bar.
@@ -88,6 +94,8 @@ private:
     enum class ListKind { popular, tag, search };
     QCoro::Task<> _load(ListKind kind, QString argument, int chip);
 
+    bool _shown = false;
+    bool _started = false;
     QString _searchText;
     bool _loading = true;
     QString _errorKey;

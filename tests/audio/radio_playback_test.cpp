@@ -56,6 +56,7 @@ protected:
         directory.answer(RadioService::popularPath(), list.toUtf8());
         AppSettings::instance().setOverride(QStringLiteral("radio_mirrors"), directory.baseUrl());
         tab = std::make_unique<RadioScreenState>();
+        tab->setShown(true);
         ASSERT_TRUE(spinUntil([&] { return !tab->loading(); }));
         ASSERT_EQ(tab->stations().size(), 3);
     }

@@ -38,13 +38,19 @@ protected:
         return spinUntil([&] { return s.loadsRunning() == 0 && !s.loading(); });
     }
 
-    std::unique_ptr<RadioScreenState> state() { return std::make_unique<RadioScreenState>(); }
+    /// The tab's state, shown.
+    std::unique_ptr<RadioScreenState> state() {
+        auto s = std::make_unique<RadioScreenState>();
+        s->setShown(true);
+        return s;
+    }
     std::unique_ptr<RadioDirectoryServer> server;
 };
 
 } // namespace
 
 TEST_F(RadioScreenStateTest, opensLoadingThenShowsThePopularStations) {
+    RadioScreenState neverShown; // a tab nobody opened fetches nothing: one request below, not two
     auto s = state();
     EXPECT_TRUE(s->loading());
     EXPECT_FALSE(s->hasError());

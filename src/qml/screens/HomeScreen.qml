@@ -145,8 +145,6 @@ Item {
                         delegate: Loader {
                             required property var modelData
                             objectName: "page_" + modelData.name
-                            // Made when first shown and kept after: a tab nobody opened fetches nothing.
-                            active: SwipeView.isCurrentItem || item !== null
                             source: modelData.source.length > 0 ? modelData.source : "qrc:/Tembro/EmptyPage.qml"
                         }
                     }

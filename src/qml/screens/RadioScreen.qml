@@ -16,6 +16,8 @@ Item {
 
     RadioScreenState {
         id: radio
+        // A page of the home tabs: shown while its tab is the current one (or on its own).
+        shown: root.visible && (!root.parent || !root.parent.SwipeView || root.parent.SwipeView.isCurrentItem)
     }
 
     // A failed play is told in a snack bar.
