@@ -3,12 +3,15 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <string>
 
 class LoopbackServer;
 

@@ -15,6 +15,7 @@
 #include "theme/app_theme_manager.h"
 
 #include <QDir>
+#include <QFont>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
