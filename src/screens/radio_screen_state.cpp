@@ -116,7 +116,7 @@ QCoro::Task<> RadioScreenState::_load(ListKind kind, QString argument, int chip)
             break;
         }
     } catch (...) {
-        debugLog(QStringLiteral("Radio load failed: ") + errorText(std::current_exception()));
+        debugLog(QStringLiteral("Radio load failed: ") + ::errorText(std::current_exception()));
         switch (kind) {
         case ListKind::popular:
             errorKey = QStringLiteral("error_load_radio");
