@@ -119,8 +119,13 @@ TEST(RadioUi, aDeadStationSaysSoInASnackBar) {
     RadioApp app(404);
     ASSERT_TRUE(app.openTab());
     ASSERT_TRUE(app->click(QStringLiteral("stationRow_0")));
-    ASSERT_TRUE(spinUntil([&] { return app->shows(QStringLiteral("radioSnackBar")); }, 30s));
-    EXPECT_EQ(app->text(QStringLiteral("radioSnackText")), QStringLiteral("Could not play Harbor Lights FM"));
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            return app->text(QStringLiteral("snackBarText")) ==
+                   QStringLiteral("Could not play Harbor Lights FM");
+        },
+        30s));
+    EXPECT_TRUE(app->shows(QStringLiteral("snackBar")));
     // The heart of a row makes the station a favorite.
     QQuickItem* row = app->item(QStringLiteral("stationRow_1"));
     QQuickItem* heart = test_util::findItem(row, QStringLiteral("stationHeart"));

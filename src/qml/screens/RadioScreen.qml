@@ -20,13 +20,11 @@ Item {
         shown: root.visible && (!root.parent || !root.parent.SwipeView || root.parent.SwipeView.isCurrentItem)
     }
 
-    // A failed play is told in a snack bar.
-    property string snackText: ""
+    // A failed play is told in the app's snack bar.
     Connections {
         target: radio
         function onSnackRequested(message) {
-            root.snackText = message
-            snack.open()
+            SnackBarService.show(message, SnackBarService.Error)
         }
     }
 
@@ -390,38 +388,6 @@ Item {
                     }
                 }
             }
-        }
-    }
-
-    // Stand-in until the app-wide snack bar host takes these messages.
-    Popup {
-        id: snack
-        objectName: "radioSnackBar"
-        x: (root.width - width) / 2
-        y: root.height - height - 24
-        width: Math.min(480, root.width - 32)
-        padding: 14
-        closePolicy: Popup.CloseOnEscape
-        modal: false
-        focus: false
-        onOpened: snackTimer.restart()
-        background: Rectangle {
-            radius: 12
-            color: UiTheme.withAlpha(UiTheme.card, 0.95)
-            border.width: 1
-            border.color: UiTheme.withAlpha(UiTheme.cardBorder, 0.6)
-        }
-        contentItem: Label {
-            objectName: "radioSnackText"
-            text: root.snackText
-            wrapMode: Text.Wrap
-            color: UiTheme.text
-            font.pixelSize: 14
-        }
-        Timer {
-            id: snackTimer
-            interval: 4000
-            onTriggered: snack.close()
         }
     }
 }
