@@ -196,6 +196,7 @@ QCoro::Task<> AudioEngine::load(QUrl uri, AudioHeaders headers, Ms initialPositi
         _headers = headers;
     }
     _uri = uri;
+    setStreamTitle(QString());
     _duration.reset();
     _lastPosition = Ms(0);
     _bufferedPosition = Ms(0);
@@ -413,6 +414,7 @@ void AudioEngine::stop() {
     _reloadOnPlay = false;
     _lastPosition = Ms(0);
     _positionTimer.stop();
+    setStreamTitle(QString());
     if (_processingState != ProcessingState::idle)
         setProcessingState(ProcessingState::idle);
     else if (changed)
@@ -528,6 +530,13 @@ bool AudioEngine::canSeek() const {
     default:
         return false;
     }
+}
+
+void AudioEngine::setStreamTitle(const QString& title) {
+    if (title == _streamTitle)
+        return;
+    _streamTitle = title;
+    Q_EMIT streamTitleChanged(title);
 }
 
 void AudioEngine::onPositionTick() {

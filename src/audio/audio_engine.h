@@ -108,6 +108,8 @@ public:
     /// True while a loaded source can be moved to another position (not a live stream).
     bool canSeek() const;
     QUrl uri() const { return _uri; }
+    /// The title the web source last announced; empty for local files and streams without one.
+    QString streamTitle() const { return _streamTitle; }
 
     /// Gives up a load that has not prerolled after this long (settings "audio_load_timeout_ms").
     void setLoadTimeout(Ms limit) { _loadTimeout = limit; }
@@ -136,6 +138,9 @@ Q_SIGNALS:
     void userVolumeChanged(double volume);
     /// An error while playing (not while loading: load() throws those).
     void errorOccurred(QString message);
+    /// The title a web source announces changed (a radio stream's ICY "StreamTitle"); empty when a new
+    /// source is loaded or the engine stops.
+    void streamTitleChanged(QString title);
     /// One analysis of the "spectrum" element (only while its messages are switched on): magnitudes
     /// in dB per band from 0 Hz up to half of @p sampleRate.
     void spectrumAnalysed(QList<float> magnitudesDb, int sampleRate);
@@ -164,6 +169,7 @@ private:
     void onAsyncDone();
     void onBuffering(int percent);
     void onElementMessage(GstMessage* message);
+    void onTagMessage(GstMessage* message);
     void onClockLost();
 
     void setProcessingState(ProcessingState state);
@@ -178,6 +184,7 @@ private:
     void startPreroll(const std::shared_ptr<PendingOp>& op);
     void updateBuffered();
     void onPositionTick();
+    void setStreamTitle(const QString& title);
 
     GstElement* _playbin = nullptr;
     GstElement* _sinkBin = nullptr;
@@ -189,6 +196,7 @@ private:
     AudioHeaders _headers;
 
     QUrl _uri;
+    QString _streamTitle;
     bool _playing = false;
     ProcessingState _processingState = ProcessingState::idle;
     double _volume = 1.0;

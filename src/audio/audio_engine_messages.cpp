@@ -47,6 +47,9 @@ void AudioEngine::handleMessage(GstMessage* message) {
     case GST_MESSAGE_ELEMENT:
         onElementMessage(message);
         break;
+    case GST_MESSAGE_TAG:
+        onTagMessage(message);
+        break;
     case GST_MESSAGE_CLOCK_LOST:
         onClockLost();
         break;
@@ -143,4 +146,21 @@ void AudioEngine::onClockLost() {
         gst_element_set_state(_playbin, GST_STATE_PAUSED);
         gst_element_set_state(_playbin, GST_STATE_PLAYING);
     }
+}
+
+void AudioEngine::onTagMessage(GstMessage* message) {
+    // Tags of local files are the scanner's business; on a web stream the title is what is on air now
+    // (icydemux turns the ICY "StreamTitle" into a title tag) and changes with every track.
+    if (_uri.isLocalFile())
+        return;
+    GstTagList* tags = nullptr;
+    gst_message_parse_tag(message, &tags);
+    if (!tags)
+        return;
+    gchar* title = nullptr;
+    if (gst_tag_list_get_string(tags, GST_TAG_TITLE, &title)) {
+        setStreamTitle(QString::fromUtf8(title).trimmed());
+        g_free(title);
+    }
+    gst_tag_list_unref(tags);
 }

@@ -21,6 +21,8 @@ const QList<QPair<QString, QString>>& AppSettings::defaults() {
         {QStringLiteral("stream_accept"), QStringLiteral("*/*")},
         // online services
         {QStringLiteral("account_base_url"), QStringLiteral("https://tembroplayer.com")},
+        // the radio directory: its mirrors, tried in order, and the user agent sent to them
+        {QStringLiteral("radio_user_agent"), QStringLiteral("TembroPlayer/1.0")},
         {QStringLiteral("radio_mirrors"),
          QStringLiteral("https://de1.api.radio-browser.info,https://nl1.api.radio-browser.info,"
                         "https://at1.api.radio-browser.info")},

@@ -15,6 +15,7 @@ PlaybackViewState::PlaybackViewState(QObject* parent) : QObject(parent) {
         _refreshSong();
     });
     connect(&service, &PlayerService::currentSongChanged, this, &PlaybackViewState::_refreshSong);
+    connect(&service, &PlayerService::streamTitleChanged, this, &PlaybackViewState::streamTitleChanged);
     connect(&service, &PlayerService::playerStateChanged, this, &PlaybackViewState::_setPlaying);
     connect(&service, &PlayerService::positionChanged, this,
             [this](qint64 positionMs) { _setProgress(positionMs, _engineDuration); });
@@ -69,6 +70,10 @@ QString PlaybackViewState::placeholderIcon() const {
     if (isPodcast())
         return QStringLiteral("podcasts");
     return QStringLiteral("note");
+}
+
+QString PlaybackViewState::streamTitle() const {
+    return PlayerService::instance().streamTitle();
 }
 
 void PlaybackViewState::_setPlaying(bool playing) {

@@ -31,6 +31,8 @@ class PlaybackViewState : public QObject {
     Q_PROPERTY(bool isLocal READ isLocal NOTIFY songChanged)
     /// The placeholder icon of the artwork slot: "radio", "podcasts" or "note".
     Q_PROPERTY(QString placeholderIcon READ placeholderIcon NOTIFY songChanged)
+    /// What a radio station says is on air now; empty otherwise.
+    Q_PROPERTY(QString streamTitle READ streamTitle NOTIFY streamTitleChanged)
     Q_PROPERTY(bool playing READ playing NOTIFY playingChanged)
     /// Engine position in milliseconds (0 before the first event).
     Q_PROPERTY(qint64 position READ position NOTIFY progressChanged)
@@ -51,6 +53,7 @@ public:
     bool isPodcast() const { return _song && _song->sourceKind == SongSourceKind::podcast; }
     bool isLocal() const { return _song && _song->sourceKind == SongSourceKind::local; }
     QString placeholderIcon() const;
+    QString streamTitle() const;
     bool playing() const { return _playing; }
     qint64 position() const { return _position; }
     qint64 engineDuration() const { return _engineDuration ? *_engineDuration : -1; }
@@ -63,6 +66,7 @@ public:
 
 Q_SIGNALS:
     void songChanged();
+    void streamTitleChanged();
     void playingChanged();
     void progressChanged();
 

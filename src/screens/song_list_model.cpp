@@ -58,11 +58,16 @@ QVariant SongListModel::data(const QModelIndex& index, int role) const {
         return song.artist;
     case SongIdRole:
         return qlonglong(song.id);
+    case DisplayArtistRole:
+        return song.displayArtist();
+    case ArtworkUrlRole:
+        return song.artworkUrl.value_or(QString());
     default:
         return {};
     }
 }
 
 QHash<int, QByteArray> SongListModel::roleNames() const {
-    return {{SongRole, "song"}, {TitleRole, "title"}, {ArtistRole, "artist"}, {SongIdRole, "songId"}};
+    return {{SongRole, "song"}, {TitleRole, "title"}, {ArtistRole, "artist"}, {SongIdRole, "songId"},
+            {DisplayArtistRole, "displayArtist"}, {ArtworkUrlRole, "artworkUrl"}};
 }

@@ -18,7 +18,7 @@ class SongListModel : public QAbstractListModel {
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 
 public:
-    enum Role { SongRole = Qt::UserRole + 1, TitleRole, ArtistRole, SongIdRole };
+    enum Role { SongRole = Qt::UserRole + 1, TitleRole, ArtistRole, SongIdRole, DisplayArtistRole, ArtworkUrlRole };
 
     explicit SongListModel(QObject* parent = nullptr);
 

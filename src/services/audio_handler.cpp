@@ -90,7 +90,7 @@ KorvaneAudioHandler::KorvaneAudioHandler(QObject* parent) : BaseAudioHandler(par
     _restoreVolume();
     connect(&TagService::instance(), &TagService::tagsChanged, this, [this] {
         if (mediaItem() && _currentIndex >= 0 && _currentIndex < _queue.size())
-            publishMediaItem(_mediaItemFor(_queue[_currentIndex]));
+            publishMediaItem(_nowPlayingItem(_queue[_currentIndex]));
     });
     fireAndForget(_restorePlaybackModes(), QStringLiteral("restore playback modes failed: "));
 }
@@ -124,12 +124,12 @@ void KorvaneAudioHandler::_initListeners() {
             _lastIndexEventSongId = song.id;
             _recordPlay(song);
         }
-        publishMediaItem(_loadedMediaItemFor(song));
+        publishMediaItem(_nowPlayingItem(song));
     });
     // The length of the loaded song, as soon as the engine knows it and whenever it learns better.
     connect(engine, &AudioEngine::durationChanged, this, [this](qint64) {
         if (const auto song = currentSongOrNull())
-            publishMediaItem(_loadedMediaItemFor(*song));
+            publishMediaItem(_nowPlayingItem(*song));
     });
     // 2. The output session, which the effects engine attaches to.
     connect(engine, &AudioEngine::audioSessionIdChanged, this, [this](int id) {
@@ -152,8 +152,29 @@ void KorvaneAudioHandler::_initListeners() {
             fireAndForget(_handleTrackCompleted(), QStringLiteral("auto-advance failed: "));
     });
 
+    // A radio station's on-air title: shown by the views, and as the media session's title with the
+    // station as album. Other songs keep their own title.
+    connect(engine, &AudioEngine::streamTitleChanged, this, [this](const QString& title) {
+        const std::optional<Song> song = currentSongOrNull();
+        const QString shown = song && song->sourceKind == SongSourceKind::radio ? title : QString();
+        if (shown == _streamTitle)
+            return;
+        _streamTitle = shown;
+        Q_EMIT streamTitleChanged();
+        if (song)
+            publishMediaItem(_nowPlayingItem(*song));
+    });
     connect(engine, &AudioEngine::seekCompleted, this, &BaseAudioHandler::seeked);
     connect(engine, &AudioEngine::userVolumeChanged, this, &BaseAudioHandler::volumeChanged);
+}
+
+MediaItem KorvaneAudioHandler::_nowPlayingItem(const Song& song) const {
+    MediaItem item = _loadedMediaItemFor(song);
+    if (!_streamTitle.isEmpty() && song.sourceKind == SongSourceKind::radio) {
+        item.album = song.title;
+        item.title = _streamTitle;
+    }
+    return item;
 }
 
 MediaItem KorvaneAudioHandler::_mediaItemFor(const Song& queued) {

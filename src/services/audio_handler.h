@@ -33,6 +33,9 @@ class KorvaneAudioHandler : public BaseAudioHandler {
     Q_OBJECT
     Q_PROPERTY(bool shuffleEnabled READ shuffleEnabled NOTIFY shuffleEnabledChanged)
     Q_PROPERTY(int repeatMode READ repeatModeIndex NOTIFY repeatModeChanged)
+    /// What the current radio station says is on air (its ICY title); empty for other songs and for
+    /// stations that send none.
+    Q_PROPERTY(QString streamTitle READ streamTitle NOTIFY streamTitleChanged)
 public:
     using Ms = std::chrono::milliseconds;
 
@@ -98,6 +101,7 @@ public:
     int shufflePosition() const { return _shufflePosition; }
     int playGeneration() const { return _playGeneration; }
     std::optional<int> audioSessionId() const { return _audioSessionId; }
+    QString streamTitle() const { return _streamTitle; }
 
     /// Replaces the media item the media session shows (the player service's restored song).
     void publishRestoredMediaItem(const MediaItem& item) { publishMediaItem(item); }
@@ -119,6 +123,7 @@ public:
 Q_SIGNALS:
     void shuffleEnabledChanged();
     void repeatModeChanged();
+    void streamTitleChanged();
     /// A play of this song was recorded (statistics and history count these).
     void playRecorded(Song song);
     /// A song the user asked for (a skip, an opened address) could not be played.
@@ -149,6 +154,8 @@ private:
 
     void _initListeners();
     void _restoreVolume();
+    /// The media item of @p song, showing the station's current title when one is on air.
+    MediaItem _nowPlayingItem(const Song& song) const;
     void _broadcastState();
     void _recordPlay(const Song& song);
     QCoro::Task<> _setSourceTryingFallbacks(Song song, Ms initialPosition = Ms(0));
@@ -193,6 +200,7 @@ private:
     bool _isHandlingCompletion = false;
     int _playGeneration = 0;
 
+    QString _streamTitle;
     std::optional<int64_t> _lastIndexEventSongId;
     std::optional<ProcessingState> _lastProcessingState;
 };

@@ -74,6 +74,10 @@ bool PlayerService::playing() const {
     return _audioHandler && _audioHandler->player().playing();
 }
 
+QString PlayerService::streamTitle() const {
+    return _audioHandler ? _audioHandler->streamTitle() : QString();
+}
+
 std::chrono::milliseconds PlayerService::position() const {
     return _audioHandler ? _audioHandler->player().position() : std::chrono::milliseconds(0);
 }
@@ -127,6 +131,7 @@ QCoro::Task<> PlayerService::attachHandler(KorvaneAudioHandler* handler) {
     connect(handler, &KorvaneAudioHandler::shuffleEnabledChanged, this, &PlayerService::changed);
     connect(handler, &KorvaneAudioHandler::repeatModeChanged, this, &PlayerService::changed);
     connect(handler, &BaseAudioHandler::mediaItemChanged, this, &PlayerService::currentSongChanged);
+    connect(handler, &KorvaneAudioHandler::streamTitleChanged, this, &PlayerService::streamTitleChanged);
     if (_positionSubscription)
         disconnect(_positionSubscription);
     _positionSubscription =

@@ -50,6 +50,8 @@ public:
 
     // The engine's progress, for the views (false, zero and none while unattached).
     bool playing() const;
+    /// What the current radio station has on air (its ICY title); empty otherwise.
+    QString streamTitle() const;
     std::chrono::milliseconds position() const;
     /// The length the engine reports; none while it knows none.
     std::optional<std::chrono::milliseconds> duration() const;
@@ -92,6 +94,8 @@ Q_SIGNALS:
     /// A song the user asked for could not be played: @p message is the translated text to show.
     void playbackFailed(QString message);
     void playbackErrorChanged();
+    /// The station's on-air title changed.
+    void streamTitleChanged();
 
 private:
     PlayerService();

@@ -4,6 +4,8 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <string>
+#include <thread>
 
 AudioStreamServer::AudioStreamServer() : _server(std::make_unique<httplib::Server>()) {
     _server->Get(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) {
@@ -37,6 +39,65 @@ AudioStreamServer::AudioStreamServer() : _server(std::make_unique<httplib::Serve
         case Mode::sized:
             res.set_content(route.body.toStdString(), type);
             return;
+        case Mode::endless:
+        case Mode::icy: {
+            const bool metadata = route.mode == Mode::icy && req.get_header_value("Icy-MetaData") == "1";
+            if (metadata)
+                res.set_header("icy-metaint", std::to_string(kIcyMetaInterval));
+            if (route.mode == Mode::icy)
+                res.set_header("icy-name", "Loopback Radio");
+            auto body = std::make_shared<std::string>(route.body.toStdString());
+            auto title = route.icyTitle;
+            auto open = route.open;
+            ++*open;
+            // Stream state: where we are in the body, and audio bytes since the last metadata block.
+            auto state = std::make_shared<std::pair<size_t, int>>(0, 0);
+            // Audio bytes sent, and when the stream began: a few seconds go at once so the player can
+            // start, the rest a little faster than it plays. Sending everything as fast as the socket
+            // takes it would queue minutes of audio, and a new title would take as long to be heard.
+            auto sent = std::make_shared<size_t>(0);
+            const size_t rate =
+                route.bodyMs > 0 ? size_t(route.body.size()) * 1000 / size_t(route.bodyMs) : 16000;
+            const auto started = std::chrono::steady_clock::now();
+            res.set_chunked_content_provider(
+                type,
+                [this, body, title, state, sent, metadata, rate, started](size_t, httplib::DataSink& sink) {
+                    if (_stopping || body->empty())
+                        return false;
+                    const size_t burst = 3 * rate;
+                    if (*sent > burst) {
+                        const auto due =
+                            started + std::chrono::microseconds((*sent - burst) * 1000000 / (rate * 11 / 10));
+                        while (std::chrono::steady_clock::now() < due && !_stopping)
+                            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                    }
+                    std::string out;
+                    int room = metadata ? kIcyMetaInterval - state->second : 4096;
+                    const size_t n =
+                        std::min<size_t>(size_t(std::min(room, 4096)), body->size() - state->first);
+                    out.append(*body, state->first, n);
+                    state->first = (state->first + n) % body->size();
+                    if (metadata) {
+                        state->second += int(n);
+                        if (state->second == kIcyMetaInterval) {
+                            state->second = 0;
+                            std::string text;
+                            {
+                                std::lock_guard lock(_mutex);
+                                text = "StreamTitle='" + *title + "';";
+                            }
+                            const size_t blocks = (text.size() + 15) / 16;
+                            text.resize(blocks * 16, '\0');
+                            out.push_back(char(blocks));
+                            out += text;
+                        }
+                    }
+                    *sent += n;
+                    return sink.write(out.data(), out.size());
+                },
+                [open](bool) { --*open; });
+            return;
+        }
         case Mode::chunked:
         case Mode::cutHalfway: {
             auto body = std::make_shared<std::string>(route.body.toStdString());
@@ -89,6 +150,25 @@ QString AudioStreamServer::url(const QString& path) const {
 int AudioStreamServer::hits(const QString& path) const {
     std::lock_guard lock(_mutex);
     return _routes.value(path).hits;
+}
+
+void AudioStreamServer::setBodyDuration(const QString& path, int milliseconds) {
+    std::lock_guard lock(_mutex);
+    auto it = _routes.find(path);
+    if (it != _routes.end())
+        it->bodyMs = milliseconds;
+}
+
+void AudioStreamServer::setIcyTitle(const QString& path, const QString& title) {
+    std::lock_guard lock(_mutex);
+    auto it = _routes.find(path);
+    if (it != _routes.end())
+        *it->icyTitle = title.toStdString();
+}
+
+int AudioStreamServer::openStreams(const QString& path) const {
+    std::lock_guard lock(_mutex);
+    return _routes.value(path).open->load();
 }
 
 QByteArray AudioStreamServer::lastHeader(const QString& path, const QByteArray& name) const {

@@ -17,9 +17,16 @@ class Server;
 /// A loopback HTTP server for audio sources: serves bodies whole or as an endless-looking radio
 /// stream (chunked, no length), fails with a status, stalls without answering, or breaks off mid-way.
 /// It records the request headers it saw.
+///
+/// `endless` repeats the body for as long as the client listens (a radio station: chunked, no length,
+/// sent a little faster than it plays); `icy` does the same and, when the client asks for metadata
+/// ("Icy-MetaData: 1"), interleaves ICY metadata blocks carrying the route's current title.
 class AudioStreamServer {
 public:
-    enum class Mode { sized, chunked, status, stall, cutHalfway };
+    enum class Mode { sized, chunked, status, stall, cutHalfway, endless, icy };
+
+    /// Audio bytes between two ICY metadata blocks.
+    static constexpr int kIcyMetaInterval = 8192;
 
     AudioStreamServer();
     ~AudioStreamServer();
@@ -28,6 +35,12 @@ public:
                QByteArray contentType = "audio/mpeg");
     QString url(const QString& path) const;
     int hits(const QString& path) const;
+    /// The title the next ICY metadata blocks of @p path announce.
+    void setIcyTitle(const QString& path, const QString& title);
+    /// How long the body of an endless route plays, which sets its pace (16 kB/s when not told).
+    void setBodyDuration(const QString& path, int milliseconds);
+    /// Connections of @p path still being served.
+    int openStreams(const QString& path) const;
     /// The value of header @p name in the last request for @p path.
     QByteArray lastHeader(const QString& path, const QByteArray& name) const;
 
@@ -38,7 +51,10 @@ private:
         int status = 200;
         QByteArray contentType;
         int hits = 0;
+        int bodyMs = 0;
         QHash<QByteArray, QByteArray> headers;
+        std::shared_ptr<std::string> icyTitle = std::make_shared<std::string>();
+        std::shared_ptr<std::atomic<int>> open = std::make_shared<std::atomic<int>>(0);
     };
     std::unique_ptr<httplib::Server> _server;
     std::thread _thread;

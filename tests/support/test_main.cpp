@@ -14,6 +14,10 @@ int main(int argc, char** argv) {
         qputenv("TEMBRO_AUDIO_SINK", "fakesink sync=true");
     if (!qEnvironmentVariableIsSet("TEMBRO_QUIET_LOG"))
         qputenv("TEMBRO_QUIET_LOG", "1");
+    // Online services answer only where a test starts its own loopback server: a page opened by a
+    // test that sets none fails fast on a closed local port instead of reaching the internet.
+    if (!qEnvironmentVariableIsSet("TEMBRO_RADIO_MIRRORS"))
+        qputenv("TEMBRO_RADIO_MIRRORS", "http://127.0.0.1:9");
     QTemporaryDir home;
     if (!qEnvironmentVariableIsSet("TEMBRO_DATA_DIR"))
         qputenv("TEMBRO_DATA_DIR", (home.path() + QStringLiteral("/data")).toUtf8());

@@ -108,6 +108,7 @@ const std::vector<std::pair<const char*, QSet<QString>>> kCatalogue = {
     {"error_load_radio", {}},
     {"error_load_tag_stations", {"tag"}},
     {"error_search_failed", {}},
+    {"action_search", {}},
     {"search_podcasts_hint", {}},
     {"error_load_podcasts", {}},
     {"error_no_playable_episodes", {}},

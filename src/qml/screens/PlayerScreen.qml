@@ -167,6 +167,20 @@ Page {
                         subtitleColor: UiTheme.subtitle
                     }
                 }
+                // What the station has on air, under its name, while it says.
+                Label {
+                    objectName: "playerStreamTitle"
+                    Layout.fillWidth: true
+                    Layout.topMargin: 4
+                    visible: player.streamTitle.length > 0
+                    horizontalAlignment: Text.AlignHCenter
+                    text: player.streamTitle
+                    color: UiTheme.primary
+                    font.pixelSize: 16
+                    font.weight: Font.DemiBold
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                }
                 Label {
                     objectName: "playerSongArtist"
                     Layout.fillWidth: true

@@ -164,9 +164,24 @@ Item {
                                 elide: Text.ElideRight
                                 maximumLineCount: 1
                             }
+                            // A station's on-air title takes the artist's place while it sends one.
+                            Label {
+                                objectName: "miniPlayerStreamTitle"
+                                Layout.fillWidth: true
+                                visible: mini.streamTitle.length > 0 && mini.errorText === ""
+                                text: mini.streamTitle
+                                font.family: UiTheme.fontForText(text)
+                                horizontalAlignment: Text.AlignLeft
+                                color: UiTheme.primary
+                                font.pixelSize: 12
+                                font.weight: Font.DemiBold
+                                elide: Text.ElideRight
+                                maximumLineCount: 1
+                            }
                             Label {
                                 objectName: "miniPlayerArtist"
                                 Layout.fillWidth: true
+                                visible: mini.streamTitle.length === 0 || mini.errorText !== ""
                                 // A song that could not be played says so here until another one plays.
                                 text: mini.errorText !== "" ? mini.errorText : mini.artist
                                 font.family: UiTheme.fontForText(text)

@@ -1,0 +1,169 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "screens/radio_screen_state.h"
+
+#include "platform/async.h"
+#include "platform/platform.h"
+#include "services/localization.h"
+#include "services/player_service.h"
+#include "services/radio_service.h"
+
+#include <QPointer>
+
+#include <stdexcept>
+
+const QStringList& RadioScreenState::genreTags() {
+    static const QStringList tags = {QStringLiteral("pop"),        QStringLiteral("rock"),
+                                     QStringLiteral("jazz"),       QStringLiteral("classical"),
+                                     QStringLiteral("electronic"), QStringLiteral("news"),
+                                     QStringLiteral("bollywood"),  QStringLiteral("hiphop")};
+    return tags;
+}
+
+RadioScreenState::RadioScreenState(QObject* parent) : QObject(parent) {}
+
+RadioScreenState::~RadioScreenState() = default;
+
+void RadioScreenState::setShown(bool shown) {
+    if (shown == _shown)
+        return;
+    _shown = shown;
+    Q_EMIT shownChanged();
+    if (_shown && !_started) {
+        _started = true;
+        fireAndForget(_loadPopular(), QStringLiteral("Radio load failed: "));
+    }
+}
+
+void RadioScreenState::setSearchText(const QString& text) {
+    if (text == _searchText)
+        return;
+    _searchText = text;
+    Q_EMIT searchTextChanged();
+}
+
+QString RadioScreenState::errorText() const {
+    return _errorKey.isEmpty() ? QString() : Localization::instance().tr(_errorKey, _errorArgs);
+}
+
+QVariantList RadioScreenState::chips() const {
+    QVariantList out{QVariantMap{{QStringLiteral("tag"), QString()},
+                                 {QStringLiteral("labelKey"), QStringLiteral("radio_popular")}}};
+    for (const QString& tag : genreTags())
+        out << QVariantMap{{QStringLiteral("tag"), tag},
+                           {QStringLiteral("labelKey"), QStringLiteral("radio_tag_") + tag}};
+    return out;
+}
+
+void RadioScreenState::loadPopular() {
+    Platform::instance().haptics().selectionClick();
+    fireAndForget(_loadPopular(), QStringLiteral("Radio load failed: "));
+}
+
+void RadioScreenState::selectTag(const QString& tag) {
+    Platform::instance().haptics().selectionClick();
+    fireAndForget(_byTag(tag), QStringLiteral("Radio load failed: "));
+}
+
+void RadioScreenState::search(const QString& text) {
+    fireAndForget(_search(text), QStringLiteral("Radio load failed: "));
+}
+
+void RadioScreenState::play(int index) {
+    if (index < 0 || index >= _stations.count())
+        return;
+    Platform::instance().haptics().selectionClick();
+    fireAndForget(_play(index), QStringLiteral("Radio play failed: "));
+}
+
+QCoro::Task<> RadioScreenState::_loadPopular() {
+    co_await _load(ListKind::popular, QString(), 0);
+}
+
+QCoro::Task<> RadioScreenState::_byTag(QString tag) {
+    setSearchText(QString());
+    const int chip = int(genreTags().indexOf(tag)) + 1;
+    co_await _load(ListKind::tag, tag, chip > 0 ? chip : -1);
+}
+
+QCoro::Task<> RadioScreenState::_search(QString text) {
+    // A blank search shows the popular list, so its chip lights up.
+    co_await _load(ListKind::search, text, text.trimmed().isEmpty() ? 0 : -1);
+}
+
+QCoro::Task<> RadioScreenState::_load(ListKind kind, QString argument, int chip) {
+    QPointer<RadioScreenState> self(this);
+    const uint64_t generation = ++_loadGeneration;
+    _loading = true;
+    _errorKey.clear();
+    _errorArgs.clear();
+    ++_loadsRunning;
+    Q_EMIT changed();
+
+    QList<Song> answer;
+    QString errorKey;
+    QVariantMap errorArgs;
+    RadioService& radio = RadioService::instance();
+    try {
+        switch (kind) {
+        case ListKind::popular:
+            answer = co_await radio.popular();
+            break;
+        case ListKind::tag:
+            answer = co_await radio.byTag(argument);
+            break;
+        case ListKind::search:
+            answer = co_await radio.search(argument);
+            break;
+        }
+    } catch (...) {
+        debugLog(QStringLiteral("Radio load failed: ") + ::errorText(std::current_exception()));
+        switch (kind) {
+        case ListKind::popular:
+            errorKey = QStringLiteral("error_load_radio");
+            break;
+        case ListKind::tag:
+            errorKey = QStringLiteral("error_load_tag_stations");
+            errorArgs.insert(QStringLiteral("tag"), argument);
+            break;
+        case ListKind::search:
+            errorKey = QStringLiteral("error_search_failed");
+            break;
+        }
+    }
+    if (!self)
+        co_return;
+    --_loadsRunning;
+    // A newer request is on its way: its answer decides what is shown.
+    if (generation != _loadGeneration) {
+        Q_EMIT loadFinished();
+        co_return;
+    }
+    if (errorKey.isEmpty())
+        _stations.setSongs(std::move(answer));
+    _errorKey = errorKey;
+    _errorArgs = errorArgs;
+    _activeChip = chip;
+    _loading = false;
+    Q_EMIT changed();
+    Q_EMIT loadFinished();
+}
+
+QCoro::Task<> RadioScreenState::_play(int index) {
+    QPointer<RadioScreenState> self(this);
+    const QList<Song> queue = _stations.songs();
+    const Song station = queue.value(index);
+    const int counter = ++_playCounter;
+    Q_EMIT playCounterChanged();
+    try {
+        PlayerService& player = PlayerService::instance();
+        if (!player.isAttached())
+            throw std::runtime_error("no audio handler");
+        co_await player.playQueue(queue, index);
+    } catch (...) {
+        // A tap on another station meanwhile makes this failure old news.
+        if (!self || _playCounter != counter)
+            co_return;
+        Q_EMIT snackRequested(Localization::instance().tr(QStringLiteral("error_could_not_play"),
+                                                          {{QStringLiteral("title"), station.title}}));
+    }
+}

@@ -1,0 +1,174 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "services/radio_service.h"
+
+#include "platform/app_settings.h"
+#include "platform/async.h"
+#include "platform/debug_log.h"
+#include "platform/platform.h"
+
+#include <QPointer>
+#include <QUrl>
+
+#include <exception>
+
+namespace {
+
+/// The text form of @p key in @p station, trimmed; empty when absent or null.
+QString textOf(const OrderedJson& station, const char* key) {
+    const auto it = station.find(key);
+    if (it == station.end() || it->is_null())
+        return {};
+    return json_util::anyToText(*it).trimmed();
+}
+
+bool hasValue(const OrderedJson& station, const char* key) {
+    const auto it = station.find(key);
+    return it != station.end() && !it->is_null();
+}
+
+QString sizeText(int n) {
+    return QString::number(n);
+}
+
+} // namespace
+
+RadioService& RadioService::instance() {
+    static RadioService* s = new RadioService();
+    return *s;
+}
+
+QStringList RadioService::mirrors() {
+    QStringList out;
+    for (QString base : AppSettings::instance().list(QStringLiteral("radio_mirrors"))) {
+        while (base.endsWith(QLatin1Char('/')))
+            base.chop(1);
+        if (!base.isEmpty())
+            out << base;
+    }
+    return out;
+}
+
+QString RadioService::popularPath() {
+    return QStringLiteral("/json/stations/topclick/") + sizeText(kPopularSize) +
+           QStringLiteral("?hidebroken=true");
+}
+
+QString RadioService::byTagPath(const QString& tag) {
+    return QStringLiteral("/json/stations/bytag/") + QString::fromLatin1(QUrl::toPercentEncoding(tag)) +
+           QStringLiteral("?limit=") + sizeText(kTagSize) +
+           QStringLiteral("&hidebroken=true&order=clickcount&reverse=true");
+}
+
+QString RadioService::searchPath(const QString& trimmedQuery) {
+    // A query component: a space is "+", so a literal "+" must stay encoded.
+    QString name = QString::fromLatin1(QUrl::toPercentEncoding(trimmedQuery));
+    name.replace(QStringLiteral("%20"), QStringLiteral("+"));
+    return QStringLiteral("/json/stations/search?name=") + name + QStringLiteral("&limit=") +
+           sizeText(kSearchSize) + QStringLiteral("&hidebroken=true&order=clickcount&reverse=true");
+}
+
+QCoro::Task<QList<Song>> RadioService::popular() {
+    co_return co_await _fetchStations(popularPath());
+}
+
+QCoro::Task<QList<Song>> RadioService::byTag(QString tag) {
+    co_return co_await _fetchStations(byTagPath(tag));
+}
+
+QCoro::Task<QList<Song>> RadioService::search(QString query) {
+    const QString trimmed = query.trimmed();
+    if (trimmed.isEmpty())
+        co_return co_await popular();
+    co_return co_await _fetchStations(searchPath(trimmed));
+}
+
+QCoro::Task<QList<Song>> RadioService::_fetchStations(QString path) {
+    const QStringList bases = mirrors();
+    if (bases.isEmpty())
+        throw RadioDirectoryError(
+            QStringLiteral("No radio directory mirrors are configured (radio_mirrors)"));
+
+    std::exception_ptr lastFailure;
+    // Whether some mirror answered with a station list at all; when none did, an empty answer would
+    // tell the user there are no stations while in truth the directory could not be reached.
+    bool listAnswered = false;
+    QString lastRefusal;
+    const int timeoutMs = int(requestTimeout.count());
+    for (const QString& base : bases) {
+        const QUrl url = QUrl::fromEncoded((base + path).toUtf8(), QUrl::StrictMode);
+        try {
+            HttpRequest request;
+            request.url = url;
+            request.headers = {
+                {"User-Agent", AppSettings::instance().value(QStringLiteral("radio_user_agent")).toUtf8()},
+                {"Accept", "application/json"}};
+            request.timeoutMs = timeoutMs;
+            request.maxBodyBytes = maxBodyBytes;
+            const HttpResponse response = co_await Platform::instance().http().send(std::move(request));
+            if (response.status != 200) {
+                lastRefusal = QStringLiteral("HTTP %1 from %2").arg(response.status).arg(base);
+                debugLog(QStringLiteral("Radio mirror skipped: ") + lastRefusal);
+                continue;
+            }
+            const OrderedJson value = json_util::parse(response.text());
+            if (!value.is_array()) {
+                lastRefusal = QStringLiteral("no station list from ") + base;
+                debugLog(QStringLiteral("Radio mirror skipped: ") + lastRefusal);
+                continue;
+            }
+            listAnswered = true;
+            QList<Song> songs;
+            songs.reserve(qsizetype(value.size()));
+            for (const OrderedJson& station : value) {
+                if (!station.is_object())
+                    continue;
+                if (auto song = _stationToSong(station))
+                    songs.append(std::move(*song));
+            }
+            if (!songs.isEmpty())
+                co_return songs;
+        } catch (...) {
+            lastFailure = std::current_exception();
+            debugLog(QStringLiteral("Radio mirror failed: ") + base + QStringLiteral(": ") +
+                     errorText(lastFailure));
+        }
+    }
+    if (lastFailure)
+        std::rethrow_exception(lastFailure);
+    if (!listAnswered)
+        throw RadioDirectoryError(QStringLiteral("No radio directory mirror answered with stations (last: ") +
+                                  lastRefusal + QStringLiteral(")"));
+    co_return QList<Song>{};
+}
+
+std::optional<Song> RadioService::_stationToSong(const OrderedJson& station) {
+    // A present "url_resolved" wins even when empty: the directory resolved the address and found none.
+    QString address;
+    if (hasValue(station, "url_resolved"))
+        address = textOf(station, "url_resolved");
+    else
+        address = textOf(station, "url");
+    if (address.isEmpty())
+        return std::nullopt;
+
+    const QString name = hasValue(station, "name") ? textOf(station, "name") : QStringLiteral("Radio");
+    const QString country = textOf(station, "country");
+    const QString tags = textOf(station, "tags");
+    const QString favicon = textOf(station, "favicon");
+    const QString key =
+        hasValue(station, "stationuuid") ? json_util::anyToText(station.at("stationuuid")) : name + address;
+
+    QStringList subtitle;
+    if (!country.isEmpty())
+        subtitle << country;
+    if (!tags.isEmpty())
+        subtitle << tags.split(QLatin1Char(',')).first().trimmed();
+    subtitle.removeAll(QString());
+    const QString artist = subtitle.join(QStringLiteral(" · "));
+
+    return Song(Song::remoteIdFor(QStringLiteral("radio:") + key),
+                name.isEmpty() ? QStringLiteral("Radio Station") : name,
+                artist.isEmpty() ? QStringLiteral("Live Radio") : artist, QStringLiteral("Radio"), 0, address,
+                std::nullopt, std::nullopt, address,
+                favicon.isEmpty() ? std::nullopt : std::optional<QString>(favicon), SongSourceKind::radio);
+}

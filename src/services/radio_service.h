@@ -1,0 +1,68 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "models/json.h"
+#include "models/song.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <QCoroTask>
+
+#include <chrono>
+#include <optional>
+#include <stdexcept>
+
+/// Every mirror of the radio directory was tried and none gave a usable answer, and none failed in a
+/// way worth passing on (each answered with an error status or with something that is not a list).
+class RadioDirectoryError : public std::runtime_error {
+public:
+    explicit RadioDirectoryError(const QString& what) : std::runtime_error(what.toStdString()) {}
+};
+
+/**
+ * @brief Finds internet radio stations in the Radio Browser directory and turns each one into a radio
+ * Song, so the play queue plays a station like any other item.
+ *
+ * The directory runs on several mirrors (the setting "radio_mirrors", tried in order). A request that
+ * fails on one mirror moves on to the next; only when all have been tried is the last failure passed
+ * on. The service keeps nothing between calls, and overlapping calls run independently.
+ */
+class RadioService : public QObject {
+    Q_OBJECT
+public:
+    static RadioService& instance();
+
+    /// Wait for one mirror's whole answer.
+    std::chrono::milliseconds requestTimeout{12000};
+    /// A station list is tens of kilobytes; anything far larger is not an answer of the directory.
+    qint64 maxBodyBytes = 4 * 1024 * 1024;
+
+    static constexpr int kPopularSize = 40;
+    static constexpr int kTagSize = 30;
+    static constexpr int kSearchSize = 40;
+
+    /// The most clicked stations.
+    QCoro::Task<QList<Song>> popular();
+    /// Stations carrying @p tag (taken as typed, not trimmed), most clicked first.
+    QCoro::Task<QList<Song>> byTag(QString tag);
+    /// Stations whose name contains @p query; a blank query gives the popular list.
+    QCoro::Task<QList<Song>> search(QString query);
+
+    /// The mirror base URLs in the order they are tried, without trailing slashes.
+    static QStringList mirrors();
+    /// The request paths (tests compare what a server saw with these).
+    static QString popularPath();
+    static QString byTagPath(const QString& tag);
+    static QString searchPath(const QString& trimmedQuery);
+
+    /// GET @p path from each mirror in turn until one answers with at least one station.
+    QCoro::Task<QList<Song>> _fetchStations(QString path);
+    /// The song of one station object of the directory; none when it has no stream address.
+    static std::optional<Song> _stationToSong(const OrderedJson& station);
+
+private:
+    RadioService() = default;
+};

@@ -1,0 +1,206 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The radio tab in the running app against a loopback directory and stream: the keyboard path through
+// search, chips and stations, a dead station's snack bar, and screenshots.
+#include "audio/audio_engine.h"
+#include "platform/app_settings.h"
+#include "screens/radio_screen_state.h"
+#include "services/locale_service.h"
+#include "services/player_service.h"
+#include "services/radio_service.h"
+#include "support/audio_files.h"
+#include "support/audio_stream_server.h"
+#include "support/radio_directory_server.h"
+#include "support/screenshots.h"
+#include "support/test_app.h"
+#include "theme/app_theme_manager.h"
+
+#include <QDir>
+#include <QFont>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+using test_util::spinUntil;
+using test_util::TestApp;
+
+namespace {
+
+QByteArray mp3(int ms) {
+    static QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("tone_%1.mp3").arg(ms));
+    if (!QFile::exists(path))
+        test_audio::makeTone(path, test_audio::encoderFor(QStringLiteral("mp3")), ms);
+    return test_util::readFile(path);
+}
+
+/// The app with its radio tab, on a loopback directory whose stations all stream from one loopback
+/// station ("/live"), which plays or answers with @p status.
+class RadioApp {
+public:
+    explicit RadioApp(int status = 200) {
+        if (status == 200)
+            streams.route(QStringLiteral("/live"), AudioStreamServer::Mode::endless, mp3(2000));
+        streams.setBodyDuration(QStringLiteral("/live"), 2000);
+        else streams.route(QStringLiteral("/live"), AudioStreamServer::Mode::status, "gone", status);
+        directory.pointStationsAt(streams.url(QStringLiteral("/live")));
+        AppSettings::instance().setOverride(QStringLiteral("radio_mirrors"), directory.baseUrl());
+        app = std::make_unique<TestApp>();
+    }
+    bool openTab() {
+        if (!app->waitForMain() || !app->click(QStringLiteral("tab_radio")))
+            return false;
+        return spinUntil([&] { return radio() && !radio()->loading(); });
+    }
+    RadioScreenState* radio() const {
+        return app->state<RadioScreenState>(QStringLiteral("radioScreen"), "radioState");
+    }
+    bool focused(const QString& name) const {
+        QQuickItem* it = app->item(name);
+        return it && it->hasActiveFocus();
+    }
+    TestApp* operator->() const { return app.get(); }
+
+    AudioStreamServer streams;
+    RadioDirectoryServer directory;
+    std::unique_ptr<TestApp> app;
+};
+
+} // namespace
+
+TEST(RadioUi, keyboardWalksSearchChipsAndStationsAndEnterPlays) {
+    RadioApp app;
+    ASSERT_TRUE(app.openTab());
+    RadioScreenState* radio = app.radio();
+    EXPECT_EQ(radio->stations().size(), 11);
+    EXPECT_TRUE(app->shows(QStringLiteral("stationRow_0")));
+    EXPECT_EQ(app->text(QStringLiteral("radioSearchField")), QString());
+
+    // Type a search and submit it with Enter.
+    app->item(QStringLiteral("radioSearchField"))->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClicks(app->window, QStringLiteral("lofi"));
+    app->key(Qt::Key_Return);
+    ASSERT_TRUE(spinUntil([&] { return !radio->loading() && radio->stations().size() == 5; }));
+    EXPECT_EQ(radio->activeChip(), -1);
+
+    // Tab: the search button, then the chips, walked with the arrows; Enter picks "rock".
+    app->key(Qt::Key_Tab);
+    EXPECT_TRUE(app.focused(QStringLiteral("radioSearchButton")));
+    app->key(Qt::Key_Tab);
+    ASSERT_TRUE(app.focused(QStringLiteral("radioChips")));
+    app->key(Qt::Key_Right);
+    app->key(Qt::Key_Right);
+    EXPECT_EQ(app->item(QStringLiteral("radioChips"))->property("currentIndex").toInt(), 2);
+    app->key(Qt::Key_Return);
+    ASSERT_TRUE(spinUntil([&] { return !radio->loading() && radio->activeChip() == 2; }));
+    EXPECT_EQ(radio->stations().size(), 6);
+    EXPECT_TRUE(radio->searchText().isEmpty()) << "a genre clears the search";
+    EXPECT_EQ(app->text(QStringLiteral("radioSearchField")), QString());
+
+    // Tab into the stations; Down, then Enter plays the second one with the list as the queue.
+    app->key(Qt::Key_Tab);
+    ASSERT_TRUE(app.focused(QStringLiteral("radioStationList")));
+    app->key(Qt::Key_Down);
+    EXPECT_EQ(app->item(QStringLiteral("radioStationList"))->property("currentIndex").toInt(), 1);
+    app->key(Qt::Key_Return);
+    KorvaneAudioHandler* handler = PlayerService::instance().audioHandler();
+    ASSERT_TRUE(spinUntil([&] { return handler->player().playing(); }, 30s));
+    EXPECT_EQ(handler->currentSongOrNull()->id, radio->stations()[1].id);
+    EXPECT_EQ(handler->songQueue().size(), 6);
+    EXPECT_EQ(app->text(QStringLiteral("miniPlayerTitle")), radio->stations()[1].title);
+
+    // Up from the first row goes back to the chips.
+    app->key(Qt::Key_Up);
+    app->key(Qt::Key_Up);
+    EXPECT_TRUE(app.focused(QStringLiteral("radioChips")));
+}
+
+TEST(RadioUi, aDeadStationSaysSoInASnackBar) {
+    RadioApp app(404);
+    ASSERT_TRUE(app.openTab());
+    ASSERT_TRUE(app->click(QStringLiteral("stationRow_0")));
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            return app->text(QStringLiteral("snackBarText")) ==
+                   QStringLiteral("Could not play Harbor Lights FM");
+        },
+        30s));
+    EXPECT_TRUE(app->shows(QStringLiteral("snackBar")));
+    // The heart of a row makes the station a favorite.
+    QQuickItem* row = app->item(QStringLiteral("stationRow_1"));
+    QQuickItem* heart = test_util::findItem(row, QStringLiteral("stationHeart"));
+    ASSERT_NE(heart, nullptr);
+    const QPointF centre = heart->mapToScene(QPointF(heart->width() / 2, heart->height() / 2));
+    QTest::mouseClick(app->window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    EXPECT_TRUE(spinUntil([&] { return heart->property("favorite").toBool(); }));
+    EXPECT_FALSE(PlayerService::instance().audioHandler()->player().playing()) << "the heart does not play";
+}
+
+TEST(RadioScreenshots, underX11) {
+    if (!screenshots::haveDisplay())
+        GTEST_SKIP() << "no DISPLAY: screenshots need an X server (scripts/test.sh runs one)";
+    screenshots::captureInChild(
+        QStringLiteral("RadioScreenshotChild.*"),
+        {"radio_popular_sakura.png", "radio_tag_sakura.png", "radio_no_result_sakura.png",
+         "radio_error_sakura.png", "radio_popular_midnightNeon.png", "radio_tag_midnightNeon.png",
+         "radio_no_result_midnightNeon.png", "radio_error_midnightNeon.png", "radio_popular_urdu.png",
+         "radio_no_result_urdu.png", "radio_error_urdu.png"},
+        180000);
+}
+
+TEST(RadioScreenshotChild, capture) {
+    if (!screenshots::isChild())
+        GTEST_SKIP() << "run by RadioScreenshots.underX11";
+    RadioApp app;
+    ASSERT_TRUE(app.openTab());
+    RadioScreenState* radio = app.radio();
+    const QString good = app.directory.baseUrl();
+    const QString refused = QStringLiteral("http://127.0.0.1:9");
+    auto settle = [&] { return spinUntil([&] { return !radio->loading() && radio->loadsRunning() == 0; }); };
+    // The pictures come from the loopback server and are cached; give them a moment to show.
+    auto pictures = [&] {
+        spinUntil(
+            [&] {
+                QQuickItem* first = app->item(QStringLiteral("stationArtwork"), true);
+                return first && first->property("showingPicture").toBool();
+            },
+            5s);
+    };
+
+    auto captureAll = [&](const QString& suffix, bool withTag) {
+        radio->loadPopular();
+        ASSERT_TRUE(settle());
+        pictures();
+        screenshots::saveSettled(app->window, ("radio_popular_" + suffix + ".png").toUtf8().constData());
+        if (withTag) {
+            radio->selectTag(QStringLiteral("rock"));
+            ASSERT_TRUE(settle());
+            pictures();
+            screenshots::saveSettled(app->window, ("radio_tag_" + suffix + ".png").toUtf8().constData());
+        }
+        radio->setSearchText(QStringLiteral("zzz"));
+        radio->search(QStringLiteral("zzz"));
+        ASSERT_TRUE(settle());
+        ASSERT_TRUE(app->shows(QStringLiteral("radioEmpty")));
+        screenshots::saveSettled(app->window, ("radio_no_result_" + suffix + ".png").toUtf8().constData());
+        AppSettings::instance().setOverride(QStringLiteral("radio_mirrors"), refused);
+        radio->selectTag(QStringLiteral("jazz"));
+        ASSERT_TRUE(settle());
+        ASSERT_TRUE(app->shows(QStringLiteral("radioRetry")));
+        screenshots::saveSettled(app->window, ("radio_error_" + suffix + ".png").toUtf8().constData());
+        AppSettings::instance().setOverride(QStringLiteral("radio_mirrors"), good);
+    };
+
+    captureAll(QStringLiteral("sakura"), true);
+    AppThemeManager::instance().changeThemeByName(QStringLiteral("midnightNeon"));
+    ASSERT_TRUE(spinUntil([&] {
+        return app->window->color().rgba() == AppThemeManager::instance().current()->backgroundColor().rgba();
+    }));
+    captureAll(QStringLiteral("midnightNeon"), true);
+    LocaleService::instance().selectLanguage(QStringLiteral("ur"));
+    ASSERT_TRUE(spinUntil([&] {
+        return app->window->property("font").value<QFont>().family() == QStringLiteral("Noto Nastaliq Urdu");
+    }));
+    captureAll(QStringLiteral("urdu"), false);
+    LocaleService::instance().selectLanguage(QStringLiteral("en"));
+}
