@@ -2,6 +2,7 @@
 #include "audio/audio_engine.h"
 
 #include "audio/audio_backend.h"
+#include "audio/audio_sink_chain.h"
 #include "platform/app_settings.h"
 #include "platform/async.h"
 #include "platform/debug_log.h"
@@ -12,7 +13,6 @@
 #include <QHash>
 #include <QPointer>
 
-#include <gst/audio/audio.h>
 #include <gst/gst.h>
 
 #include <algorithm>
@@ -34,28 +34,8 @@ int nextAudioSessionId() {
     return ++counter;
 }
 
-/// Every element goes through here so that a missing plugin names its factory.
-GstElement* makeElement(const char* factory, const char* name) {
-    GstElement* element = gst_element_factory_make(factory, name);
-    if (!element)
-        throw AudioEngineException(QStringLiteral("GStreamer element \"%1\" is missing; install the plugin "
-                                                  "package that provides it")
-                                       .arg(QString::fromUtf8(factory)));
-    return element;
-}
-
 bool hasProperty(GstElement* element, const char* name) {
     return element && g_object_class_find_property(G_OBJECT_GET_CLASS(element), name) != nullptr;
-}
-
-QString takeErrorText(GstMessage* message) {
-    GError* error = nullptr;
-    gchar* debug = nullptr;
-    gst_message_parse_error(message, &error, &debug);
-    QString text = error ? QString::fromUtf8(error->message) : QStringLiteral("unknown engine error");
-    g_clear_error(&error);
-    g_free(debug);
-    return text;
 }
 
 } // namespace
@@ -84,10 +64,10 @@ AudioEngine::AudioEngine(QObject* parent) : QObject(parent) {
     if (ok && timeout > 0)
         _loadTimeout = Ms(timeout);
 
-    _playbin = makeElement("playbin", "player");
+    _playbin = audio_sink_chain::makeElement("playbin", "player");
     gst_object_ref_sink(_playbin);
     try {
-        _sinkBin = buildSinkBin();
+        _sinkBin = audio_sink_chain::buildSinkBin();
     } catch (...) {
         gst_object_unref(_playbin);
         throw;
@@ -135,108 +115,6 @@ AudioEngine::~AudioEngine() {
     gst_object_unref(_playbin);
 }
 
-GstElement* AudioEngine::makeSink() {
-    const QString description = AppSettings::instance().value(QStringLiteral("audio_sink")).trimmed();
-    if (!description.isEmpty()) {
-        GError* error = nullptr;
-        GstElement* sink = gst_parse_bin_from_description(description.toUtf8().constData(), TRUE, &error);
-        if (sink && !error) {
-            gst_object_set_name(GST_OBJECT(sink), "sink");
-            return sink;
-        }
-        debugLog(QStringLiteral("Audio sink error: \"") + description + QStringLiteral("\": ") +
-                 (error ? QString::fromUtf8(error->message) : QStringLiteral("unknown")) +
-                 QStringLiteral("; using the desktop default"));
-        g_clear_error(&error);
-        if (sink)
-            gst_object_unref(sink);
-    }
-    return makeElement("autoaudiosink", "sink");
-}
-
-GstElement* AudioEngine::buildSinkBin() {
-    GstElement* bin = gst_bin_new("tembro-audio-sink");
-    QList<GstElement*> chain;
-    try {
-        chain << makeElement("audioconvert", "convert_in") << makeElement("audioresample", "resample_in");
-        GstElement* caps = makeElement("capsfilter", "caps_f32");
-        // soundtouch and the equalizer work on float samples; more than two channels are mixed down
-        // because the pitch element and the 8D panorama take at most stereo.
-        GstCaps* f32 = gst_caps_from_string("audio/x-raw,format=" GST_AUDIO_NE(F32) ",channels=[1,2]");
-        g_object_set(caps, "caps", f32, nullptr);
-        gst_caps_unref(f32);
-        chain << caps;
-
-        chain << makeElement("scaletempo", "scaletempo");
-        if (GstElement* pitch = gst_element_factory_make("pitch", "pitch")) {
-            chain << pitch;
-        } else {
-            // Playback must not depend on an effect: without soundtouch only the pitch presets are lost.
-            debugLog(QStringLiteral("Audio engine: no pitch element (soundtouch, gstreamer1.0-plugins-bad); "
-                                    "pitch changes are ignored"));
-        }
-
-        GstElement* spectrum = makeElement("spectrum", "spectrum");
-        // The beat-sync visuals switch messages on when they need them.
-        g_object_set(spectrum, "post-messages", FALSE, "bands", 32, "interval", guint64(50 * GST_MSECOND),
-                     nullptr);
-        chain << spectrum;
-
-        GstElement* eq = makeElement("equalizer-nbands", "equalizer");
-        g_object_set(eq, "num-bands", 5, nullptr);
-        const double freqs[5] = {60.0, 230.0, 910.0, 3600.0, 14000.0};
-        for (int i = 0; i < 5; ++i) {
-            GObject* band = gst_child_proxy_get_child_by_index(GST_CHILD_PROXY(eq), i);
-            // About an octave wide: neighbours overlap a little, so a flat curve stays flat.
-            g_object_set(band, "freq", freqs[i], "bandwidth", freqs[i], "gain", 0.0, nullptr);
-            g_object_unref(band);
-        }
-        chain << eq;
-
-        GstElement* panorama = makeElement("audiopanorama", "panorama");
-        g_object_set(panorama, "panorama", 0.0f, nullptr);
-        chain << panorama;
-
-        GstElement* boost = makeElement("volume", "boost");
-        g_object_set(boost, "volume", 1.0, nullptr);
-        chain << boost;
-
-        if (GstElement* limiter = gst_element_factory_make("rglimiter", "limiter")) {
-            // Soft-limits only when the boost pushes samples past full scale; off while neutral
-            // because it also bends peaks above -6 dBFS.
-            g_object_set(limiter, "enabled", FALSE, nullptr);
-            chain << limiter;
-        } else {
-            debugLog(
-                QStringLiteral("Audio engine: no limiter element (rglimiter); the boost plays unlimited"));
-        }
-
-        chain << makeElement("volume", "volume");
-        chain << makeElement("audioconvert", "convert_out") << makeElement("audioresample", "resample_out");
-        chain << makeSink();
-    } catch (...) {
-        for (GstElement* e : chain)
-            gst_object_unref(e);
-        gst_object_unref(bin);
-        throw;
-    }
-
-    for (GstElement* e : chain)
-        gst_bin_add(GST_BIN(bin), e);
-    for (int i = 0; i + 1 < chain.size(); ++i) {
-        if (!gst_element_link(chain[i], chain[i + 1])) {
-            const QString a = QString::fromUtf8(GST_OBJECT_NAME(chain[i]));
-            const QString b = QString::fromUtf8(GST_OBJECT_NAME(chain[i + 1]));
-            gst_object_unref(bin);
-            throw AudioEngineException(QStringLiteral("Audio chain could not link %1 to %2").arg(a, b));
-        }
-    }
-    GstPad* pad = gst_element_get_static_pad(chain.first(), "sink");
-    gst_element_add_pad(bin, gst_ghost_pad_new("sink", pad));
-    gst_object_unref(pad);
-    return bin;
-}
-
 GstElement* AudioEngine::element(const char* name) const {
     GstElement* e = gst_bin_get_by_name(GST_BIN(_sinkBin), name);
     if (e)
@@ -263,11 +141,6 @@ void AudioEngine::onSourceSetup(GstElement*, GstElement* source, void* data) {
     if (hasProperty(source, "extra-headers") && gst_structure_n_fields(extra) > 0)
         g_object_set(source, "extra-headers", extra, nullptr);
     gst_structure_free(extra);
-}
-
-int AudioEngine::onBusMessage(GstBus*, GstMessage* message, void* data) {
-    static_cast<AudioEngine*>(data)->handleMessage(message);
-    return TRUE;
 }
 
 void AudioEngine::settle(const std::shared_ptr<PendingOp>& op, const QString& error) {
@@ -303,108 +176,6 @@ QCoro::Task<> AudioEngine::waitFor(std::shared_ptr<PendingOp> op, Ms limit, QStr
         throw AudioLoadInterrupted();
     if (!op->error.isEmpty())
         throw AudioEngineException(op->error);
-}
-
-void AudioEngine::handleMessage(GstMessage* message) {
-    const bool fromPipeline = GST_MESSAGE_SRC(message) == GST_OBJECT(_playbin);
-    switch (GST_MESSAGE_TYPE(message)) {
-    case GST_MESSAGE_ERROR: {
-        const QString text = takeErrorText(message);
-        if (_pendingLoad) {
-            settle(_pendingLoad, text);
-            return;
-        }
-        if (_processingState == ProcessingState::idle)
-            return; // a late message of a source already unloaded
-        if (_pendingSeek)
-            settle(_pendingSeek, text);
-        debugLog(QStringLiteral("Audio engine error: ") + text);
-        gst_element_set_state(_playbin, GST_STATE_NULL);
-        _playing = false;
-        setProcessingState(ProcessingState::idle);
-        Q_EMIT errorOccurred(text);
-        break;
-    }
-    case GST_MESSAGE_EOS:
-        if (_processingState == ProcessingState::idle || _pendingLoad)
-            return;
-        if (_loopMode == LoopMode::one && _seekable) {
-            fireAndForget(loopToStart(), QStringLiteral("Loop seek error: "));
-            Q_EMIT playbackEvent();
-            return;
-        }
-        if (_duration)
-            _lastPosition = *_duration;
-        setProcessingState(ProcessingState::completed);
-        break;
-    case GST_MESSAGE_ASYNC_DONE:
-        if (!fromPipeline)
-            return;
-        if (_pendingLoad) {
-            settle(_pendingLoad);
-        } else if (_pendingSeek) {
-            settle(_pendingSeek);
-        } else if (_processingState == ProcessingState::loading) {
-            // A live stream reloaded on resume has prerolled again.
-            queryDuration();
-            setProcessingState(_buffering ? ProcessingState::buffering : ProcessingState::ready);
-            applyTargetState();
-        }
-        break;
-    case GST_MESSAGE_BUFFERING: {
-        gint percent = 100;
-        gst_message_parse_buffering(message, &percent);
-        _bufferPercent = percent;
-        const bool buffering = percent < 100;
-        if (buffering == _buffering)
-            return;
-        _buffering = buffering;
-        if (_processingState == ProcessingState::ready && buffering)
-            setProcessingState(ProcessingState::buffering);
-        else if (_processingState == ProcessingState::buffering && !buffering)
-            setProcessingState(ProcessingState::ready);
-        applyTargetState();
-        updateBuffered();
-        break;
-    }
-    case GST_MESSAGE_DURATION_CHANGED:
-        queryDuration();
-        break;
-    case GST_MESSAGE_ELEMENT: {
-        GstElement* spectrum = element("spectrum");
-        const GstStructure* s = gst_message_get_structure(message);
-        if (!spectrum || GST_MESSAGE_SRC(message) != GST_OBJECT(spectrum) || !s ||
-            !gst_structure_has_name(s, "spectrum"))
-            return;
-        const GValue* magnitudes = gst_structure_get_value(s, "magnitude");
-        if (!magnitudes || !GST_VALUE_HOLDS_LIST(magnitudes))
-            return;
-        QList<float> db;
-        const guint n = gst_value_list_get_size(magnitudes);
-        db.reserve(int(n));
-        for (guint i = 0; i < n; ++i)
-            db << g_value_get_float(gst_value_list_get_value(magnitudes, i));
-        int rate = 0;
-        if (GstPad* pad = gst_element_get_static_pad(spectrum, "sink")) {
-            if (GstCaps* caps = gst_pad_get_current_caps(pad)) {
-                gst_structure_get_int(gst_caps_get_structure(caps, 0), "rate", &rate);
-                gst_caps_unref(caps);
-            }
-            gst_object_unref(pad);
-        }
-        Q_EMIT spectrumAnalysed(db, rate);
-        break;
-    }
-    case GST_MESSAGE_CLOCK_LOST:
-        // The standard recovery: a new clock is chosen on the way back to playing.
-        if (_playing && _processingState == ProcessingState::ready) {
-            gst_element_set_state(_playbin, GST_STATE_PAUSED);
-            gst_element_set_state(_playbin, GST_STATE_PLAYING);
-        }
-        break;
-    default:
-        break;
-    }
 }
 
 QCoro::Task<> AudioEngine::load(QUrl uri, AudioHeaders headers, Ms initialPosition) {
@@ -504,7 +275,7 @@ void AudioEngine::startPreroll(const std::shared_ptr<PendingOp>& op) {
         GstBus* bus = gst_element_get_bus(_playbin);
         while (GstMessage* m = gst_bus_pop_filtered(bus, GST_MESSAGE_ERROR)) {
             if (error.isEmpty())
-                error = takeErrorText(m);
+                error = errorTextOf(m);
             gst_message_unref(m);
         }
         gst_object_unref(bus);

@@ -60,8 +60,8 @@ class AudioEngine : public QObject {
 public:
     using Ms = std::chrono::milliseconds;
 
-    /// Builds the pipeline. The sink is "autoaudiosink" unless the setting "audio_sink" describes
-    /// another (a gst-launch fragment). Throws AudioEngineException when a required element is missing.
+    /// Builds the pipeline with the sink chain of audio_sink_chain. Throws AudioEngineException when a
+    /// required element is missing.
     explicit AudioEngine(QObject* parent = nullptr);
     ~AudioEngine() override;
 
@@ -143,11 +143,22 @@ private:
         bool interrupted = false;
     };
 
-    static int onBusMessage(GstBus* bus, GstMessage* message, void* self);
     static void onSourceSetup(GstElement* playbin, GstElement* source, void* self);
+
+    // Bus messages (audio_engine_messages.cpp).
+    static int onBusMessage(GstBus* bus, GstMessage* message, void* self);
+    /// The engine's error text of an error message.
+    static QString errorTextOf(GstMessage* message);
+    /// Hands a bus message to the method for its kind.
     void handleMessage(GstMessage* message);
-    GstElement* buildSinkBin();
-    GstElement* makeSink();
+    void onErrorMessage(const QString& text);
+    void onEndOfStream();
+    /// The pipeline finished a state change or a seek.
+    void onAsyncDone();
+    void onBuffering(int percent);
+    void onElementMessage(GstMessage* message);
+    void onClockLost();
+
     void setProcessingState(ProcessingState state);
     void applyTargetState();
     void interruptPending();

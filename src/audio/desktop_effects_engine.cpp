@@ -2,7 +2,6 @@
 #include "audio/desktop_effects_engine.h"
 
 #include "audio/audio_engine.h"
-#include "services/visualizer_service.h"
 
 #include <QVariantMap>
 
@@ -56,11 +55,11 @@ DesktopEffectsEngine& DesktopEffectsEngine::instance() {
 }
 
 void DesktopEffectsEngine::registerOn(ChannelRegistry& registry) {
-    registry.setMethodHandler(QString::fromLatin1(VisualizerService::methodChannel),
+    registry.setMethodHandler(QString::fromLatin1(channel_names::effects),
                               [](QString method, QVariant arguments) {
                                   return instance().handle(std::move(method), std::move(arguments));
                               });
-    registry.setEventSource(QString::fromLatin1(VisualizerService::eventChannel), &instance());
+    registry.setEventSource(QString::fromLatin1(channel_names::effectsEvents), &instance());
 }
 
 AudioEngine* DesktopEffectsEngine::_engineFor(int sessionId) const {
@@ -141,7 +140,8 @@ QCoro::Task<QVariant> DesktopEffectsEngine::handle(QString method, QVariant argu
     if (method == QLatin1String("set8dOrbit")) {
         const bool enabled = args.value(QStringLiteral("enabled")).toBool();
         bool ok = true;
-        double pan = args.contains(QStringLiteral("pan")) ? args.value(QStringLiteral("pan")).toDouble(&ok) : 0.0;
+        double pan =
+            args.contains(QStringLiteral("pan")) ? args.value(QStringLiteral("pan")).toDouble(&ok) : 0.0;
         if (!ok || !std::isfinite(pan))
             throw badArguments(method, QStringLiteral("pan is not a number"));
         pan = enabled ? std::clamp(pan, -1.0, 1.0) : 0.0;

@@ -13,6 +13,17 @@
 #include <memory>
 #include <stdexcept>
 
+/// The names of the channels between the program and native code. Both sides use them: the services
+/// that call, and the native side that answers (on the desktop, our own handlers in src/audio/).
+namespace channel_names {
+
+/// The native effects engine: equalizer, loudness gain, 8D pan, disableFx (methods).
+inline constexpr const char* effects = "com.tembrolabs.tembroplayer/haptic_bass";
+/// The effects engine's bass-level events.
+inline constexpr const char* effectsEvents = "com.tembrolabs.tembroplayer/haptic_bass_data";
+
+} // namespace channel_names
+
 /// A call to a channel that has no native side on this platform.
 class MissingPluginException : public std::runtime_error {
 public:

@@ -1,17 +1,26 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "screens/playback_view_state.h"
 
-#include "audio/audio_engine.h"
 #include "platform/async.h"
 #include "platform/platform.h"
 #include "services/player_service.h"
 #include "widgets/song_values.h"
 
 PlaybackViewState::PlaybackViewState(QObject* parent) : QObject(parent) {
+    PlayerService& service = PlayerService::instance();
     // The handler may come after the view (the start-up attaches it once the window exists).
-    connect(&PlayerService::instance(), &PlayerService::changed, this, [this] {
+    connect(&service, &PlayerService::changed, this, [this] {
         _follow();
         _refreshSong();
+    });
+    connect(&service, &PlayerService::currentSongChanged, this, &PlaybackViewState::_refreshSong);
+    connect(&service, &PlayerService::playerStateChanged, this, &PlaybackViewState::_setPlaying);
+    connect(&service, &PlayerService::positionChanged, this,
+            [this](qint64 positionMs) { _setProgress(positionMs, _engineDuration); });
+    connect(&service, &PlayerService::seekCompleted, this,
+            [this](qint64 positionMs) { _setProgress(positionMs, _engineDuration); });
+    connect(&service, &PlayerService::durationChanged, this, [this](qint64 durationMs) {
+        _setProgress(_position, durationMs >= 0 ? std::optional<qint64>(durationMs) : std::nullopt);
     });
     _follow();
     _refreshSong();
@@ -22,24 +31,11 @@ void PlaybackViewState::_follow() {
     if (_attached || !service.isAttached() || !service.audioHandler())
         return;
     _attached = true;
-    KorvaneAudioHandler* handler = service.audioHandler();
-    AudioEngine* engine = service.player();
-    _engineRef = engine;
-    connect(handler, &BaseAudioHandler::mediaItemChanged, this, &PlaybackViewState::_refreshSong);
-    connect(engine, &AudioEngine::playerStateChanged, this,
-            [this](bool playing, ProcessingState) { _setPlaying(playing); });
-    connect(engine, &AudioEngine::positionChanged, this,
-            [this](qint64 positionMs) { _setProgress(positionMs, _engineDuration); });
-    connect(engine, &AudioEngine::seekCompleted, this,
-            [this](qint64 positionMs) { _setProgress(positionMs, _engineDuration); });
-    connect(engine, &AudioEngine::durationChanged, this, [this](qint64 durationMs) {
-        _setProgress(_position, durationMs >= 0 ? std::optional<qint64>(durationMs) : std::nullopt);
-    });
-    _setPlaying(engine->playing());
-    const auto duration = engine->duration();
-    _setProgress(engine->position().count(),
+    _setPlaying(service.playing());
+    const auto duration = service.duration();
+    _setProgress(service.position().count(),
                  duration ? std::optional<qint64>(duration->count()) : std::nullopt);
-    _onAttached(handler);
+    _onAttached(service.audioHandler());
 }
 
 void PlaybackViewState::_onAttached(KorvaneAudioHandler*) {}

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "audio/audio_engine.h"
 #include "models/song.h"
 #include "platform/desktop_actions.h"
 
@@ -16,8 +15,8 @@
 class KorvaneAudioHandler;
 
 /// What every view of "now playing" shows: the current song's fields, the engine's playing flag, its
-/// position and duration. It follows the player service's handler and engine, also when they are
-/// attached after the view was made. The mini player and the player screen build on it.
+/// position and duration, all as the player service passes them on, also when its handler is attached
+/// after the view was made. The mini player and the player screen build on it.
 class PlaybackViewState : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool hasSong READ hasSong NOTIFY songChanged)
@@ -74,7 +73,6 @@ protected:
     void _refreshSong();
     /// Called once the player service has a handler (at once when it already has one).
     virtual void _onAttached(KorvaneAudioHandler* handler);
-    AudioEngine* _engine() const { return _engineRef; }
     /// The tap feedback of play/pause (the mini player's is a selection click).
     Haptics::Kind _playPauseHaptic = Haptics::Kind::selection;
 
@@ -87,6 +85,5 @@ private:
     bool _playing = false;
     qint64 _position = 0;
     std::optional<qint64> _engineDuration;
-    QPointer<AudioEngine> _engineRef;
     bool _attached = false;
 };

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "screens/player_screen_state.h"
 
-#include "audio/audio_engine.h"
 #include "platform/async.h"
 #include "platform/platform.h"
 #include "services/player_service.h"

@@ -43,6 +43,20 @@ TembroRepeatMode PlayerService::repeatMode() const {
     return _audioHandler ? _audioHandler->repeatMode() : TembroRepeatMode::off;
 }
 
+bool PlayerService::playing() const {
+    return _audioHandler && _audioHandler->player().playing();
+}
+
+std::chrono::milliseconds PlayerService::position() const {
+    return _audioHandler ? _audioHandler->player().position() : std::chrono::milliseconds(0);
+}
+
+std::optional<std::chrono::milliseconds> PlayerService::duration() const {
+    if (!_audioHandler)
+        return std::nullopt;
+    return _audioHandler->player().duration();
+}
+
 QMetaObject::Connection PlayerService::currentSongStream(QObject* context,
                                                          std::function<void(std::optional<Song>)> listener) {
     listener(currentSong());
@@ -68,6 +82,11 @@ QCoro::Task<> PlayerService::attachHandler(KorvaneAudioHandler* handler) {
     });
     connect(&engine, &AudioEngine::playerStateChanged, this,
             [this](bool, ProcessingState) { _saveCurrentState(); });
+    connect(&engine, &AudioEngine::playerStateChanged, this,
+            [this](bool playing, ProcessingState) { Q_EMIT playerStateChanged(playing); });
+    connect(&engine, &AudioEngine::positionChanged, this, &PlayerService::positionChanged);
+    connect(&engine, &AudioEngine::durationChanged, this, &PlayerService::durationChanged);
+    connect(&engine, &AudioEngine::seekCompleted, this, &PlayerService::seekCompleted);
     // The handler publishes its modes; screens bound to this facade follow them.
     connect(handler, &KorvaneAudioHandler::shuffleEnabledChanged, this, &PlayerService::changed);
     connect(handler, &KorvaneAudioHandler::repeatModeChanged, this, &PlayerService::changed);

@@ -26,6 +26,7 @@ class PlayerService : public QObject {
     Q_PROPERTY(bool attached READ isAttached NOTIFY changed)
     Q_PROPERTY(bool shuffleEnabled READ shuffleEnabled NOTIFY changed)
     Q_PROPERTY(int repeatMode READ repeatModeIndex NOTIFY changed)
+    Q_PROPERTY(bool playing READ playing NOTIFY playerStateChanged)
 public:
     static PlayerService& instance();
 
@@ -42,6 +43,12 @@ public:
     bool shuffleEnabled() const;
     TembroRepeatMode repeatMode() const;
     int repeatModeIndex() const { return int(repeatMode()); }
+
+    // The engine's progress, for the views (false, zero and none while unattached).
+    bool playing() const;
+    std::chrono::milliseconds position() const;
+    /// The length the engine reports; none while it knows none.
+    std::optional<std::chrono::milliseconds> duration() const;
 
     /// Calls @p listener with the current song now and again after every current-index event, for as
     /// long as @p context lives. Unattached: once with none.
@@ -69,6 +76,15 @@ Q_SIGNALS:
     void changed();
     /// The current song may have changed (after every current-index event of the engine).
     void currentSongChanged();
+
+    // The engine's events, passed on so that views need not know the engine.
+    /// The playing flag or the processing state changed.
+    void playerStateChanged(bool playing);
+    void positionChanged(qint64 positionMs);
+    /// -1 when the engine knows no length.
+    void durationChanged(qint64 durationMs);
+    /// A seek has completed at this position.
+    void seekCompleted(qint64 positionMs);
 
 private:
     PlayerService();

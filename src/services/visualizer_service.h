@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/channels.h"
+
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -20,8 +22,8 @@ class VisualizerService : public QObject {
     Q_OBJECT
     Q_PROPERTY(double bassLevel READ bassLevel NOTIFY bassLevelChanged)
 public:
-    static constexpr const char* methodChannel = "com.tembrolabs.tembroplayer/haptic_bass";
-    static constexpr const char* eventChannel = "com.tembrolabs.tembroplayer/haptic_bass_data";
+    static constexpr const char* methodChannel = channel_names::effects;
+    static constexpr const char* eventChannel = channel_names::effectsEvents;
 
     static VisualizerService& instance();
 

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "widgets/beat_sync_glow_state.h"
 
-#include "audio/audio_engine.h"
 #include "services/player_fx_service.h"
 #include "services/player_service.h"
 
@@ -32,26 +31,15 @@ BeatSyncGlowState::BeatSyncGlowState(QObject* parent) : QObject(parent) {
 
     connect(&PlayerFXService::instance(), &PlayerFXService::beatSyncLightingChanged, this,
             &BeatSyncGlowState::_onToggleChanged);
-    // The handler may be attached after the glow was made; until then the engine counts as not playing.
-    connect(&PlayerService::instance(), &PlayerService::changed, this, &BeatSyncGlowState::_follow);
-    _follow();
-    _updateActive();
-}
-
-void BeatSyncGlowState::_follow() {
-    if (_engine)
-        return;
-    AudioEngine* engine = PlayerService::instance().player();
-    if (!engine)
-        return;
-    _engine = engine;
-    connect(engine, &AudioEngine::playerStateChanged, this,
-            [this](bool, ProcessingState) { _updateActive(); });
+    // Unattached, the player service counts as not playing; attaching tells us through its changes.
+    connect(&PlayerService::instance(), &PlayerService::changed, this, &BeatSyncGlowState::_updateActive);
+    connect(&PlayerService::instance(), &PlayerService::playerStateChanged, this,
+            &BeatSyncGlowState::_updateActive);
     _updateActive();
 }
 
 bool BeatSyncGlowState::enginePlaying() const {
-    return _engine && _engine->playing();
+    return PlayerService::instance().playing();
 }
 
 void BeatSyncGlowState::_updateActive() {

@@ -10,8 +10,6 @@
 #include <functional>
 #include <random>
 
-class AudioEngine;
-
 /// The beat-sync glow behind a rounded child: while music plays with beat-sync lighting on, its
 /// strength breathes up to a random peak and down to 0.12 with random timing (it does not follow the
 /// signal); when either stops, it fades out over 450 ms. The view draws the two shadow layers it
@@ -113,7 +111,6 @@ Q_SIGNALS:
     void phaseChanged();
 
 private:
-    void _follow();
     void _animateTo(double target, int durationMs, QEasingCurve curve, Phase phase);
     void _phaseFinished();
     void _setValue(double value);
@@ -130,7 +127,6 @@ private:
     Phase _phase = Phase::idle;
     int _pendingFallMs = 0;
     QVariantAnimation _animation;
-    QPointer<AudioEngine> _engine;
     std::mt19937 _generator{std::random_device{}()};
     std::function<double()> _random;
 };

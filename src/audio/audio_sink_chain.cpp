@@ -1,0 +1,128 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "audio/audio_sink_chain.h"
+
+#include "audio/audio_engine.h"
+#include "platform/app_settings.h"
+#include "platform/debug_log.h"
+
+#include <QList>
+#include <QString>
+
+#include <gst/audio/audio.h>
+#include <gst/gst.h>
+
+namespace audio_sink_chain {
+
+/// Every element goes through here so that a missing plugin names its factory.
+GstElement* makeElement(const char* factory, const char* name) {
+    GstElement* element = gst_element_factory_make(factory, name);
+    if (!element)
+        throw AudioEngineException(QStringLiteral("GStreamer element \"%1\" is missing; install the plugin "
+                                                  "package that provides it")
+                                       .arg(QString::fromUtf8(factory)));
+    return element;
+}
+
+GstElement* makeSink() {
+    const QString description = AppSettings::instance().value(QStringLiteral("audio_sink")).trimmed();
+    if (!description.isEmpty()) {
+        GError* error = nullptr;
+        GstElement* sink = gst_parse_bin_from_description(description.toUtf8().constData(), TRUE, &error);
+        if (sink && !error) {
+            gst_object_set_name(GST_OBJECT(sink), "sink");
+            return sink;
+        }
+        debugLog(QStringLiteral("Audio sink error: \"") + description + QStringLiteral("\": ") +
+                 (error ? QString::fromUtf8(error->message) : QStringLiteral("unknown")) +
+                 QStringLiteral("; using the desktop default"));
+        g_clear_error(&error);
+        if (sink)
+            gst_object_unref(sink);
+    }
+    return makeElement("autoaudiosink", "sink");
+}
+
+GstElement* buildSinkBin() {
+    GstElement* bin = gst_bin_new("tembro-audio-sink");
+    QList<GstElement*> chain;
+    try {
+        chain << makeElement("audioconvert", "convert_in") << makeElement("audioresample", "resample_in");
+        GstElement* caps = makeElement("capsfilter", "caps_f32");
+        // soundtouch and the equalizer work on float samples; more than two channels are mixed down
+        // because the pitch element and the 8D panorama take at most stereo.
+        GstCaps* f32 = gst_caps_from_string("audio/x-raw,format=" GST_AUDIO_NE(F32) ",channels=[1,2]");
+        g_object_set(caps, "caps", f32, nullptr);
+        gst_caps_unref(f32);
+        chain << caps;
+
+        chain << makeElement("scaletempo", "scaletempo");
+        if (GstElement* pitch = gst_element_factory_make("pitch", "pitch")) {
+            chain << pitch;
+        } else {
+            // Playback must not depend on an effect: without soundtouch only the pitch presets are lost.
+            debugLog(QStringLiteral("Audio engine: no pitch element (soundtouch, gstreamer1.0-plugins-bad); "
+                                    "pitch changes are ignored"));
+        }
+
+        GstElement* spectrum = makeElement("spectrum", "spectrum");
+        // The beat-sync visuals switch messages on when they need them.
+        g_object_set(spectrum, "post-messages", FALSE, "bands", 32, "interval", guint64(50 * GST_MSECOND),
+                     nullptr);
+        chain << spectrum;
+
+        GstElement* eq = makeElement("equalizer-nbands", "equalizer");
+        g_object_set(eq, "num-bands", 5, nullptr);
+        const double freqs[5] = {60.0, 230.0, 910.0, 3600.0, 14000.0};
+        for (int i = 0; i < 5; ++i) {
+            GObject* band = gst_child_proxy_get_child_by_index(GST_CHILD_PROXY(eq), i);
+            // About an octave wide: neighbours overlap a little, so a flat curve stays flat.
+            g_object_set(band, "freq", freqs[i], "bandwidth", freqs[i], "gain", 0.0, nullptr);
+            g_object_unref(band);
+        }
+        chain << eq;
+
+        GstElement* panorama = makeElement("audiopanorama", "panorama");
+        g_object_set(panorama, "panorama", 0.0f, nullptr);
+        chain << panorama;
+
+        GstElement* boost = makeElement("volume", "boost");
+        g_object_set(boost, "volume", 1.0, nullptr);
+        chain << boost;
+
+        if (GstElement* limiter = gst_element_factory_make("rglimiter", "limiter")) {
+            // Soft-limits only when the boost pushes samples past full scale; off while neutral
+            // because it also bends peaks above -6 dBFS.
+            g_object_set(limiter, "enabled", FALSE, nullptr);
+            chain << limiter;
+        } else {
+            debugLog(
+                QStringLiteral("Audio engine: no limiter element (rglimiter); the boost plays unlimited"));
+        }
+
+        chain << makeElement("volume", "volume");
+        chain << makeElement("audioconvert", "convert_out") << makeElement("audioresample", "resample_out");
+        chain << makeSink();
+    } catch (...) {
+        for (GstElement* e : chain)
+            gst_object_unref(e);
+        gst_object_unref(bin);
+        throw;
+    }
+
+    for (GstElement* e : chain)
+        gst_bin_add(GST_BIN(bin), e);
+    for (int i = 0; i + 1 < chain.size(); ++i) {
+        if (!gst_element_link(chain[i], chain[i + 1])) {
+            const QString a = QString::fromUtf8(GST_OBJECT_NAME(chain[i]));
+            const QString b = QString::fromUtf8(GST_OBJECT_NAME(chain[i + 1]));
+            gst_object_unref(bin);
+            throw AudioEngineException(QStringLiteral("Audio chain could not link %1 to %2").arg(a, b));
+        }
+    }
+    GstPad* pad = gst_element_get_static_pad(chain.first(), "sink");
+    gst_element_add_pad(bin, gst_ghost_pad_new("sink", pad));
+    gst_object_unref(pad);
+    return bin;
+}
+
+} // namespace audio_sink_chain

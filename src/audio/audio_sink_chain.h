@@ -1,0 +1,25 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+typedef struct _GstElement GstElement;
+
+/// The audio sink bin that the engine's playbin plays into: the effect elements in a fixed order, then
+/// the output. Built once and always linked, so that effects change element properties live instead of
+/// relinking.
+namespace audio_sink_chain {
+
+/// @brief An element of @p factory named @p name; throws AudioEngineException naming the factory when its
+/// plugin is missing.
+GstElement* makeElement(const char* factory, const char* name);
+
+/// @brief The output: "autoaudiosink" unless the setting "audio_sink" describes another (a gst-launch
+/// fragment).
+GstElement* makeSink();
+
+/// @brief The whole chain as one bin with a "sink" pad: convert, float caps, scaletempo, pitch,
+/// spectrum, equalizer, panorama, boost, limiter, volume, convert, output. Elements are reached by
+/// their names ("scaletempo", "pitch", "spectrum", "equalizer", "panorama", "boost", "limiter",
+/// "volume", "sink"). Throws AudioEngineException when a required element is missing.
+GstElement* buildSinkBin();
+
+} // namespace audio_sink_chain

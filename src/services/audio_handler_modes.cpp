@@ -1,0 +1,274 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The handler's playback modes and track advance: shuffle and repeat (stored, mutually exclusive), the
+// user's next and previous, and the automatic advance when a song ends.
+#include "services/audio_handler.h"
+
+#include "platform/debug_log.h"
+#include "platform/platform.h"
+
+#include <algorithm>
+#include <exception>
+
+void KorvaneAudioHandler::_setShuffleFlag(bool enabled) {
+    if (_shuffleEnabled == enabled)
+        return;
+    _shuffleEnabled = enabled;
+    Q_EMIT shuffleEnabledChanged();
+}
+
+void KorvaneAudioHandler::_setRepeatFlag(TembroRepeatMode mode) {
+    if (_repeatMode == mode)
+        return;
+    _repeatMode = mode;
+    Q_EMIT repeatModeChanged();
+}
+
+QCoro::Task<> KorvaneAudioHandler::_restorePlaybackModes() {
+    try {
+        PreferencesStore& prefs = Platform::instance().preferences();
+        const bool shuffle = prefs.getBool(QStringLiteral("player_shuffle_enabled")).value_or(false);
+        const int64_t stored = prefs.getInt(QStringLiteral("player_repeat_mode")).value_or(0);
+        const int index = int(std::clamp<int64_t>(stored, 0, 2));
+        _setShuffleFlag(shuffle);
+        _setRepeatFlag(shuffle ? TembroRepeatMode::off : TembroRepeatMode(index));
+        _applyNativeLoopMode();
+    } catch (...) {
+        debugLog(QStringLiteral("restore playback modes failed: ") + errorText(std::current_exception()));
+    }
+    Q_EMIT playbackModesRestored();
+    co_return;
+}
+
+void KorvaneAudioHandler::_persistPlaybackModes() {
+    try {
+        PreferencesStore& prefs = Platform::instance().preferences();
+        prefs.setBool(QStringLiteral("player_shuffle_enabled"), _shuffleEnabled);
+        prefs.setInt(QStringLiteral("player_repeat_mode"), int64_t(_repeatMode));
+    } catch (...) {
+    }
+}
+
+void KorvaneAudioHandler::_applyNativeLoopMode() {
+    try {
+        _player->setLoopMode(_repeatMode == TembroRepeatMode::one ? LoopMode::one : LoopMode::off);
+    } catch (...) {
+        debugLog(QStringLiteral("setLoopMode failed: ") + errorText(std::current_exception()));
+    }
+}
+
+QCoro::Task<> KorvaneAudioHandler::setShuffleEnabled(bool enabled) {
+    _setShuffleFlag(enabled);
+    if (enabled) {
+        _setRepeatFlag(TembroRepeatMode::off);
+        _buildShuffleOrder();
+    } else {
+        _shuffleOrder.clear();
+        _shufflePosition = 0;
+    }
+    _applyNativeLoopMode();
+    _persistPlaybackModes();
+    _broadcastState();
+    co_return;
+}
+
+QCoro::Task<> KorvaneAudioHandler::toggleShuffle() {
+    co_await setShuffleEnabled(!_shuffleEnabled);
+}
+
+QCoro::Task<> KorvaneAudioHandler::applyRepeatMode(TembroRepeatMode mode) {
+    _setRepeatFlag(mode);
+    if (mode != TembroRepeatMode::off && _shuffleEnabled) {
+        _setShuffleFlag(false);
+        _shuffleOrder.clear();
+        _shufflePosition = 0;
+    }
+    _applyNativeLoopMode();
+    _persistPlaybackModes();
+    _broadcastState();
+    co_return;
+}
+
+QCoro::Task<> KorvaneAudioHandler::cycleRepeatMode() {
+    switch (_repeatMode) {
+    case TembroRepeatMode::off:
+        co_await applyRepeatMode(TembroRepeatMode::all);
+        break;
+    case TembroRepeatMode::all:
+        co_await applyRepeatMode(TembroRepeatMode::one);
+        break;
+    case TembroRepeatMode::one:
+        co_await applyRepeatMode(TembroRepeatMode::off);
+        break;
+    }
+}
+
+// The media session speaks its own repeat and shuffle modes.
+
+QCoro::Task<> KorvaneAudioHandler::setRepeatMode(AudioServiceRepeatMode mode) {
+    switch (mode) {
+    case AudioServiceRepeatMode::none:
+        co_await applyRepeatMode(TembroRepeatMode::off);
+        break;
+    case AudioServiceRepeatMode::one:
+        co_await applyRepeatMode(TembroRepeatMode::one);
+        break;
+    case AudioServiceRepeatMode::all:
+    case AudioServiceRepeatMode::group:
+        co_await applyRepeatMode(TembroRepeatMode::all);
+        break;
+    }
+}
+
+QCoro::Task<> KorvaneAudioHandler::setShuffleMode(AudioServiceShuffleMode mode) {
+    co_await setShuffleEnabled(mode != AudioServiceShuffleMode::none);
+}
+
+void KorvaneAudioHandler::_buildShuffleOrder() {
+    const int n = int(_queue.size());
+    _shuffleOrder.clear();
+    if (n > 1) {
+        for (int i = 0; i < n; ++i)
+            _shuffleOrder << i;
+        std::shuffle(_shuffleOrder.begin(), _shuffleOrder.end(), _random);
+        const int at = _shuffleOrder.indexOf(_currentIndex);
+        if (at > 0) {
+            _shuffleOrder.removeAt(at);
+            _shuffleOrder.insert(0, _currentIndex);
+        }
+    } else if (n == 1) {
+        _shuffleOrder << 0;
+    }
+    _shufflePosition = 0;
+}
+
+void KorvaneAudioHandler::_syncShuffleOrder(bool sameQueue) {
+    if (!_shuffleEnabled) {
+        _shuffleOrder.clear();
+        _shufflePosition = 0;
+        return;
+    }
+    if (sameQueue && _shuffleOrder.size() == _queue.size()) {
+        const int pos = _shuffleOrder.indexOf(_currentIndex);
+        if (pos >= 0)
+            _shufflePosition = pos;
+        return;
+    }
+    _buildShuffleOrder();
+}
+
+void KorvaneAudioHandler::_reshuffleForNextPass() {
+    const int n = int(_queue.size());
+    QList<int> order;
+    for (int i = 0; i < n; ++i)
+        order << i;
+    std::shuffle(order.begin(), order.end(), _random);
+    if (n > 1 && order.first() == _currentIndex) {
+        std::uniform_int_distribution<int> pick(0, n - 2);
+        std::swap(order[0], order[1 + pick(_random)]);
+    }
+    _shuffleOrder = order;
+    _shufflePosition = 0;
+}
+
+std::optional<int> KorvaneAudioHandler::_resolveNextIndex(bool automatic) {
+    if (_queue.isEmpty())
+        return std::nullopt;
+    if (_queue.size() > 1) {
+        if (_shuffleEnabled) {
+            if (_shuffleOrder.size() != _queue.size())
+                _buildShuffleOrder();
+            if (_shufflePosition + 1 < _shuffleOrder.size())
+                ++_shufflePosition;
+            else
+                _reshuffleForNextPass();
+            return _shuffleOrder[_shufflePosition];
+        }
+        if (_currentIndex + 1 < _queue.size())
+            return _currentIndex + 1;
+    }
+    if (!automatic || _repeatMode != TembroRepeatMode::off)
+        return 0;
+    return std::nullopt;
+}
+
+std::optional<int> KorvaneAudioHandler::_resolvePreviousIndex() {
+    if (_queue.isEmpty())
+        return std::nullopt;
+    if (!_shuffleEnabled || _queue.size() == 1) {
+        const int previous = _currentIndex - 1;
+        return previous < 0 ? int(_queue.size()) - 1 : previous;
+    }
+    if (_shuffleOrder.size() != _queue.size())
+        _buildShuffleOrder();
+    _shufflePosition = _shufflePosition - 1 < 0 ? int(_shuffleOrder.size()) - 1 : _shufflePosition - 1;
+    return _shuffleOrder[_shufflePosition];
+}
+
+QCoro::Task<> KorvaneAudioHandler::skipToNext() {
+    if (_queue.isEmpty())
+        co_return;
+    if (const auto next = _resolveNextIndex(false))
+        co_await _playIndex(*next);
+}
+
+QCoro::Task<> KorvaneAudioHandler::skipToPrevious() {
+    if (_queue.isEmpty())
+        co_return;
+    if (_player->position() > Ms(3000)) {
+        co_await _player->seek(Ms(0));
+        co_await play();
+        co_return;
+    }
+    if (const auto previous = _resolvePreviousIndex())
+        co_await _playIndex(*previous);
+}
+
+QCoro::Task<bool> KorvaneAudioHandler::_tryPlayIndex(int index) {
+    std::exception_ptr failure;
+    try {
+        co_await _playIndex(index);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure)
+        co_return true;
+    debugLog(QStringLiteral("advance to index ") + QString::number(index) + QStringLiteral(" failed: ") +
+             errorText(failure));
+    co_return false;
+}
+
+QCoro::Task<> KorvaneAudioHandler::_handleTrackCompleted() {
+    if (_isHandlingCompletion || _queue.isEmpty())
+        co_return;
+    if (const auto song = currentSongOrNull(); song && song->sourceKind == SongSourceKind::radio)
+        co_return; // a live stream that ends does not move the queue on
+    _isHandlingCompletion = true;
+
+    std::exception_ptr failure;
+    try {
+        if (_repeatMode == TembroRepeatMode::one) {
+            co_await _player->seek(Ms(0));
+            co_await play();
+        } else {
+            bool advanced = false;
+            auto next = _resolveNextIndex(true);
+            for (int attempts = 0; next && attempts < 3 && !advanced; ++attempts) {
+                if (co_await _tryPlayIndex(*next))
+                    advanced = true;
+                else
+                    next = _resolveNextIndex(true);
+            }
+            if (!advanced) {
+                // Nothing (more) to play: rest at the start of the song that ended.
+                _player->pause();
+                co_await _player->seek(Ms(0));
+                _broadcastState();
+            }
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    _isHandlingCompletion = false;
+    if (failure)
+        debugLog(QStringLiteral("auto-advance failed: ") + errorText(failure));
+}
