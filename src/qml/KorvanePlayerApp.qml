@@ -71,6 +71,12 @@ ApplicationWindow {
         onClicked: AppRoutes.back()
     }
 
+    // Messages raised anywhere (SnackBarService) show here, above the mini player and the navigation.
+    SnackBarHost {
+        z: 90
+        bottomOffset: app.mainShown ? 150 : 24
+    }
+
     Component {
         id: mainNavigation
         MainNavigationWrapper {}
