@@ -3,6 +3,7 @@
 // user's next and previous, and the automatic advance when a song ends.
 #include "services/audio_handler.h"
 
+#include "platform/async.h"
 #include "platform/debug_log.h"
 #include "platform/platform.h"
 
