@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "widgets/lyrics_sheet_state.h"
 
-#include "audio/audio_engine.h"
 #include "platform/async.h"
 #include "platform/platform.h"
 #include "services/audio_handler.h"
@@ -63,13 +62,11 @@ void LyricsSheetState::setListAttached(bool attached) {
 
 void LyricsSheetState::start(const QVariant& song) {
     _song = SongValues::fromVariant(song);
-    AudioEngine* engine = PlayerService::instance().player();
+    PlayerService& playback = PlayerService::instance();
     QObject::disconnect(_positionSubscription);
-    if (engine) {
-        _position = engine->position().count();
-        _positionSubscription = connect(engine, &AudioEngine::positionChanged, this,
-                                        [this](qint64 positionMs) { setPosition(positionMs); });
-    }
+    _position = playback.position().count();
+    _positionSubscription = connect(&playback, &PlayerService::positionChanged, this,
+                                    [this](qint64 positionMs) { setPosition(positionMs); });
     fireAndForget(_loadLyrics(), QStringLiteral("Lyrics load error: "));
 }
 

@@ -198,7 +198,7 @@ TEST(LyricsUi, highlightFollowsPlaybackAndALineClickSeeksThere) {
     EXPECT_NE(app.item(QStringLiteral("lyricsLanguageRow0")), nullptr);
     EXPECT_EQ(app.item(QStringLiteral("lyricsLanguageRow2")), nullptr) << "no romanized lyrics";
     app.click(app.item(QStringLiteral("lyricsLanguageRow1")));
-    ASSERT_TRUE(spinUntil([&] { return !app.item(QStringLiteral("lyricsLanguageSelector")); }));
+    ASSERT_TRUE(spinUntil([&] { return !app.item(QStringLiteral("lyricsLanguageRow1")); }));
     EXPECT_EQ(lyrics->selectedLanguage(), int(LyricsLanguage::english));
     EXPECT_EQ(lyrics->lineTexts().first(), QStringLiteral("I light a lamp on the empty pier"));
 

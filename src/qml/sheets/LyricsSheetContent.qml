@@ -337,113 +337,102 @@ Item {
     }
 
     // The language selector: one row per language that has lines.
-    Popup {
+    BottomSheet {
         id: selector
         objectName: "lyricsLanguageSelector"
-        parent: content
-        modal: true
-        dim: true
-        width: content.width
-        x: 0
-        y: content.height - height
-        padding: 0
-        topPadding: 8
-        bottomPadding: 16
-        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
-        Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.35) }
-        background: Item {
-            Rectangle {
-                anchors.fill: parent
-                anchors.bottomMargin: -24
-                radius: 24
-                color: UiTheme.card
-                border.width: 1
-                border.color: UiTheme.cardBorder
-            }
-        }
-        enter: Transition {
-            NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 180; easing.type: Easing.OutQuad }
-        }
-        contentItem: ColumnLayout {
+        cornerRadius: 24
+        maxWidth: 560
+
+        Item {
+            width: parent ? parent.width : 0
+            implicitHeight: selectorTitle.implicitHeight
             LayoutMirroring.enabled: UiTheme.mirrored
             LayoutMirroring.childrenInherit: true
-            spacing: 0
-            RowLayout {
-                Layout.fillWidth: true
-                Layout.leftMargin: 20
-                Layout.rightMargin: 8
-                Label {
-                    objectName: "lyricsLanguageSelectorTitle"
-                    Layout.fillWidth: true
-                    text: qsTrId("lyrics_language")
-                    color: UiTheme.text
-                    font.pixelSize: 17
-                    font.bold: true
-                    horizontalAlignment: Text.AlignLeft
-                }
-                ToolButton {
-                    id: selectorClose
-                    objectName: "lyricsLanguageSelectorClose"
-                    implicitWidth: 40
-                    implicitHeight: 40
-                    focusPolicy: Qt.StrongFocus
-                    Accessible.name: qsTrId("action_close")
-                    Accessible.onPressAction: clicked()
-                    background: Rectangle {
-                        radius: width / 2
-                        color: "transparent"
-                        border.width: selectorClose.visualFocus ? 1 : 0
-                        border.color: UiTheme.primary
-                    }
-                    contentItem: Item {
-                        AppIcon {
-                            anchors.centerIn: parent
-                            iconName: "clear"
-                            iconSize: 20
-                            color: UiTheme.text
-                        }
-                    }
-                    onClicked: selector.close()
-                }
+            Label {
+                id: selectorTitle
+                objectName: "lyricsLanguageSelectorTitle"
+                anchors.left: parent.left
+                anchors.right: selectorClose.left
+                anchors.verticalCenter: parent.verticalCenter
+                text: qsTrId("lyrics_language")
+                color: UiTheme.text
+                font.pixelSize: 17
+                font.bold: true
+                horizontalAlignment: Text.AlignLeft
             }
-            Repeater {
-                model: lyrics.languages
-                delegate: ItemDelegate {
-                    id: row
-                    required property var modelData
-                    objectName: "lyricsLanguageRow" + modelData.language
-                    Layout.fillWidth: true
-                    leftPadding: 20
-                    rightPadding: 20
-                    focusPolicy: Qt.StrongFocus
-                    Accessible.role: Accessible.RadioButton
-                    Accessible.name: qsTrId(modelData.labelKey)
-                    Accessible.checked: modelData.selected
-                    Accessible.onPressAction: clicked()
-                    background: Rectangle {
-                        color: row.hovered || row.visualFocus ? Qt.rgba(1, 1, 1, 0.06) : "transparent"
+            ToolButton {
+                id: selectorClose
+                objectName: "lyricsLanguageSelectorClose"
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                implicitWidth: 40
+                implicitHeight: 40
+                focusPolicy: Qt.StrongFocus
+                Accessible.name: qsTrId("action_close")
+                Accessible.onPressAction: clicked()
+                background: Rectangle {
+                    radius: width / 2
+                    color: "transparent"
+                    border.width: selectorClose.visualFocus ? 1 : 0
+                    border.color: UiTheme.primary
+                }
+                contentItem: Item {
+                    AppIcon {
+                        anchors.centerIn: parent
+                        iconName: "clear"
+                        iconSize: 20
+                        color: UiTheme.text
                     }
-                    contentItem: RowLayout {
-                        spacing: 12
-                        Label {
-                            Layout.fillWidth: true
-                            text: qsTrId(row.modelData.labelKey)
-                            color: row.modelData.selected ? UiTheme.primary : "white"
-                            font.pixelSize: 15
-                            font.weight: row.modelData.selected ? Font.Bold : Font.Medium
-                            horizontalAlignment: Text.AlignLeft
-                        }
-                        AppIcon {
-                            visible: row.modelData.selected
-                            iconName: "check"
-                            iconSize: 20
-                            color: UiTheme.primary
-                        }
+                }
+                onClicked: selector.close()
+            }
+        }
+        Repeater {
+            model: lyrics.languages
+            delegate: ItemDelegate {
+                id: row
+                required property var modelData
+                objectName: "lyricsLanguageRow" + modelData.language
+                width: parent ? parent.width : 0
+                leftPadding: 12
+                rightPadding: 12
+                focusPolicy: Qt.StrongFocus
+                LayoutMirroring.enabled: UiTheme.mirrored
+                LayoutMirroring.childrenInherit: true
+                Accessible.role: Accessible.RadioButton
+                Accessible.name: qsTrId(modelData.labelKey)
+                Accessible.checked: modelData.selected
+                Accessible.onPressAction: clicked()
+                background: Rectangle {
+                    radius: 12
+                    color: row.hovered || row.visualFocus ? Qt.rgba(1, 1, 1, 0.06) : "transparent"
+                }
+                contentItem: Item {
+                    implicitHeight: Math.max(rowLabel.implicitHeight, 24)
+                    Label {
+                        id: rowLabel
+                        anchors.left: parent.left
+                        anchors.right: check.left
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: qsTrId(row.modelData.labelKey)
+                        color: row.modelData.selected ? UiTheme.primary : "white"
+                        font.pixelSize: 15
+                        font.weight: row.modelData.selected ? Font.Bold : Font.Medium
+                        horizontalAlignment: Text.AlignLeft
                     }
-                    onClicked: {
-                        lyrics.selectLanguage(modelData.language)
-                        selector.close()
+                    AppIcon {
+                        id: check
+                        anchors.right: parent.right
+                        anchors.verticalCenter: parent.verticalCenter
+                        visible: row.modelData.selected
+                        iconName: "check"
+                        iconSize: 20
+                        color: UiTheme.primary
                     }
+                }
+                onClicked: {
+                    lyrics.selectLanguage(modelData.language)
+                    selector.close()
                 }
             }
         }
