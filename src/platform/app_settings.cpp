@@ -28,6 +28,9 @@ const QList<QPair<QString, QString>>& AppSettings::defaults() {
                         "https://at1.api.radio-browser.info")},
         {QStringLiteral("itunes_base_url"), QStringLiteral("https://itunes.apple.com")},
         {QStringLiteral("lrclib_base_url"), QStringLiteral("https://lrclib.net")},
+        // sent with every lyrics lookup; names the app and its version, as the lyrics service asks
+        {QStringLiteral("lyrics_user_agent"),
+         QStringLiteral("TembroPlayer/1.0.0 lyrics (https://tembroplayer.com)")},
         // store pages and the privacy policy
         {QStringLiteral("store_app_url"),
          QStringLiteral("https://play.google.com/store/apps/details?id=com.tembrolabs.tembroplayer")},

@@ -121,6 +121,11 @@ const std::vector<std::pair<const char*, QSet<QString>>> kCatalogue = {
     {"lyrics_lang_romanized", {}},
     {"lyrics_language", {}},
     {"no_synced_lyrics", {}},
+    {"lyrics_loading", {}},
+    {"lyrics_instrumental", {}},
+    {"lyrics_plain_only", {}},
+    {"lyrics_load_failed", {}},
+    {"lyrics_line_hint", {}},
     // effects and studio
     {"audio_fx_title", {}},
     {"volume_boost", {}},

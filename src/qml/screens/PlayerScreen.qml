@@ -16,6 +16,18 @@ Page {
 
     PlayerScreenState { id: player }
 
+    // The lyrics pill opens the lyrics sheet for the song shown.
+    Component {
+        id: lyricsSheetComponent
+        LyricsSheet {}
+    }
+    Connections {
+        target: player
+        function onLyricsSheetRequested(song) {
+            lyricsSheetComponent.createObject(page, { song: song }).open()
+        }
+    }
+
     // Space plays and pauses while the player is the page on top (a focused text field keeps the key).
     Shortcut {
         sequence: "Space"
