@@ -10,11 +10,11 @@
 #include "services/audio_handler.h"
 #include "services/font_provider.h"
 #include "services/local_music_service.h"
-#include "services/player_service.h"
-#include "services/playlist_service.h"
 #include "services/locale_service.h"
 #include "services/localization.h"
 #include "services/player_fx_service.h"
+#include "services/player_service.h"
+#include "services/playlist_service.h"
 #include "theme/app_theme_manager.h"
 #include "theme/theme_controller.h"
 
@@ -83,7 +83,9 @@ Startup::Startup() : steps(defaultSteps()), postLaunchSteps(defaultPostLaunchSte
 
 Startup::~Startup() = default;
 
-QStringList Startup::supportedLocales() { return AppLanguage::codes(); }
+QStringList Startup::supportedLocales() {
+    return AppLanguage::codes();
+}
 
 QStringList Startup::commandLineFiles(const QStringList& arguments) {
     QStringList kept;
@@ -106,7 +108,8 @@ Startup::Steps Startup::defaultSteps() {
     s.configureAudioSession = []() {
         return Platform::instance().audioSession().configure(AudioSessionConfiguration{});
     };
-    s.initMediaSession = [](AudioHandlerBuilder builder, AudioServiceConfig) -> QCoro::Task<KorvaneAudioHandler*> {
+    s.initMediaSession = [](AudioHandlerBuilder builder,
+                            AudioServiceConfig) -> QCoro::Task<KorvaneAudioHandler*> {
         // The desktop's media session is MPRIS on the session bus; without a bus this throws and the
         // caller falls back to a plain handler.
         KorvaneAudioHandler* handler = builder();
@@ -118,7 +121,9 @@ Startup::Steps Startup::defaultSteps() {
         }
         co_return handler;
     };
-    s.attachHandler = [](KorvaneAudioHandler* handler) { return PlayerService::instance().attachHandler(handler); };
+    s.attachHandler = [](KorvaneAudioHandler* handler) {
+        return PlayerService::instance().attachHandler(handler);
+    };
     s.loadTheme = [] { return ThemeController::instance().load(); };
     s.touchThemeManager = [] { AppThemeManager::instance(); };
     s.startUi = [this](QStringList locales) {

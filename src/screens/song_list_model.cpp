@@ -68,6 +68,10 @@ QVariant SongListModel::data(const QModelIndex& index, int role) const {
 }
 
 QHash<int, QByteArray> SongListModel::roleNames() const {
-    return {{SongRole, "song"}, {TitleRole, "title"}, {ArtistRole, "artist"}, {SongIdRole, "songId"},
-            {DisplayArtistRole, "displayArtist"}, {ArtworkUrlRole, "artworkUrl"}};
+    return {{SongRole, "song"},
+            {TitleRole, "title"},
+            {ArtistRole, "artist"},
+            {SongIdRole, "songId"},
+            {DisplayArtistRole, "displayArtist"},
+            {ArtworkUrlRole, "artworkUrl"}};
 }

@@ -18,7 +18,14 @@ class SongListModel : public QAbstractListModel {
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 
 public:
-    enum Role { SongRole = Qt::UserRole + 1, TitleRole, ArtistRole, SongIdRole, DisplayArtistRole, ArtworkUrlRole };
+    enum Role {
+        SongRole = Qt::UserRole + 1,
+        TitleRole,
+        ArtistRole,
+        SongIdRole,
+        DisplayArtistRole,
+        ArtworkUrlRole
+    };
 
     explicit SongListModel(QObject* parent = nullptr);
 

@@ -86,7 +86,9 @@ QVariant property(const QString& service, const QString& name) {
     return reply.arguments().first().value<QDBusVariant>().variant();
 }
 
-QString status(const QString& service) { return property(service, QStringLiteral("PlaybackStatus")).toString(); }
+QString status(const QString& service) {
+    return property(service, QStringLiteral("PlaybackStatus")).toString();
+}
 
 QString title(const QString& service) {
     QVariantMap map;
@@ -96,7 +98,9 @@ QString title(const QString& service) {
     return map.value(QStringLiteral("xesam:title")).toString();
 }
 
-qint64 positionMs(const QString& service) { return property(service, QStringLiteral("Position")).toLongLong() / 1000; }
+qint64 positionMs(const QString& service) {
+    return property(service, QStringLiteral("Position")).toLongLong() / 1000;
+}
 
 } // namespace
 
@@ -115,9 +119,11 @@ TEST(PlayAndRestore, fileArgumentPlaysAndTheNextStartResumesItPaused) {
         PlayerProcess player(root.path(), {file});
         ASSERT_TRUE(player.started());
         QString service;
-        ASSERT_TRUE(spinUntil([&] { return !(service = player.serviceName()).isEmpty(); }, 60s)) << player.output().toStdString();
+        ASSERT_TRUE(spinUntil([&] { return !(service = player.serviceName()).isEmpty(); }, 60s))
+            << player.output().toStdString();
         ASSERT_TRUE(spinUntil([&] { return status(service) == QStringLiteral("Playing"); }, 60s))
-            << status(service).toStdString() << "\n" << player.output().toStdString();
+            << status(service).toStdString() << "\n"
+            << player.output().toStdString();
         EXPECT_EQ(title(service), QStringLiteral("Evening Walk"));
         // Play long enough for the throttled position saves to have happened.
         ASSERT_TRUE(spinUntil([&] { return positionMs(service) >= 2500; }, 30s));
@@ -129,7 +135,8 @@ TEST(PlayAndRestore, fileArgumentPlaysAndTheNextStartResumesItPaused) {
         PlayerProcess player(root.path(), {});
         ASSERT_TRUE(player.started());
         QString service;
-        ASSERT_TRUE(spinUntil([&] { return !(service = player.serviceName()).isEmpty(); }, 60s)) << player.output().toStdString();
+        ASSERT_TRUE(spinUntil([&] { return !(service = player.serviceName()).isEmpty(); }, 60s))
+            << player.output().toStdString();
         ASSERT_TRUE(spinUntil([&] { return title(service) == QStringLiteral("Evening Walk"); }, 60s))
             << player.output().toStdString();
         // The song comes first, then the load settles at the position saved at quit: at least where the

@@ -19,7 +19,8 @@ bool isChild();
 
 /// Runs the tests matching @p childFilter in a child on the X server and expects it to finish cleanly
 /// having saved each of @p files into the artifacts folder.
-void captureInChild(const QString& childFilter, std::initializer_list<const char*> files, int timeoutMs = 120000);
+void captureInChild(const QString& childFilter, std::initializer_list<const char*> files,
+                    int timeoutMs = 120000);
 
 /// Saves a picture of @p window into the artifacts folder as @p file once it has settled: two
 /// pictures in a row are the same (every ease has finished), or three seconds passed (scenes that
