@@ -41,8 +41,9 @@ public:
     explicit RadioApp(int status = 200) {
         if (status == 200)
             streams.route(QStringLiteral("/live"), AudioStreamServer::Mode::endless, mp3(2000));
+        else
+            streams.route(QStringLiteral("/live"), AudioStreamServer::Mode::status, "gone", status);
         streams.setBodyDuration(QStringLiteral("/live"), 2000);
-        else streams.route(QStringLiteral("/live"), AudioStreamServer::Mode::status, "gone", status);
         directory.pointStationsAt(streams.url(QStringLiteral("/live")));
         AppSettings::instance().setOverride(QStringLiteral("radio_mirrors"), directory.baseUrl());
         app = std::make_unique<TestApp>();
@@ -78,7 +79,8 @@ TEST(RadioUi, keyboardWalksSearchChipsAndStationsAndEnterPlays) {
 
     // Type a search and submit it with Enter.
     app->item(QStringLiteral("radioSearchField"))->forceActiveFocus(Qt::TabFocusReason);
-    QTest::keyClicks(app->window, QStringLiteral("lofi"));
+    for (char c : std::string("lofi"))
+        QTest::keyClick(app->window, c);
     app->key(Qt::Key_Return);
     ASSERT_TRUE(spinUntil([&] { return !radio->loading() && radio->stations().size() == 5; }));
     EXPECT_EQ(radio->activeChip(), -1);
