@@ -147,6 +147,8 @@ Item {
                         model: home.tabs
                         delegate: Loader {
                             required property var modelData
+                            // A page is no stop of its own for Tab; its controls are.
+                            activeFocusOnTab: false
                             objectName: "page_" + modelData.name
                             source: modelData.source.length > 0 ? modelData.source : "qrc:/Tembro/EmptyPage.qml"
                         }

@@ -220,6 +220,7 @@ Item {
                             }
                         }
                         onClicked: mini.togglePlayPause()
+                        Accessible.onPressAction: mini.togglePlayPause()
                     }
                     MiniTransportButton {
                         objectName: "miniNext"
@@ -276,6 +277,7 @@ Item {
         hoverEnabled: true
         focusPolicy: Qt.TabFocus
         Accessible.name: tip
+        Accessible.onPressAction: transport.clicked()
         ToolTip.visible: hovered
         ToolTip.delay: 600
         ToolTip.text: tip
