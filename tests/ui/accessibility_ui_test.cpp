@@ -103,17 +103,17 @@ TEST_F(AccessibilityUi, aScreenReaderOpensAFolderPlaysASongAndOpensThePlayer) {
     // Titles sort the long one first, so Blue Hour is the second row.
     EXPECT_EQ(PlayerService::instance().audioHandler()->currentIndex(), 1);
 
-    // The heart toggles the favorite.
-    QAccessibleInterface* heart = nullptr;
-    walk(QAccessible::queryAccessibleInterface(app.window), [&](QAccessibleInterface* iface) {
-        if (!heart && iface->role() == QAccessible::CheckBox &&
-            iface->text(QAccessible::Name) == ViewsApp::tr("tooltip_favorite"))
-            heart = iface;
-    });
+    // The row's heart toggles the favorite.
+    QQuickItem* row = app.item(QStringLiteral("songRow_1"));
+    ASSERT_NE(row, nullptr);
+    QQuickItem* heartItem = test_util::findItem(row, QStringLiteral("songTileHeart"));
+    ASSERT_NE(heartItem, nullptr);
+    QAccessibleInterface* heart = QAccessible::queryAccessibleInterface(heartItem);
     ASSERT_NE(heart, nullptr);
-    QPointer<QObject> heartItem = heart->object();
+    EXPECT_EQ(heart->text(QAccessible::Name), ViewsApp::tr("tooltip_favorite"));
+    ASSERT_TRUE(hasAction(heart, QAccessibleActionInterface::pressAction()));
     heart->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-    EXPECT_TRUE(spinUntil([&] { return heartItem && heartItem->property("favorite").toBool(); }));
+    EXPECT_TRUE(spinUntil([&] { return heartItem->property("favorite").toBool(); }));
 
     // The mini player's song opens the player screen; the player's transport answers too.
     ASSERT_TRUE(press(app.window, ViewsApp::tr("now_playing")));

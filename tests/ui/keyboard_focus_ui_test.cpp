@@ -76,12 +76,12 @@ TEST(KeyboardFocusUi, everyTabStopShowsAFocusRingOnScreen) {
     app.library()->closeFolder();
 
     // The home screen: navigation, tabs, library actions, folder cards, mini player.
-    app.window->contentItem()->forceActiveFocus();
+    app.item(QStringLiteral("nav_home"))->forceActiveFocus(Qt::TabFocusReason);
     EXPECT_GE(tabThrough(app, 24), 12);
 
     // An open folder: search, song rows, hearts.
     app.library()->openFolder(QStringLiteral("Studio"));
-    app.window->contentItem()->forceActiveFocus();
+    app.item(QStringLiteral("nav_home"))->forceActiveFocus(Qt::TabFocusReason);
     EXPECT_GE(tabThrough(app, 30), 12);
 
     // Space presses the focused button; it plays and pauses only where no button has the focus.

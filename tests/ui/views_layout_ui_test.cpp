@@ -83,7 +83,7 @@ void checkUrduFolder(ViewsApp& app, const std::function<void(const char*)>& shot
     ASSERT_TRUE(
         spinUntil([&] { return (back = app.item(QStringLiteral("libraryBackToFolders"))) != nullptr; }));
     // The back arrow points the way back: to the right.
-    QQuickItem* arrow = findBy(back, "iconName", QStringLiteral("arrow_back"));
+    QQuickItem* arrow = findBy(back, "directional", true);
     ASSERT_NE(arrow, nullptr);
     EXPECT_TRUE(arrow->property("mirror").toBool());
 
@@ -130,7 +130,15 @@ void checkSmallestWindow(ViewsApp& app, const std::function<void(const char*)>& 
             << name.toStdString();
         ASSERT_TRUE(
             spinUntil([&] { return within(app.sceneRect(item), panelRect); }, std::chrono::seconds(2)))
-            << name.toStdString() << " " << app.sceneRect(item).right() << " > " << panelRect.right();
+            << name.toStdString() << " " << app.sceneRect(item).right() << " > " << panelRect.right() << [&] {
+                   std::string chain;
+                   for (QQuickItem* up = item; up; up = up->parentItem())
+                       chain += " | " + up->objectName().toStdString() + ":" + up->metaObject()->className() +
+                                " w=" + std::to_string(up->width()) +
+                                " iw=" + std::to_string(up->implicitWidth()) +
+                                " x=" + std::to_string(app.sceneRect(up).left());
+                   return chain;
+               }();
     };
     for (const char* name : {"libraryTabs", "libraryAddFolder", "libraryOpenFiles", "libraryRescan"})
         fits(QString::fromLatin1(name));

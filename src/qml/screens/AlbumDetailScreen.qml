@@ -45,6 +45,7 @@ ThemeBackground {
                     AppIcon { anchors.centerIn: parent; iconName: "arrow_back"; iconSize: 22; color: UiTheme.icon }
                 }
                 onClicked: AppRoutes.pop()
+                Accessible.onPressAction: AppRoutes.pop()
             }
             Label {
                 objectName: "albumDetailTitle"
@@ -161,6 +162,7 @@ ThemeBackground {
                             focusPolicy: Qt.StrongFocus
                             text: qsTrId("play_album")
                             onClicked: detail.playAlbum()
+                            Accessible.onPressAction: if (detail.canPlay) detail.playAlbum()
                             FocusRing { shown: playButton.visualFocus; radius: 16 }
                             Keys.onReturnPressed: clicked()
                             Keys.onEnterPressed: clicked()
@@ -224,7 +226,7 @@ ThemeBackground {
                 Accessible.name: title + ", " + artist
                 Accessible.onPressAction: detail.playAt(index)
                 onClicked: detail.playAt(index)
-                FocusRing { shown: songRow.visualFocus || (songList.activeFocus && songRow.ListView.isCurrentItem); inset: 0 }
+                FocusRing { shown: songRow.activeFocus || (songList.activeFocus && songRow.ListView.isCurrentItem); inset: 0 }
                 onActiveFocusChanged: if (activeFocus) songList.currentIndex = index
                 Keys.onReturnPressed: detail.playAt(index)
                 Keys.onEnterPressed: detail.playAt(index)

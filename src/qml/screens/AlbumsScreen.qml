@@ -97,12 +97,13 @@ Item {
                 height: Math.max(80, implicitContentHeight + 16)
                 focus: true
                 hoverEnabled: true
-                focusPolicy: Qt.TabFocus
+                // The list is one Tab stop; the arrow keys move between its rows.
+                focusPolicy: Qt.NoFocus
                 Accessible.role: Accessible.ListItem
                 Accessible.name: albumRow.displayName + ", " + subtitleLabel.text
                 Accessible.onPressAction: root.openAlbum(albumRow.index)
                 onClicked: root.openAlbum(albumRow.index)
-                FocusRing { shown: row.keyboardCurrent || row.visualFocus; radius: 14; inset: 0 }
+                FocusRing { shown: row.activeFocus || row.keyboardCurrent; radius: 14; inset: 0 }
                 onActiveFocusChanged: if (activeFocus) albumList.currentIndex = albumRow.index
                 Keys.onReturnPressed: clicked()
                 Keys.onEnterPressed: clicked()

@@ -150,6 +150,8 @@ Item {
                         delegate: Loader {
                             required property var modelData
                             property bool visited: false
+                            // A page is no stop of its own for Tab; its controls are.
+                            activeFocusOnTab: false
                             objectName: "page_" + modelData.name
                             active: visited || SwipeView.isCurrentItem
                             onActiveChanged: if (active) visited = true

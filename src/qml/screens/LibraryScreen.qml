@@ -144,9 +144,12 @@ Item {
             Layout.rightMargin: 4
             spacing: 4
 
+            // Non-filling items in a layout never shrink below their preferred width, so the buttons
+            // fill up to their natural width and give way (their labels eliding) in narrow windows.
             ActionButton {
                 objectName: "libraryAddFolder"
-                Layout.preferredWidth: implicitWidth
+                Layout.fillWidth: true
+                Layout.maximumWidth: implicitWidth
                 Layout.minimumWidth: 48
                 text: qsTrId("add_music_folder")
                 iconName: "create_new_folder"
@@ -154,7 +157,8 @@ Item {
             }
             ActionButton {
                 objectName: "libraryOpenFiles"
-                Layout.preferredWidth: implicitWidth
+                Layout.fillWidth: true
+                Layout.maximumWidth: implicitWidth
                 Layout.minimumWidth: 48
                 text: qsTrId("open_audio_files")
                 iconName: "audio_file"
@@ -176,6 +180,7 @@ Item {
                     AppIcon { anchors.centerIn: parent; iconName: "refresh"; iconSize: 22; color: UiTheme.icon }
                 }
                 onClicked: library.rescan()
+                Accessible.onPressAction: library.rescan()
                 FocusRing { shown: rescanButton.visualFocus; radius: width / 2; inset: 0 }
             }
         }
@@ -333,12 +338,13 @@ Item {
                             height: Math.max(72, implicitContentHeight + 16)
                             focus: true
                             hoverEnabled: true
-                            focusPolicy: Qt.TabFocus
+                            // The list is one Tab stop; the arrow keys move between its cards.
+                            focusPolicy: Qt.NoFocus
                             Accessible.role: Accessible.ListItem
                             Accessible.name: folderRow.name + ", " + songsLabel.text
                             Accessible.onPressAction: library.openFolder(folderRow.name)
                             onClicked: library.openFolder(folderRow.name)
-                            FocusRing { shown: card.keyboardCurrent || card.visualFocus; radius: UiTheme.cardRadius + 2 }
+                            FocusRing { shown: card.activeFocus || card.keyboardCurrent; radius: UiTheme.cardRadius + 2 }
                             onActiveFocusChanged: if (activeFocus) folderList.currentIndex = folderRow.index
                             Keys.onReturnPressed: clicked()
                             Keys.onEnterPressed: clicked()
@@ -454,8 +460,8 @@ Item {
                         // right and the left in a right-to-left language: the text keeps clear of both.
                         readonly property real startPadding: 44
                         readonly property real endPadding: clearButton.visible ? 44 : 14
-                        leftPadding: mirrored ? endPadding : startPadding
-                        rightPadding: mirrored ? startPadding : endPadding
+                        leftPadding: UiTheme.mirrored ? endPadding : startPadding
+                        rightPadding: UiTheme.mirrored ? startPadding : endPadding
                         font.pixelSize: 15
                         Keys.onDownPressed: {
                             if (songList.count > 0) {
@@ -500,6 +506,7 @@ Item {
                                 implicitHeight: 18
                                 AppIcon { anchors.centerIn: parent; iconName: "clear"; iconSize: 18; color: UiTheme.subtitle }
                             }
+                            Accessible.onPressAction: clicked()
                             onClicked: {
                                 HapticFeedback.selectionClick()
                                 library.searchText = ""
@@ -552,8 +559,9 @@ Item {
                                     objectName: "songRow_" + songRow.index
                                     width: parent.width
                                     focus: true
-                                    // Clicks play without moving the keyboard ring.
-                                    focusPolicy: Qt.TabFocus
+                                    // Clicks play without moving the keyboard ring; the list is one Tab
+                                    // stop and the arrow keys move between its rows.
+                                    focusPolicy: Qt.NoFocus
                                     keyboardCurrent: songList.activeFocus && songRow.ListView.isCurrentItem
                                     song: songRow.song
                                     primaryColor: UiTheme.primary

@@ -253,6 +253,7 @@ Page {
                         }
                     }
                     onClicked: player.showLyricsSheet()
+                    Accessible.onPressAction: player.showLyricsSheet()
                 }
             }
 
@@ -368,15 +369,23 @@ Page {
                                 color: UiTheme.primary
                             }
                         }
-                        handle: Rectangle {
-                            x: slider.leftPadding + slider.visualPosition * slider.availableWidth - width / 2
-                            y: slider.topPadding + slider.availableHeight / 2 - height / 2
-                            width: 12
-                            height: 12
-                            radius: 6
-                            color: UiTheme.primary
-                            scale: slider.pressed || slider.hovered ? 1.25 : 1
-                            Behavior on scale { NumberAnimation { duration: 120 } }
+                        // The slider maps the pointer onto its track less half the handle's width at each
+                        // end; a handle of no width of its own keeps that mapping on the drawn track, so a
+                        // click lands exactly under the pointer. The dot is drawn round that point.
+                        handle: Item {
+                            x: slider.leftPadding + slider.visualPosition * slider.availableWidth
+                            y: slider.topPadding + slider.availableHeight / 2
+                            width: 0
+                            height: 0
+                            Rectangle {
+                                anchors.centerIn: parent
+                                width: 12
+                                height: 12
+                                radius: 6
+                                color: UiTheme.primary
+                                scale: slider.pressed || slider.hovered ? 1.25 : 1
+                                Behavior on scale { NumberAnimation { duration: 120 } }
+                            }
                         }
                     }
 
@@ -466,6 +475,7 @@ Page {
                             }
                         }
                         onClicked: player.togglePlayPause()
+                        Accessible.onPressAction: player.togglePlayPause()
                     }
                 }
                 Item {
@@ -505,6 +515,8 @@ Page {
         hoverEnabled: true
         focusPolicy: Qt.StrongFocus
         Accessible.name: tip
+        // Qt's own press action does not reach a tool button; the handler does.
+        Accessible.onPressAction: bar.clicked()
         ToolTip.visible: hovered
         ToolTip.delay: 600
         ToolTip.text: tip
@@ -551,6 +563,7 @@ Page {
             focusPolicy: Qt.StrongFocus
             Accessible.name: mode.tip
             Accessible.checked: mode.on
+            Accessible.onPressAction: if (!mode.locked) mode.activated()
             background: Rectangle {
                 radius: width / 2
                 color: modeButton.hovered ? Qt.rgba(1, 1, 1, 0.08) : "transparent"

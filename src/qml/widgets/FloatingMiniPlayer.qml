@@ -236,6 +236,7 @@ Item {
                             }
                         }
                         onClicked: mini.togglePlayPause()
+                        Accessible.onPressAction: mini.togglePlayPause()
                     }
                     MiniTransportButton {
                         objectName: "miniNext"
@@ -292,6 +293,7 @@ Item {
         hoverEnabled: true
         focusPolicy: Qt.TabFocus
         Accessible.name: tip
+        Accessible.onPressAction: transport.clicked()
         ToolTip.visible: hovered
         ToolTip.delay: 600
         ToolTip.text: tip

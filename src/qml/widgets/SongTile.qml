@@ -44,7 +44,12 @@ AbstractButton {
 
     // A list that moves its current row with the arrow keys sets this for the row it is on.
     property bool keyboardCurrent: false
-    FocusRing { shown: root.visualFocus || (root.keyboardCurrent && root.activeFocus); inset: 0; color: "transparent"; border.color: root.primaryColor }
+    // A row that a click does not focus shows the ring whenever it has the focus: that is the keyboard.
+    FocusRing {
+        shown: root.visualFocus || (root.activeFocus && (root.keyboardCurrent || root.focusPolicy !== Qt.StrongFocus))
+        inset: 0
+        border.color: root.primaryColor
+    }
 
     background: Rectangle {
         radius: 12
