@@ -17,8 +17,8 @@ QtObject {
             console.warn("Sheet error: " + component.errorString())
             return null
         }
+        properties.destroyOnClose = true
         const sheet = component.createObject(AppRoutes.stack, properties)
-        sheet.closed.connect(() => sheet.destroy())
         sheet.open()
         return sheet
     }

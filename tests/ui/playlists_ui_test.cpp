@@ -96,8 +96,23 @@ public:
                    item(QStringLiteral("splashScreen")) == nullptr;
         });
     }
+    /// No popup of that name (popups are not items) is still showing.
     bool popupGone(const QString& name) const {
-        return spinUntil([&] { return anyItem(name) == nullptr || !anyItem(name)->isVisible(); });
+        return spinUntil([&] {
+            for (QObject* popup : window->findChildren<QObject*>(name))
+                if (popup->property("visible").toBool())
+                    return false;
+            return true;
+        });
+    }
+    /// The add-to-playlist sheet is up and has finished rising.
+    bool sheetOpened() const {
+        return spinUntil([&] {
+            for (QObject* sheet : window->findChildren<QObject*>(QStringLiteral("addToPlaylistSheet")))
+                if (sheet->property("opened").toBool())
+                    return true;
+            return false;
+        });
     }
     std::optional<Song> current() const { return PlayerService::instance().currentSong(); }
     const QList<Playlist>& playlists() const { return PlaylistService::instance().playlists(); }
@@ -126,6 +141,7 @@ void walkTheCollections(CollectionsApp& app, const std::function<void(const char
     // A song row's sheet: no playlist yet; create one (the name is trimmed); it is listed, still empty.
     ASSERT_TRUE(app.click(QStringLiteral("folderCard_0")));
     ASSERT_TRUE(app.clickIn(QStringLiteral("songRow_0"), QStringLiteral("songTileAdd")));
+    ASSERT_TRUE(app.sheetOpened());
     ASSERT_NE(app.waitItem(QStringLiteral("addToPlaylistEmpty")), nullptr);
     EXPECT_EQ(app.item(QStringLiteral("addToPlaylistSongTitle"))->property("text").toString(),
               QStringLiteral("Afterglow"));
@@ -134,7 +150,8 @@ void walkTheCollections(CollectionsApp& app, const std::function<void(const char
     ASSERT_TRUE(app.click(QStringLiteral("sheetCreatePlaylist")));
     QQuickItem* field = app.waitItem(QStringLiteral("textPromptField"));
     ASSERT_TRUE(field && spinUntil([&] { return field->hasActiveFocus(); }));
-    QTest::keyClicks(app.window, QStringLiteral("  Road trip "));
+    for (QChar c : QStringLiteral("  Road trip "))
+        QTest::keyClick(app.window, c.toLatin1());
     ASSERT_TRUE(app.click(QStringLiteral("textPromptConfirm")));
     ASSERT_TRUE(spinUntil([&] { return app.playlists().size() == 1; }));
     EXPECT_EQ(app.playlists()[0].name, QStringLiteral("Road trip"));
@@ -149,9 +166,10 @@ void walkTheCollections(CollectionsApp& app, const std::function<void(const char
     ASSERT_TRUE(spinUntil(
         [&] { return SnackBarService::instance().text() == QStringLiteral("Added to Road trip"); }));
     ASSERT_TRUE(app.clickIn(QStringLiteral("songRow_1"), QStringLiteral("songTileAdd")));
+    ASSERT_TRUE(app.sheetOpened());
     ASSERT_TRUE(app.click(QStringLiteral("sheetPlaylist_0")));
     ASSERT_TRUE(app.popupGone(QStringLiteral("addToPlaylistSheet")));
-    ASSERT_EQ(app.playlists()[0].songs.size(), 2);
+    ASSERT_TRUE(spinUntil([&] { return app.playlists()[0].songs.size() == 2; }));
     EXPECT_EQ(app.playlists()[0].songs[1].title, QStringLiteral("Blue Hour"));
 
     // The playlists tab opens the playlist; its second row plays that song alone.
@@ -270,6 +288,7 @@ TEST(CollectionsScreenshotChild, capture) {
         save((prefix + QStringLiteral("_playlists.png")).toUtf8().constData());
         ASSERT_TRUE(app.click(QStringLiteral("tab_myMusic")));
         ASSERT_TRUE(app.clickIn(QStringLiteral("songRow_0"), QStringLiteral("songTileAdd")));
+        ASSERT_TRUE(app.sheetOpened());
         ASSERT_NE(app.waitItem(QStringLiteral("sheetPlaylist_0")), nullptr);
         save((prefix + QStringLiteral("_sheet.png")).toUtf8().constData());
         QTest::keyClick(app.window, Qt::Key_Escape);

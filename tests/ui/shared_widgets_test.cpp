@@ -238,11 +238,13 @@ TEST_F(SharedWidgetsTest, textPromptAnswersTheTextOnlyWhenConfirmed) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     QObject* prompt = object("prompt");
     ASSERT_TRUE(openPopup(prompt));
-    QTest::keyClicks(window, QStringLiteral("  Road trip "));
+    for (QChar c : QStringLiteral("  Road trip "))
+        QTest::keyClick(window, c.toLatin1());
     QTest::keyClick(window, Qt::Key_Return);
     ASSERT_TRUE(closedPopup(prompt));
     ASSERT_TRUE(openPopup(prompt));
-    QTest::keyClicks(window, QStringLiteral("Gone"));
+    for (QChar c : QStringLiteral("Gone"))
+        QTest::keyClick(window, c.toLatin1());
     QTest::keyClick(window, Qt::Key_Escape);
     ASSERT_TRUE(closedPopup(prompt));
     ASSERT_TRUE(spinUntil([&] { return answers().size() == 2; }));

@@ -26,6 +26,10 @@ Popup {
     // Space between the content and the sheet's edges.
     property real contentPadding: 20
     readonly property bool scrolls: column.implicitHeight > flick.height + 0.5
+    // For sheets made on the fly: the sheet destroys itself once it has closed.
+    property bool destroyOnClose: false
+
+    onClosed: if (destroyOnClose) Qt.callLater(sheet.destroy)
 
     parent: Overlay.overlay
     modal: true
@@ -38,7 +42,6 @@ Popup {
     x: parent ? (parent.width - width) / 2 : 0
     y: parent ? parent.height - height : 0
 
-    Accessible.role: Accessible.Dialog
 
     Overlay.modal: Rectangle { color: "#80000000" }
 

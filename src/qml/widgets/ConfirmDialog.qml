@@ -42,8 +42,6 @@ Dialog {
     y: parent ? (parent.height - height) / 2 : 0
     padding: 22
 
-    Accessible.role: Accessible.Dialog
-    Accessible.name: title
 
     Overlay.modal: Rectangle { color: "#80000000" }
 

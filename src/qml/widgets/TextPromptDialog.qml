@@ -42,8 +42,6 @@ Dialog {
     y: parent ? Math.max(24, (parent.height - height) / 2 - 60) : 0
     padding: 22
 
-    Accessible.role: Accessible.Dialog
-    Accessible.name: title
 
     Overlay.modal: Rectangle { color: "#80000000" }
 
