@@ -23,7 +23,7 @@ namespace {
 using test_util::run;
 
 std::string fixture(const char* name) {
-    return test_util::readFile(test_util::sharedFixture(QString::fromLatin1(name))).toStdString();
+    return test_util::readFile(test_util::fixture(QString::fromLatin1(name))).toStdString();
 }
 
 enum class Answer { found, plainOnly, instrumental, notFound, serverError, notJson, deepJson, slow };
@@ -190,9 +190,9 @@ TEST_F(LyricsServiceTest, foundLyricsAreCachedAndTheCacheStandsInAfterwards) {
 TEST_F(LyricsServiceTest, sidecarsThenTagsThenCacheThenTheService) {
     const Song s = song(9, QStringLiteral("Faro.mp3"));
     putFile(music(QStringLiteral("Faro.lrc")),
-            test_util::readFile(test_util::sharedFixture("lrc/sample.lrc")));
+            test_util::readFile(test_util::fixture("lrc/sample.lrc")));
     putFile(music(QStringLiteral("Faro.english.lrc")),
-            test_util::readFile(test_util::sharedFixture("lrc/sample.en.lrc")));
+            test_util::readFile(test_util::fixture("lrc/sample.en.lrc")));
     putFile(cachePath(9, "original"), "[00:01.00]stale cached words");
     embedded = QStringLiteral("[00:02.00]words from the tags");
 
@@ -205,7 +205,7 @@ TEST_F(LyricsServiceTest, sidecarsThenTagsThenCacheThenTheService) {
               (QList<LyricsLanguage>{LyricsLanguage::original, LyricsLanguage::english}));
     EXPECT_EQ(bundle.linesFor(LyricsLanguage::original).size(), 17) << "repeated chorus lines counted twice";
     EXPECT_EQ(test_util::readFile(cachePath(9, "original")),
-              test_util::readFile(test_util::sharedFixture("lrc/sample.lrc")));
+              test_util::readFile(test_util::fixture("lrc/sample.lrc")));
     EXPECT_TRUE(QFile::exists(cachePath(9, "english")));
     EXPECT_EQ(hits, 0);
 

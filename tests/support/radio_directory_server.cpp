@@ -17,7 +17,7 @@
 namespace {
 
 QByteArray fixture(const char* name) {
-    return test_util::readFile(test_util::sharedFixture(QStringLiteral("radio/") + QLatin1String(name)));
+    return test_util::readFile(test_util::fixture(QStringLiteral("radio/") + QLatin1String(name)));
 }
 
 /// A station picture: a coloured disc with a ring, in one of a few hues.

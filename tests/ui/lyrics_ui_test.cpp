@@ -50,7 +50,7 @@ public:
                                               : QStringLiteral("not_found"));
             if (!name.contains(QLatin1String("plain")))
                 res.status = 404;
-            res.set_content(test_util::readFile(test_util::sharedFixture(name)).toStdString(),
+            res.set_content(test_util::readFile(test_util::fixture(name)).toStdString(),
                             "application/json");
         });
         server.start();
@@ -58,9 +58,9 @@ public:
         const QString tone = music(QStringLiteral("Faro.wav"));
         QDir().mkpath(dir.filePath(QStringLiteral("music")));
         test_audio::makeTone(tone, test_audio::encoderFor(QStringLiteral("wav")), 60000);
-        QFile::copy(test_util::sharedFixture(QStringLiteral("lrc/sample.lrc")),
+        QFile::copy(test_util::fixture(QStringLiteral("lrc/sample.lrc")),
                     music(QStringLiteral("Faro.lrc")));
-        QFile::copy(test_util::sharedFixture(QStringLiteral("lrc/sample.en.lrc")),
+        QFile::copy(test_util::fixture(QStringLiteral("lrc/sample.en.lrc")),
                     music(QStringLiteral("Faro.en.lrc")));
 
         LocaleService::instance().resetForTest();
@@ -188,7 +188,7 @@ TEST(LyricsUi, highlightFollowsPlaybackAndALineClickSeeksThere) {
     QTest::keyClick(app.window, Qt::Key_Return);
     ASSERT_EQ(seeks.count(), 2);
     const QList<TimedLyricLine> lines = LyricsService::parseLrc(
-        QString::fromUtf8(test_util::readFile(test_util::sharedFixture(QStringLiteral("lrc/sample.lrc")))));
+        QString::fromUtf8(test_util::readFile(test_util::fixture(QStringLiteral("lrc/sample.lrc")))));
     EXPECT_EQ(current, 5);
     EXPECT_EQ(seeks.last().first().toLongLong(), lines.value(current).time.count());
 

@@ -88,7 +88,7 @@ TEST(RadioStationToSong, idsAndArtwork) {
 
 TEST(RadioStationToSong, recordedTopListKeepsDirectoryOrderWithoutDuplicatesRemoved) {
     const OrderedJson list = OrderedJson::parse(
-        test_util::readFile(test_util::sharedFixture(QStringLiteral("radio/topclick.json"))).toStdString());
+        test_util::readFile(test_util::fixture(QStringLiteral("radio/topclick.json"))).toStdString());
     QList<Song> songs;
     for (const OrderedJson& s : list)
         if (auto song = RadioService::_stationToSong(s))
