@@ -76,7 +76,18 @@ public:
     bool click(QQuickItem* target) const {
         if (!target)
             return false;
-        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+        // A tab's page slides in: wait until the target has arrived inside the window.
+        auto centreOf = [&] {
+            return target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+        };
+        QPointF last = centreOf();
+        spinUntil([&] {
+            const QPointF now = centreOf();
+            const bool settled = now == last && QRectF(0, 0, window->width(), window->height()).contains(now);
+            last = now;
+            return settled;
+        });
+        const QPointF centre = centreOf();
         QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
         return true;
     }
