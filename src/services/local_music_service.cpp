@@ -6,6 +6,7 @@
 #include "platform/async.h"
 #include "platform/debug_log.h"
 #include "platform/platform.h"
+#include "services/tag_service.h"
 
 #include <QHash>
 
@@ -39,7 +40,12 @@ LocalMusicService::LocalMusicService() : _songs(std::make_shared<QList<Song>>())
 
 QCoro::Task<QList<Song>> LocalMusicService::fetchLocalSongs() {
     auto held = _songs; // taken before the first wait: the instance may be gone when the scan ends
+    TagService& tags = TagService::instance();
+    const uint64_t arrivedBefore = tags.arrivals();
     QList<Song> songs = co_await _fetchDesktopSongs();
+    // Tags that arrived while the scan sorted were announced before anyone held these songs.
+    if (tags.arrivals() != arrivedBefore)
+        songs = tags.applied(songs);
     *held = songs;
     co_return songs;
 }

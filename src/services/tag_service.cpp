@@ -321,6 +321,8 @@ void TagService::_runJob(QList<Check> checks, QString cacheFile, QString coverDi
 void TagService::_onResults(const QList<Result>& results, int checked, int read, uint64_t generation) {
     if (generation != _generation)
         return;
+    if (!results.isEmpty())
+        ++_arrivals;
     for (const Result& r : results) {
         _known.insert(r.path, r.row);
         _inFlight.remove(r.path);

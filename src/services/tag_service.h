@@ -59,6 +59,8 @@ public:
     int readDone() const { return _readDone; }
     bool reading() const { return _jobsRunning > 0 && _readsInPass > 0; }
     int revision() const { return _revision; }
+    /// Grows by one with every batch of tags that arrives.
+    uint64_t arrivals() const { return _arrivals; }
     /// True while the worker has files to look at.
     bool busy() const { return _jobsRunning > 0; }
 
@@ -105,6 +107,7 @@ private:
     int _readDone = 0;
     int _readsInPass = 0;
     int _revision = 0;
+    uint64_t _arrivals = 0;
     QTimer _flushTimer;
     bool _dirty = false;
 };

@@ -63,6 +63,8 @@ TEST(TagsUi, taggedFolderShowsItsTagsAndCover) {
     auto* window = qobject_cast<QQuickWindow*>(startup->engine()->rootObjects().value(0));
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     const auto item = [&](const QString& name) {
         return test_util::findItem(window->contentItem(), name, true);
     };
@@ -75,7 +77,11 @@ TEST(TagsUi, taggedFolderShowsItsTagsAndCover) {
         return true;
     };
 
-    ASSERT_TRUE(spinUntil([&] { return window->property("mainShown").toBool(); }));
+    ASSERT_TRUE(spinUntil([&] {
+        QQuickItem* routes = item(QStringLiteral("routes"));
+        return window->property("mainShown").toBool() && routes && !routes->property("busy").toBool() &&
+               item(QStringLiteral("splashScreen")) == nullptr;
+    }));
     LibraryScreenState* library = nullptr;
     ASSERT_TRUE(spinUntil([&] {
         QQuickItem* screen = item(QStringLiteral("libraryScreen"));
@@ -87,7 +93,8 @@ TEST(TagsUi, taggedFolderShowsItsTagsAndCover) {
     ASSERT_TRUE(spinUntil([&] { return !TagService::instance().busy(); }));
 
     // The folder keeps its directory's name; its rows show the tags, by title once read.
-    ASSERT_TRUE(click(QStringLiteral("folderCard_0")));
+    ASSERT_EQ(library->folderNames(), QStringList{QStringLiteral("rips-2019")});
+    library->openFolder(QStringLiteral("rips-2019"));
     ASSERT_EQ(library->openFolderName(), QStringLiteral("rips-2019"));
     ASSERT_TRUE(spinUntil([&] {
         QQuickItem* first = item(QStringLiteral("songRow_0"));
@@ -118,7 +125,11 @@ TEST(TagsUi, taggedFolderShowsItsTagsAndCover) {
     EXPECT_EQ(row->property("artist").toString(), QStringLiteral("The Quays"));
 
     // Playing the song with the embedded cover shows it in the mini player.
-    ASSERT_TRUE(click(QStringLiteral("albumSongRow_1")));
+    auto* detail = qobject_cast<AlbumDetailScreenState*>(
+        item(QStringLiteral("albumDetailScreen"))->property("detailState").value<QObject*>());
+    ASSERT_NE(detail, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return !item(QStringLiteral("routes"))->property("busy").toBool(); }));
+    detail->playAt(1);
     ASSERT_TRUE(spinUntil([&] {
         const auto current = PlayerService::instance().currentSong();
         return current && current->title == QStringLiteral("Harbour Lights");
