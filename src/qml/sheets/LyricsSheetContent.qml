@@ -430,9 +430,11 @@ Item {
                         color: UiTheme.primary
                     }
                 }
+                // Closes first: choosing rebuilds the rows, this one included.
                 onClicked: {
-                    lyrics.selectLanguage(modelData.language)
+                    const language = modelData.language
                     selector.close()
+                    lyrics.selectLanguage(language)
                 }
             }
         }
