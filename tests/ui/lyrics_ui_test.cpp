@@ -263,9 +263,11 @@ TEST(LyricsScreenshotChild, capture) {
             ASSERT_TRUE(spinUntil([&] { return app.item(QStringLiteral("lyricsLanguageRow1")) != nullptr; }));
         }
         screenshots::saveSettled(app.window, file.toUtf8().constData());
-        QTest::keyClick(app.window, Qt::Key_Escape);
-        if (languages)
+        if (languages) {
             QTest::keyClick(app.window, Qt::Key_Escape);
+            ASSERT_TRUE(spinUntil([&] { return app.item(QStringLiteral("lyricsLanguageRow1")) == nullptr; }));
+        }
+        app.click(app.item(QStringLiteral("lyricsCloseButton")));
         ASSERT_TRUE(spinUntil([&] { return app.sheetClosed(); }));
     };
     for (const char* theme : {"sakura", "midnightNeon"}) {
