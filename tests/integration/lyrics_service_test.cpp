@@ -238,6 +238,9 @@ TEST_F(LyricsServiceTest, sidecarsThenTagsThenCacheThenTheService) {
 }
 
 TEST_F(LyricsServiceTest, unreadableSidecarsAndAnUnwritableCacheDoNotLoseLyrics) {
+    // The cache cannot be written anywhere in this test: a file stands where its folder would be.
+    putFile(Platform::instance().paths().applicationSupportDirectory() + QStringLiteral("/lyrics"),
+            "in the way");
     // A sidecar in a legacy 8-bit encoding counts as missing: the lyrics service answers.
     putFile(music(QStringLiteral("Old.lrc")), "[00:01.00]Canci\xF3n");
     putFile(music(QStringLiteral("Old.en.LRC")), "\xEF\xBB\xBF[00:03.00]Song\r\n[00:04.00]Two\r\n");
@@ -248,8 +251,6 @@ TEST_F(LyricsServiceTest, unreadableSidecarsAndAnUnwritableCacheDoNotLoseLyrics)
         << "upper-case ending, BOM, CRLF";
 
     // The cache folder cannot be made (a file stands in its place): lyrics are still shown.
-    putFile(Platform::instance().paths().applicationSupportDirectory() + QStringLiteral("/lyrics"),
-            "in the way");
     bundle = run(service().loadLyrics(song(21)));
     EXPECT_FALSE(bundle.linesFor(LyricsLanguage::original).isEmpty());
     putFile(music(QStringLiteral("Side.lrc")), "[00:05.00]beside");

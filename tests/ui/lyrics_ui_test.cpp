@@ -20,11 +20,13 @@
 
 #include <QDir>
 #include <QQmlApplicationEngine>
+#include <QQmlExpression>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtQml/qqmlcontext.h>
 
 #include <gtest/gtest.h>
 
@@ -94,7 +96,7 @@ public:
     }
     static AudioEngine* engine() { return PlayerService::instance().player(); }
 
-    /// Plays @p s and brings the player screen to the front through the mini player.
+    /// Plays @p s and brings the player screen to the front.
     void playAndShowPlayer(const Song& s) {
         run(PlayerService::instance().playSong(s));
         ASSERT_TRUE(spinUntil([&] {
@@ -102,12 +104,11 @@ public:
             return current && current->id == s.id && engine()->playing();
         }));
         if (!item(QStringLiteral("playerScreen"))) {
-            QQuickItem* title = nullptr;
-            ASSERT_TRUE(spinUntil([&] {
-                title = item(QStringLiteral("miniPlayerTitle"));
-                return title && title->height() > 0 && settled();
-            }));
-            click(title);
+            // Pushed the way the mini player does it.
+            QQmlExpression push(qmlContext(window), window,
+                                QStringLiteral("AppRoutes.push(\"qrc:/Tembro/PlayerScreen.qml\")"));
+            push.evaluate();
+            ASSERT_FALSE(push.hasError()) << push.error().toString().toStdString();
             ASSERT_TRUE(spinUntil([&] { return item(QStringLiteral("playerScreen")) && settled(); }));
         }
     }
@@ -262,9 +263,11 @@ TEST(LyricsScreenshotChild, capture) {
             ASSERT_TRUE(spinUntil([&] { return app.item(QStringLiteral("lyricsLanguageRow1")) != nullptr; }));
         }
         screenshots::saveSettled(app.window, file.toUtf8().constData());
-        QTest::keyClick(app.window, Qt::Key_Escape);
-        if (languages)
+        if (languages) {
             QTest::keyClick(app.window, Qt::Key_Escape);
+            ASSERT_TRUE(spinUntil([&] { return app.item(QStringLiteral("lyricsLanguageRow1")) == nullptr; }));
+        }
+        app.click(app.item(QStringLiteral("lyricsCloseButton")));
         ASSERT_TRUE(spinUntil([&] { return app.sheetClosed(); }));
     };
     for (const char* theme : {"sakura", "midnightNeon"}) {

@@ -174,6 +174,7 @@ TEST_F(LyricsFiles, readsUtf8AndSkipsWhatIsNot) {
     const QByteArray rawName = dir.path().toUtf8() + "/Caf\xE9.lrc";
     ASSERT_TRUE(temp_tree::makeFile(rawName, "[00:02.00]b"));
     EXPECT_EQ(LyricsService::_readText(native_path::decode(rawName)), QStringLiteral("[00:02.00]b"));
+    ::unlink(rawName.constData()); // QTemporaryDir cannot remove a name that is not UTF-8
 }
 
 TEST_F(LyricsFiles, aHugeFileIsReadUpToItsLastWholeLineWithinTheCap) {

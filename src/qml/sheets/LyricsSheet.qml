@@ -9,7 +9,6 @@ BottomSheet {
     objectName: "lyricsSheet"
 
     property var song
-    readonly property alias content: sheetContent
 
     maxHeight: parent ? Math.round(parent.height * 0.75) : 600
     maxWidth: 720

@@ -245,7 +245,7 @@ Item {
                         wrapMode: Text.WordWrap
                         textFormat: Text.PlainText
                         text: lyrics.plainText
-                        color: UiTheme.withAlpha("white", 0.8)
+                        color: Qt.rgba(1, 1, 1, 0.8)
                         font.pixelSize: 16
                         lineHeight: 1.4
                     }
@@ -321,7 +321,7 @@ Item {
                         horizontalAlignment: Text.AlignHCenter
                         wrapMode: Text.WordWrap
                         lineHeight: 1.4
-                        color: line.active ? UiTheme.primary : UiTheme.withAlpha("white", 0.48)
+                        color: line.active ? UiTheme.primary : Qt.rgba(1, 1, 1, 0.48)
                         font.pixelSize: line.active ? 20 : 16
                         font.bold: line.active
                         Behavior on color { ColorAnimation { duration: 250; easing.type: Easing.OutQuad } }
@@ -430,9 +430,11 @@ Item {
                         color: UiTheme.primary
                     }
                 }
+                // Closes first: choosing rebuilds the rows, this one included.
                 onClicked: {
-                    lyrics.selectLanguage(modelData.language)
+                    const language = modelData.language
                     selector.close()
+                    lyrics.selectLanguage(language)
                 }
             }
         }
