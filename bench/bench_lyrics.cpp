@@ -89,7 +89,16 @@ Window {
         state.SkipWithError("the sheet did not load");
         return;
     }
-    auto* content = window->contentItem()->findChild<QQuickItem*>(QStringLiteral("content"));
+    // Items declared in a Window are children of its content item, not QObject children.
+    QQuickItem* content = nullptr;
+    for (QQuickItem* child : window->contentItem()->childItems()) {
+        if (child->objectName() == QStringLiteral("content"))
+            content = child;
+    }
+    if (!content) {
+        state.SkipWithError("no sheet content");
+        return;
+    }
     auto* sheet = qobject_cast<LyricsSheetState*>(content->property("sheetState").value<QObject*>());
     const LyricsBundle bundle = longBundle();
     const QList<TimedLyricLine> lines = bundle.linesFor(LyricsLanguage::original);

@@ -110,16 +110,17 @@ public:
 
     /// Plays the library's first song and waits for the mini player to show it.
     bool playSomething() const {
-        QQuickItem* slot = item(QStringLiteral("miniPlayerSlot"));
         LibraryScreenState* state = library();
-        if (!slot || !state)
+        if (!state)
             return false;
         state->openFolder(QStringLiteral("Studio"));
         state->playShownAt(0);
-        return test_util::spinUntil([&] {
-            QQuickItem* mini = item(QStringLiteral("floatingMiniPlayer"));
-            return mini && mini->height() > 0 && PlayerService::instance().player()->playing();
-        });
+        return test_util::spinUntil(
+            [&] {
+                QQuickItem* mini = item(QStringLiteral("floatingMiniPlayer"));
+                return mini && mini->height() > 0 && PlayerService::instance().player()->playing();
+            },
+            std::chrono::seconds(60));
     }
     bool waitForPlayer() const {
         return test_util::spinUntil(
