@@ -189,8 +189,7 @@ TEST_F(LyricsServiceTest, foundLyricsAreCachedAndTheCacheStandsInAfterwards) {
 
 TEST_F(LyricsServiceTest, sidecarsThenTagsThenCacheThenTheService) {
     const Song s = song(9, QStringLiteral("Faro.mp3"));
-    putFile(music(QStringLiteral("Faro.lrc")),
-            test_util::readFile(test_util::fixture("lrc/sample.lrc")));
+    putFile(music(QStringLiteral("Faro.lrc")), test_util::readFile(test_util::fixture("lrc/sample.lrc")));
     putFile(music(QStringLiteral("Faro.english.lrc")),
             test_util::readFile(test_util::fixture("lrc/sample.en.lrc")));
     putFile(cachePath(9, "original"), "[00:01.00]stale cached words");

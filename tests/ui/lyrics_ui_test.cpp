@@ -52,16 +52,14 @@ public:
                                               : QStringLiteral("not_found"));
             if (!name.contains(QLatin1String("plain")))
                 res.status = 404;
-            res.set_content(test_util::readFile(test_util::fixture(name)).toStdString(),
-                            "application/json");
+            res.set_content(test_util::readFile(test_util::fixture(name)).toStdString(), "application/json");
         });
         server.start();
         AppSettings::instance().setOverride(QStringLiteral("lrclib_base_url"), server.baseUrl());
         const QString tone = music(QStringLiteral("Faro.wav"));
         QDir().mkpath(dir.filePath(QStringLiteral("music")));
         test_audio::makeTone(tone, test_audio::encoderFor(QStringLiteral("wav")), 60000);
-        QFile::copy(test_util::fixture(QStringLiteral("lrc/sample.lrc")),
-                    music(QStringLiteral("Faro.lrc")));
+        QFile::copy(test_util::fixture(QStringLiteral("lrc/sample.lrc")), music(QStringLiteral("Faro.lrc")));
         QFile::copy(test_util::fixture(QStringLiteral("lrc/sample.en.lrc")),
                     music(QStringLiteral("Faro.en.lrc")));
 

@@ -29,8 +29,8 @@
 #include <gtest/gtest.h>
 
 using namespace std::chrono_literals;
-using test_util::run;
 using test_util::findItem;
+using test_util::run;
 using test_util::spinUntil;
 
 namespace {

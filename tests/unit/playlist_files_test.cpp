@@ -77,7 +77,12 @@ INSTANTIATE_TEST_SUITE_P(
                    {QString::fromUtf8("local|/música/café.mp3|Café|180000")},
                    0},
         // Binary garbage: nothing readable, nothing crashes.
-        ImportCase{"garbage.m3u", QByteArray("\x00\x01\xFF\xFE/a\x00" "b.mp3\n\x7F\x80\x81\n", 17), {}, 2},
+        ImportCase{"garbage.m3u",
+                   QByteArray("\x00\x01\xFF\xFE/a\x00"
+                              "b.mp3\n\x7F\x80\x81\n",
+                              17),
+                   {},
+                   2},
         // Not audio files.
         ImportCase{"notaudio.m3u", "/etc/passwd\n/music/cover.jpg\n", {}, 2},
         ImportCase{
