@@ -4,6 +4,7 @@
 #include "platform/app_settings.h"
 #include "platform/native_path.h"
 #include "platform/platform.h"
+#include "services/tag_reader.h"
 
 #include <QStringDecoder>
 #include <QUrl>
@@ -16,11 +17,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-QString embeddedLyricsText(const Song& /*song*/) {
-    // No tag reader yet: the files' own lyrics join the search once one is there.
-    return {};
-}
 
 namespace {
 
@@ -387,4 +383,25 @@ QCoro::Task<LyricsBundle> LyricsService::loadLyrics(Song song) {
     const QString plain = originalLines.lines.isEmpty() ? originalLines.plainText : QString();
     LyricsBundle bundle(lines, plain, originalLines.instrumental);
     co_return bundle;
+}
+
+QString embeddedLyricsText(const Song& song) {
+    // Only files on this machine carry tags we can open; synced frames become LRC lines so that they
+    // take the same way as a sidecar file, and unsynchronised words stay plain.
+    const std::optional<QString> path = localPathOf(song.data);
+    if (!path || !path->startsWith(u'/'))
+        return {};
+    const TaggedLyrics lyrics = TagReader::readLyrics(*path);
+    if (lyrics.synced.isEmpty())
+        return lyrics.text;
+    QString lrc;
+    for (const TaggedLyricLine& line : lyrics.synced) {
+        const qint64 ms = std::max<qint64>(0, line.timeMs);
+        lrc += QStringLiteral("[%1:%2.%3]%4\n")
+                   .arg(ms / 60000, 2, 10, QChar(u'0'))
+                   .arg((ms / 1000) % 60, 2, 10, QChar(u'0'))
+                   .arg((ms % 1000) / 10, 2, 10, QChar(u'0'))
+                   .arg(line.text);
+    }
+    return lrc;
 }
