@@ -148,8 +148,9 @@ Item {
                             required property var modelData
                             property bool visited: false
                             objectName: "page_" + modelData.name
-                            active: visited || SwipeView.isCurrentItem
-                            onActiveChanged: if (active) visited = true
+                            active: visited
+                            SwipeView.onIsCurrentItemChanged: if (SwipeView.isCurrentItem) visited = true
+                            Component.onCompleted: if (SwipeView.isCurrentItem) visited = true
                             source: modelData.source.length > 0 ? modelData.source : "qrc:/Tembro/EmptyPage.qml"
                         }
                     }
