@@ -91,7 +91,20 @@ public:
         QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
         return true;
     }
-    bool click(const QString& name) const { return click(waitItem(name)); }
+    /// A home tab's click slides its page in; the next click waits until the slide has ended.
+    bool click(const QString& name) const {
+        if (!click(waitItem(name)))
+            return false;
+        if (!name.startsWith(QStringLiteral("tab_")))
+            return true;
+        QQuickItem* pages = item(QStringLiteral("homePages"));
+        auto* list = pages ? pages->property("contentItem").value<QQuickItem*>() : nullptr;
+        return list && spinUntil([&] {
+                   const qreal target = list->property("currentIndex").toInt() * list->width();
+                   return !list->property("moving").toBool() &&
+                          qAbs(list->property("contentX").toReal() - target) < 1.0;
+               });
+    }
     /// The named child of the visible item @p parentName (rows repeat their buttons' names).
     bool clickIn(const QString& parentName, const QString& childName) const {
         QQuickItem* parent = waitItem(parentName);

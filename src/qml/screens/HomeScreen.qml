@@ -153,8 +153,9 @@ Item {
                             // A page is no stop of its own for Tab; its controls are.
                             activeFocusOnTab: false
                             objectName: "page_" + modelData.name
-                            active: visited || SwipeView.isCurrentItem
-                            onActiveChanged: if (active) visited = true
+                            active: visited
+                            SwipeView.onIsCurrentItemChanged: if (SwipeView.isCurrentItem) visited = true
+                            Component.onCompleted: if (SwipeView.isCurrentItem) visited = true
                             source: modelData.source.length > 0 ? modelData.source : "qrc:/Tembro/EmptyPage.qml"
                         }
                     }
