@@ -74,9 +74,25 @@ AudioServiceRepeatMode serviceRepeatMode(TembroRepeatMode mode) {
 KorvaneAudioHandler::KorvaneAudioHandler(QObject* parent) : BaseAudioHandler(parent) {
     _player = std::make_unique<AudioEngine>();
     _initListeners();
+    // Tags read after a song was queued reach the published item; fields the tags do not touch (the
+    // restored item's album, for one) stay as they were published.
     connect(&TagService::instance(), &TagService::tagsChanged, this, [this] {
-        if (mediaItem() && _currentIndex >= 0 && _currentIndex < _queue.size())
-            publishMediaItem(_mediaItemFor(_queue[_currentIndex]));
+        if (!mediaItem() || _currentIndex < 0 || _currentIndex >= _queue.size())
+            return;
+        const Song& queued = _queue[_currentIndex];
+        if (mediaItem()->id != QString::number(queued.id))
+            return;
+        const MediaItem tagged = _mediaItemFor(queued);
+        MediaItem item = *mediaItem();
+        item.title = tagged.title;
+        item.artist = tagged.artist;
+        if (tagged.duration)
+            item.duration = tagged.duration;
+        if (tagged.artUri)
+            item.artUri = tagged.artUri;
+        if (TagService::instance().applied(queued).album != queued.album)
+            item.album = tagged.album;
+        publishMediaItem(item);
     });
     fireAndForget(_restorePlaybackModes(), QStringLiteral("restore playback modes failed: "));
 }
