@@ -41,7 +41,9 @@ void mkdirs(const QByteArray& dir) {
 }
 
 QByteArray synchsafe(quint32 n) {
-    return QByteArray{char((n >> 21) & 0x7f), char((n >> 14) & 0x7f), char((n >> 7) & 0x7f), char(n & 0x7f)};
+    const char bytes[] = {char((n >> 21) & 0x7f), char((n >> 14) & 0x7f), char((n >> 7) & 0x7f),
+                          char(n & 0x7f)};
+    return QByteArray(bytes, 4);
 }
 
 /// An ID3v2.3 tag with Latin-1 title, artist and album frames.
@@ -50,7 +52,8 @@ QByteArray id3(const QByteArray& title, const QByteArray& artist, const QByteArr
     for (const auto& [id, text] : {std::pair{"TIT2", title}, {"TPE1", artist}, {"TALB", album}}) {
         const quint32 n = quint32(text.size() + 1);
         body += id;
-        body += QByteArray{char(n >> 24), char(n >> 16), char(n >> 8), char(n), 0, 0};
+        const char header[] = {char(n >> 24), char(n >> 16), char(n >> 8), char(n), 0, 0};
+        body += QByteArray(header, 6);
         body += '\0';
         body += text;
     }

@@ -88,9 +88,26 @@ KorvaneAudioHandler::KorvaneAudioHandler(QObject* parent) : BaseAudioHandler(par
     _player = std::make_unique<AudioEngine>();
     _initListeners();
     _restoreVolume();
+    // Tags read after a song was queued reach the published item; fields the tags do not touch (the
+    // restored item's album, for one) stay as they were published.
     connect(&TagService::instance(), &TagService::tagsChanged, this, [this] {
-        if (mediaItem() && _currentIndex >= 0 && _currentIndex < _queue.size())
-            publishMediaItem(_nowPlayingItem(_queue[_currentIndex]));
+        if (!mediaItem() || _currentIndex < 0 || _currentIndex >= _queue.size())
+            return;
+        const Song& queued = _queue[_currentIndex];
+        // Only files carry tags; a station's on-air title stays as published.
+        if (mediaItem()->id != QString::number(queued.id) || queued.sourceKind != SongSourceKind::local)
+            return;
+        const MediaItem tagged = _mediaItemFor(queued);
+        MediaItem item = *mediaItem();
+        item.title = tagged.title;
+        item.artist = tagged.artist;
+        if (tagged.duration)
+            item.duration = tagged.duration;
+        if (tagged.artUri)
+            item.artUri = tagged.artUri;
+        if (TagService::instance().applied(queued).album != queued.album)
+            item.album = tagged.album;
+        publishMediaItem(item);
     });
     fireAndForget(_restorePlaybackModes(), QStringLiteral("restore playback modes failed: "));
 }

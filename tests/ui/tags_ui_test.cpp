@@ -53,8 +53,9 @@ TEST(TagsUi, taggedFolderShowsItsTagsAndCover) {
     qputenv("HOME", home.toUtf8());
     qunsetenv("USERPROFILE");
     Platform::instance().preferencesStore = std::make_unique<MemoryPreferencesStore>();
-    Platform::instance().pathProvider =
+    std::unique_ptr<PathProvider> savedPaths =
         std::make_unique<FixedPathProvider>(dir.path() + QStringLiteral("/data"));
+    std::swap(Platform::instance().pathProvider, savedPaths);
     TagService::instance().resetForTests();
     LocaleService::instance().resetForTest();
     ThemeController::instance().resetForTest();
@@ -141,5 +142,7 @@ TEST(TagsUi, taggedFolderShowsItsTagsAndCover) {
     })) << "no cover in the mini player";
 
     startup.reset();
+    TagService::instance().resetForTests();
+    std::swap(Platform::instance().pathProvider, savedPaths);
     qputenv("HOME", savedHome);
 }

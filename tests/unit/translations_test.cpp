@@ -28,6 +28,8 @@ const std::vector<std::pair<const char*, QSet<QString>>> kCatalogue = {
     {"add_music_folder", {}},
     {"open_audio_files", {}},
     {"rescan_library", {}},
+    {"reading_tags", {"done", "total"}},
+    {"reading_tags_short", {}},
     {"no_local_music", {}},
     {"desktop_music_hint", {}},
     {"songs_count", {"count"}},
