@@ -75,6 +75,10 @@ TEST(AppSettings, environmentBeatsFileBeatsDefault) {
     QTemporaryDir dir;
     const QByteArray oldConfig = qgetenv("TEMBRO_CONFIG_DIR");
     qputenv("TEMBRO_CONFIG_DIR", dir.path().toUtf8());
+    // The test run points the radio directory at a closed port through the environment; this test reads
+    // the file's value.
+    const QByteArray oldMirrors = qgetenv("TEMBRO_RADIO_MIRRORS");
+    qunsetenv("TEMBRO_RADIO_MIRRORS");
     {
         QFile f(QDir(dir.path()).filePath(QStringLiteral("settings.json")));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -85,6 +89,7 @@ TEST(AppSettings, environmentBeatsFileBeatsDefault) {
     EXPECT_EQ(s.value(QStringLiteral("lrclib_base_url")), QStringLiteral("http://127.0.0.1:9/l"));
     EXPECT_EQ(s.list(QStringLiteral("radio_mirrors")),
               (QStringList{QStringLiteral("http://a"), QStringLiteral("http://b")}));
+    qputenv("TEMBRO_RADIO_MIRRORS", oldMirrors);
     EXPECT_EQ(s.value(QStringLiteral("stream_user_agent")), QStringLiteral("TembroPlayer/1.0 (Windows)"));
     qputenv("TEMBRO_LRCLIB_BASE_URL", "http://env");
     EXPECT_EQ(s.value(QStringLiteral("lrclib_base_url")), QStringLiteral("http://env"));

@@ -41,6 +41,9 @@ const std::vector<std::pair<const char*, QSet<QString>>> kCatalogue = {
     {"albums_appear_here", {}},
     {"play_album", {}},
     {"tooltip_favorite", {}},
+    {"tooltip_remove", {}},
+    {"tooltip_clear_search", {}},
+    {"playback_position", {}},
     // player and mini player
     {"now_playing", {}},
     {"tooltip_cast_to_tv", {}},
