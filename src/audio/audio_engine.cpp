@@ -188,7 +188,7 @@ QCoro::Task<> AudioEngine::waitFor(std::shared_ptr<PendingOp> op, Ms limit, QStr
         throw AudioEngineException(op->error);
 }
 
-QCoro::Task<> AudioEngine::load(QUrl uri, AudioHeaders headers, Ms initialPosition) {
+QCoro::Task<> AudioEngine::load(QUrl uri, AudioHeaders headers, Ms initialPosition, bool onDemand) {
     interruptPending();
     gst_element_set_state(_playbin, GST_STATE_NULL);
     {
@@ -201,6 +201,7 @@ QCoro::Task<> AudioEngine::load(QUrl uri, AudioHeaders headers, Ms initialPositi
     _lastPosition = Ms(0);
     _bufferedPosition = Ms(0);
     _live = false;
+    _onDemand = onDemand;
     _seekable = false;
     _buffering = false;
     _reloadOnPlay = false;
@@ -255,8 +256,9 @@ QCoro::Task<> AudioEngine::load(QUrl uri, AudioHeaders headers, Ms initialPositi
     querySeekable();
     // A web stream that cannot seek is treated as live (internet radio): pausing it drops the
     // connection, and resuming joins the broadcast where it is now. A local file never is, even
-    // when its parser does not know the length yet (raw AAC).
-    if (!_seekable && !_uri.isLocalFile())
+    // when its parser does not know the length yet (raw AAC), and neither is a web file the caller
+    // knows to be one (an episode whose host has not offered ranges yet, or never will).
+    if (!_seekable && !_uri.isLocalFile() && !_onDemand)
         _live = true;
 
     if (_seekable && (initialPosition.count() > 0 || _rate != 1.0))

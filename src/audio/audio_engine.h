@@ -67,7 +67,10 @@ public:
 
     /// Loads @p uri paused at @p initialPosition. Completes once the source has prerolled; throws
     /// AudioEngineException with the engine's error otherwise (AudioLoadInterrupted when superseded).
-    QCoro::Task<> load(QUrl uri, AudioHeaders headers = {}, Ms initialPosition = Ms(0));
+    /// An @p onDemand web source (a podcast episode) is a file, never a live stream, even while its
+    /// server has not yet said it can seek: pausing keeps it where it is.
+    QCoro::Task<> load(QUrl uri, AudioHeaders headers = {}, Ms initialPosition = Ms(0),
+                       bool onDemand = false);
 
     /// The user's intent to play: applied now if a source is ready, else as soon as it is.
     void play();
@@ -210,6 +213,7 @@ private:
     std::optional<int> _currentIndex;
     int _audioSessionId = 0;
     bool _live = false;
+    bool _onDemand = false;
     bool _seekable = false;
     bool _buffering = false;
     bool _reloadOnPlay = false;

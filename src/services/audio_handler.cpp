@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "services/audio_handler.h"
 
+#include "services/episode_resume_store.h"
 #include "services/history_service.h"
 #include "services/local_music_service.h"
 #include "services/tag_service.h"
@@ -320,6 +321,10 @@ AudioSource KorvaneAudioHandler::_sourceFromUri(const QUrl& uri, const MediaItem
 
 QCoro::Task<> KorvaneAudioHandler::_setSourceTryingFallbacks(Song song, Ms initialPosition) {
     const MediaItem item = _mediaItemFor(song);
+    // An episode is a file on the web: it starts where the listener left it and pauses in place.
+    const bool episode = song.sourceKind == SongSourceKind::podcast;
+    if (episode && initialPosition <= Ms(0))
+        initialPosition = EpisodeResumeStore::instance().positionFor(song.id).value_or(Ms(0));
     const QList<QUrl> candidates = _candidateUris(song);
     if (candidates.isEmpty())
         throw AudioStateError(QStringLiteral("No URI candidates for ") + song.title);
@@ -331,7 +336,7 @@ QCoro::Task<> KorvaneAudioHandler::_setSourceTryingFallbacks(Song song, Ms initi
         const AudioSource source = _sourceFromUri(uri, item);
         bool loaded = false;
         try {
-            co_await _player->load(source.uri, source.headers, initialPosition);
+            co_await _player->load(source.uri, source.headers, initialPosition, episode);
             loaded = true;
         } catch (const AudioLoadInterrupted&) {
             // A newer request owns the engine now; trying our other addresses would take it back.

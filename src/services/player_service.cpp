@@ -6,6 +6,7 @@
 #include "platform/async.h"
 #include "platform/native_path.h"
 #include "platform/platform.h"
+#include "services/episode_resume_store.h"
 #include "services/local_music_service.h"
 #include "services/localization.h"
 
@@ -172,9 +173,15 @@ void PlayerService::_saveCurrentState() {
             _storedRecordId = song->id;
         // One light write on the UI thread, about once a second while playing: a killed process keeps
         // the last save, only a power cut may lose it.
+        const AudioEngine& engine = _audioHandler->player();
         prefs.setMany({{kSongIdKey, PrefValue(int64_t(song->id))},
-                       {kPositionKey, PrefValue(int64_t(_audioHandler->player().position().count()))}},
+                       {kPositionKey, PrefValue(int64_t(engine.position().count()))}},
                       PreferencesStore::Durability::light);
+        // Episodes remember their own place too; nothing else is recorded there.
+        if (song->sourceKind == SongSourceKind::podcast &&
+            engine.processingState() != ProcessingState::loading &&
+            engine.processingState() != ProcessingState::idle)
+            EpisodeResumeStore::instance().record(*song, engine.position(), engine.duration());
     } catch (...) {
         // A failed save never reaches the user.
     }

@@ -1,0 +1,88 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "screens/podcast_episodes_page_state.h"
+
+#include "platform/async.h"
+#include "platform/platform.h"
+#include "screens/podcasts_screen_state.h"
+#include "services/localization.h"
+#include "services/player_service.h"
+
+#include <QPointer>
+
+#include <stdexcept>
+
+PodcastEpisodesPageState::PodcastEpisodesPageState(QObject* parent) : QObject(parent) {}
+
+void PodcastEpisodesPageState::setShow(const QVariantMap& show) {
+    _showMap = show;
+    _show = podcastShowFromMap(show);
+    Q_EMIT showChanged();
+}
+
+QVariantList PodcastEpisodesPageState::episodesVariant() const {
+    QVariantList out;
+    for (const Song& song : _model.songs())
+        out << QVariant::fromValue(song);
+    return out;
+}
+
+void PodcastEpisodesPageState::setEpisodes(const QVariantList& episodes) {
+    QList<Song> songs;
+    songs.reserve(episodes.size());
+    for (const QVariant& v : episodes)
+        if (v.canConvert<Song>())
+            songs << v.value<Song>();
+    _model.setSongs(std::move(songs));
+    Q_EMIT episodesChanged();
+}
+
+QString PodcastEpisodesPageState::_fmt(int64_t durationMs) {
+    const int64_t totalSeconds = durationMs / 1000;
+    const int64_t hours = totalSeconds / 3600;
+    const int64_t minutes = (totalSeconds / 60) % 60;
+    const int64_t seconds = totalSeconds % 60;
+    const QString mmss =
+        QStringLiteral("%1:%2").arg(minutes, 2, 10, QLatin1Char('0')).arg(seconds, 2, 10, QLatin1Char('0'));
+    return hours < 1 ? mmss : QString::number(hours) + QLatin1Char(':') + mmss;
+}
+
+QString PodcastEpisodesPageState::durationText(int index) const {
+    const QList<Song> songs = _model.songs();
+    if (index < 0 || index >= songs.size() || songs[index].duration < 1)
+        return {};
+    return _fmt(songs[index].duration);
+}
+
+QString PodcastEpisodesPageState::artworkFor(int index) const {
+    const QList<Song> songs = _model.songs();
+    if (index >= 0 && index < songs.size() && songs[index].artworkUrl && !songs[index].artworkUrl->isEmpty())
+        return *songs[index].artworkUrl;
+    return _show.artworkUrl.value_or(QString());
+}
+
+void PodcastEpisodesPageState::play(int index) {
+    if (index < 0 || index >= _model.count())
+        return;
+    Platform::instance().haptics().selectionClick();
+    fireAndForget(_play(index), QStringLiteral("Podcast play failed: "));
+}
+
+QCoro::Task<> PodcastEpisodesPageState::_play(int index) {
+    QPointer<PodcastEpisodesPageState> self(this);
+    const QList<Song> queue = _model.songs();
+    const Song episode = queue.value(index);
+    const int counter = ++_playCounter;
+    Q_EMIT playCounterChanged();
+    try {
+        PlayerService& player = PlayerService::instance();
+        if (!player.isAttached())
+            throw std::runtime_error("no audio handler");
+        co_await player.playQueue(queue, index);
+    } catch (...) {
+        // Gone, or another tap since: this failure is no longer news.
+        if (!self || _playCounter != counter)
+            co_return;
+        Q_EMIT snackRequested(Localization::instance().tr(QStringLiteral("error_could_not_play"),
+                                                          {{QStringLiteral("title"), episode.title}}));
+    }
+}

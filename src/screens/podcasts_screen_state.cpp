@@ -1,0 +1,152 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "screens/podcasts_screen_state.h"
+
+#include "platform/async.h"
+#include "platform/debug_log.h"
+#include "platform/platform.h"
+#include "services/localization.h"
+#include "services/podcast_service.h"
+
+#include <QPointer>
+
+QVariantMap podcastShowToMap(const PodcastShow& show) {
+    return {{QStringLiteral("id"), show.id},
+            {QStringLiteral("title"), show.title},
+            {QStringLiteral("artistName"), show.artistName},
+            {QStringLiteral("artworkUrl"), show.artworkUrl.value_or(QString())},
+            {QStringLiteral("feedUrl"), show.feedUrl.value_or(QString())},
+            {QStringLiteral("artworkId"), double(PodcastsScreenState::showArtworkId(show))}};
+}
+
+PodcastShow podcastShowFromMap(const QVariantMap& map) {
+    PodcastShow show;
+    show.id = map.value(QStringLiteral("id")).toString();
+    show.title = map.value(QStringLiteral("title")).toString();
+    show.artistName = map.value(QStringLiteral("artistName"), show.artistName).toString();
+    const QString art = map.value(QStringLiteral("artworkUrl")).toString();
+    if (!art.isEmpty())
+        show.artworkUrl = art;
+    const QString feed = map.value(QStringLiteral("feedUrl")).toString();
+    if (!feed.isEmpty())
+        show.feedUrl = feed;
+    return show;
+}
+
+PodcastsScreenState::PodcastsScreenState(QObject* parent) : QObject(parent) {}
+
+PodcastsScreenState::~PodcastsScreenState() = default;
+
+int64_t PodcastsScreenState::showArtworkId(const PodcastShow& show) {
+    return Song::remoteIdFor(QStringLiteral("show:") + show.id);
+}
+
+void PodcastsScreenState::setShown(bool shown) {
+    if (shown == _shown)
+        return;
+    _shown = shown;
+    Q_EMIT shownChanged();
+    if (_shown && !_started) {
+        _started = true;
+        fireAndForget(_search(QString::fromLatin1(kFirstQuery)), QStringLiteral("Podcast search failed: "));
+    }
+}
+
+void PodcastsScreenState::setSearchText(const QString& text) {
+    if (text == _searchText)
+        return;
+    _searchText = text;
+    Q_EMIT searchTextChanged();
+}
+
+QVariantList PodcastsScreenState::showsVariant() const {
+    QVariantList out;
+    out.reserve(_shows.size());
+    for (const PodcastShow& show : _shows)
+        out << podcastShowToMap(show);
+    return out;
+}
+
+void PodcastsScreenState::search(const QString& text) {
+    fireAndForget(_search(text), QStringLiteral("Podcast search failed: "));
+}
+
+void PodcastsScreenState::retry() {
+    Platform::instance().haptics().selectionClick();
+    fireAndForget(_search(QStringLiteral("music")), QStringLiteral("Podcast search failed: "));
+}
+
+void PodcastsScreenState::openShow(int index) {
+    if (index < 0 || index >= _shows.size() || _opening)
+        return;
+    Platform::instance().haptics().selectionClick();
+    fireAndForget(_openShow(_shows[index]), QStringLiteral("Podcast open failed: "));
+}
+
+void PodcastsScreenState::setOpening(bool opening) {
+    if (opening == _opening)
+        return;
+    _opening = opening;
+    Q_EMIT openingChanged();
+}
+
+QCoro::Task<> PodcastsScreenState::_search(QString text) {
+    QPointer<PodcastsScreenState> self(this);
+    const uint64_t generation = ++_searchGeneration;
+    _loading = true;
+    _errorKey.clear();
+    ++_searchesRunning;
+    Q_EMIT changed();
+
+    QList<PodcastShow> answer;
+    bool failed = false;
+    try {
+        answer = co_await PodcastService::instance().searchShows(text);
+    } catch (...) {
+        debugLog(QStringLiteral("Podcast search failed: ") + errorText(std::current_exception()));
+        failed = true;
+    }
+    if (!self)
+        co_return;
+    --_searchesRunning;
+    // A newer search is on its way: its answer belongs to what the field shows now.
+    if (generation != _searchGeneration) {
+        Q_EMIT searchFinished();
+        co_return;
+    }
+    if (failed)
+        _errorKey = QStringLiteral("error_load_podcasts");
+    else
+        _shows = std::move(answer);
+    _loading = false;
+    Q_EMIT changed();
+    Q_EMIT searchFinished();
+}
+
+QCoro::Task<> PodcastsScreenState::_openShow(PodcastShow show) {
+    QPointer<PodcastsScreenState> self(this);
+    setOpening(true);
+    QList<Song> episodes;
+    bool failed = false;
+    try {
+        episodes = co_await PodcastService::instance().episodesForShow(show);
+    } catch (...) {
+        debugLog(QStringLiteral("Podcast episodes failed: ") + errorText(std::current_exception()));
+        failed = true;
+    }
+    if (!self)
+        co_return;
+    setOpening(false);
+    if (failed) {
+        Q_EMIT snackRequested(Localization::instance().tr(QStringLiteral("error_load_episodes")));
+        co_return;
+    }
+    if (episodes.isEmpty()) {
+        Q_EMIT snackRequested(Localization::instance().tr(QStringLiteral("error_no_playable_episodes")));
+        co_return;
+    }
+    QVariantList list;
+    list.reserve(episodes.size());
+    for (const Song& episode : episodes)
+        list << QVariant::fromValue(episode);
+    Q_EMIT showOpened(podcastShowToMap(show), list);
+}

@@ -1,0 +1,101 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "models/podcast_show.h"
+#include "models/song.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QVariantList>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+#include <cstdint>
+
+/**
+ * @brief The podcasts tab: a search of the podcast directory ("music podcasts" at first) and opening
+ * a show, which fetches its episodes behind a progress dialog and then asks the view for the episodes
+ * page.
+ *
+ * Only the latest search's answer is shown: an older search that answers late is dropped, so the list
+ * always belongs to the text in the field. The state outlives tab switches; the view makes it once.
+ */
+class PodcastsScreenState : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    /// Whether the tab is on screen; the first search runs when it is first shown.
+    Q_PROPERTY(bool shown READ shown WRITE setShown NOTIFY shownChanged)
+    Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
+    Q_PROPERTY(bool loading READ loading NOTIFY changed)
+    Q_PROPERTY(bool hasError READ hasError NOTIFY changed)
+    /// The error's translation key (the view translates it, so a language change re-translates it).
+    Q_PROPERTY(QString errorKey READ errorKey NOTIFY changed)
+    /// The shows listed: maps with "id", "title", "artistName", "artworkUrl" and "artworkId".
+    Q_PROPERTY(QVariantList shows READ showsVariant NOTIFY changed)
+    /// A show's episodes are being fetched (the view shows a modal progress dialog).
+    Q_PROPERTY(bool opening READ opening NOTIFY openingChanged)
+
+public:
+    static constexpr const char* kFirstQuery = "music podcasts";
+
+    explicit PodcastsScreenState(QObject* parent = nullptr);
+    ~PodcastsScreenState() override;
+
+    bool shown() const { return _shown; }
+    void setShown(bool shown);
+    QString searchText() const { return _searchText; }
+    void setSearchText(const QString& text);
+    bool loading() const { return _loading; }
+    bool hasError() const { return !_errorKey.isEmpty(); }
+    QString errorKey() const { return _errorKey; }
+    QList<PodcastShow> shows() const { return _shows; }
+    QVariantList showsVariant() const;
+    bool opening() const { return _opening; }
+    /// Searches running now (tests wait for none).
+    int searchesRunning() const { return _searchesRunning; }
+
+    /// The search field was submitted (or its button pressed) with @p text.
+    Q_INVOKABLE void search(const QString& text);
+    /// The button under an error: searches "music", whatever the field holds.
+    Q_INVOKABLE void retry();
+    /// A tap on show row @p index.
+    Q_INVOKABLE void openShow(int index);
+
+    QCoro::Task<> _search(QString text);
+    QCoro::Task<> _openShow(PodcastShow show);
+
+    /// The artwork cache key of a show's cover.
+    static int64_t showArtworkId(const PodcastShow& show);
+
+Q_SIGNALS:
+    void changed();
+    void shownChanged();
+    void searchTextChanged();
+    void openingChanged();
+    /// The episodes of @p show are in: the view opens the episodes page with them (Song values).
+    void showOpened(QVariantMap show, QVariantList episodes);
+    /// A translated message for the app's snack bar.
+    void snackRequested(QString message);
+    /// Emitted after each search that was shown (or found stale).
+    void searchFinished();
+
+private:
+    void setOpening(bool opening);
+
+    bool _shown = false;
+    bool _started = false;
+    QString _searchText;
+    bool _loading = true;
+    QString _errorKey;
+    QList<PodcastShow> _shows;
+    bool _opening = false;
+    int _searchesRunning = 0;
+    /// Raised by every search; an answer is shown only when no newer search was made.
+    uint64_t _searchGeneration = 0;
+};
+
+/// The map form of a show that the views and the episodes page pass around.
+QVariantMap podcastShowToMap(const PodcastShow& show);
+PodcastShow podcastShowFromMap(const QVariantMap& map);

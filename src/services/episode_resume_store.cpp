@@ -1,0 +1,85 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "services/episode_resume_store.h"
+
+#include "platform/platform.h"
+
+#include <QStringList>
+
+namespace {
+
+const QString kKey = QStringLiteral("podcast_resume_positions");
+
+QStringList load() {
+    try {
+        return Platform::instance().preferences().getStringList(kKey).value_or(QStringList());
+    } catch (...) {
+        return {};
+    }
+}
+
+void save(const QStringList& entries) {
+    try {
+        Platform::instance().preferences().setStringList(kKey, entries);
+    } catch (...) {
+        // Only the resume point is lost; playback goes on.
+    }
+}
+
+QString prefixOf(int64_t id) {
+    return QString::number(id) + QLatin1Char('=');
+}
+
+/// Removes @p id's entry; answers whether there was one.
+bool removeEntry(QStringList& entries, int64_t id) {
+    const QString prefix = prefixOf(id);
+    return entries.removeIf([&](const QString& e) { return e.startsWith(prefix); }) > 0;
+}
+
+} // namespace
+
+EpisodeResumeStore& EpisodeResumeStore::instance() {
+    static EpisodeResumeStore s;
+    return s;
+}
+
+std::optional<EpisodeResumeStore::Ms> EpisodeResumeStore::positionFor(int64_t episodeId) const {
+    const QString prefix = prefixOf(episodeId);
+    for (const QString& entry : load()) {
+        if (!entry.startsWith(prefix))
+            continue;
+        bool ok = false;
+        const qlonglong ms = entry.mid(prefix.size()).toLongLong(&ok);
+        if (ok && ms > 0)
+            return Ms(ms);
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+void EpisodeResumeStore::record(const Song& song, Ms position, std::optional<Ms> duration) {
+    if (song.sourceKind != SongSourceKind::podcast)
+        return;
+    if (!duration && song.duration > 0)
+        duration = Ms(song.duration);
+    if (duration && *duration > Ms(0) && position >= *duration - kMargin) {
+        forget(song.id);
+        return;
+    }
+    if (position <= kMargin)
+        return;
+    QStringList entries = load();
+    const QString entry = prefixOf(song.id) + QString::number(position.count());
+    if (!entries.isEmpty() && entries.first() == entry)
+        return;
+    removeEntry(entries, song.id);
+    entries.prepend(entry);
+    while (entries.size() > kMaxEpisodes)
+        entries.removeLast();
+    save(entries);
+}
+
+void EpisodeResumeStore::forget(int64_t episodeId) {
+    QStringList entries = load();
+    if (removeEntry(entries, episodeId))
+        save(entries);
+}
