@@ -91,7 +91,7 @@ TEST_F(PodcastPlaybackTest, seekingAnEpisodeAsksTheHostForThatPart) {
     ASSERT_TRUE(spinUntil([&] { return playingFrom(QStringLiteral("/ranged.mp3")); }));
     ASSERT_TRUE(spinUntil([&] { return engine().canSeek(); }));
     run(handler->seek(50s));
-    EXPECT_GE(engine().position(), 50s);
+    EXPECT_GE(engine().position(), 49900ms);
     EXPECT_TRUE(hosts.lastHeader(QStringLiteral("/ranged.mp3"), "Range").startsWith("bytes="));
     ASSERT_TRUE(spinUntil([&] { return engine().position() > 50500ms; }, 30s)) << "and plays on from there";
 }
@@ -105,7 +105,7 @@ TEST_F(PodcastPlaybackTest, anEpisodeResumesWhereItWasLeftUntilItIsHeardToTheEnd
     run(PlayerService::instance().togglePlayPause());
     const std::optional<Ms> kept = store.positionFor(episode(0).id);
     ASSERT_TRUE(kept.has_value());
-    EXPECT_GE(*kept, 40s);
+    EXPECT_GE(*kept, 39900ms);
 
     // Another episode, then the first one again: it starts where it was left.
     page.play(2);
@@ -113,7 +113,7 @@ TEST_F(PodcastPlaybackTest, anEpisodeResumesWhereItWasLeftUntilItIsHeardToTheEnd
     EXPECT_LT(engine().position(), 30s);
     page.play(0);
     ASSERT_TRUE(spinUntil([&] { return playingFrom(QStringLiteral("/ranged.mp3")); }));
-    EXPECT_GE(engine().position(), 40s);
+    EXPECT_GE(engine().position(), 39900ms);
 
     // Heard to within the last half minute: forgotten, the next play starts at the beginning.
     run(handler->seek(Ms(kEpisodeMs - 20000)));

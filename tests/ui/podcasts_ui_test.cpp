@@ -45,7 +45,13 @@ public:
     bool openTab() {
         if (!app->waitForMain() || !app->click(QStringLiteral("tab_podcasts")))
             return false;
-        return spinUntil([&] { return podcasts() && settled(); });
+        // Loopback answers come before the page has slid in; clicks need it in place.
+        return spinUntil([&] {
+            QQuickItem* screen = app->item(QStringLiteral("podcastsScreen"));
+            QQuickItem* pages = app->item(QStringLiteral("homePages"));
+            return podcasts() && settled() && screen && pages &&
+                   qAbs(screen->mapToScene({0, 0}).x() - pages->mapToScene({0, 0}).x()) < 1;
+        });
     }
     bool settled() const { return !podcasts()->loading() && podcasts()->searchesRunning() == 0; }
     PodcastsScreenState* podcasts() const {
@@ -66,7 +72,11 @@ public:
         const int row = rowOf(title);
         if (row < 0 || !app->click(QStringLiteral("showRow_%1").arg(row)))
             return false;
-        return spinUntil([&] { return page() && app->shows(QStringLiteral("episodeRow_0")); });
+        // The page slides in; clicks need it in place.
+        return spinUntil([&] {
+            return page() && app->shows(QStringLiteral("episodeRow_0")) &&
+                   !app->item(QStringLiteral("routes"))->property("busy").toBool();
+        });
     }
     TestApp* operator->() const { return app.get(); }
 
@@ -104,7 +114,9 @@ TEST(PodcastsUi, searchOpenAShowPlayAnEpisodePauseAndPlayAgainInPlace) {
     KorvaneAudioHandler* handler = PlayerService::instance().audioHandler();
     AudioEngine& engine = handler->player();
     ASSERT_TRUE(spinUntil(
-        [&] { return engine.playing() && engine.processingState() == ProcessingState::ready; }, 30s));
+        [&] { return engine.playing() && engine.processingState() == ProcessingState::ready; }, 30s))
+        << "taps " << app.page()->playCounter() << ", error "
+        << PlayerService::instance().playbackError().toStdString();
     EXPECT_EQ(handler->songQueue().size(), 20);
     EXPECT_EQ(handler->currentSongOrNull()->id, app.page()->episodes()[2].id);
     EXPECT_EQ(app->text(QStringLiteral("miniPlayerTitle")),
@@ -175,7 +187,9 @@ TEST(PodcastsScreenshotChild, capture) {
         pictures("episodeArtwork");
         screenshots::saveSettled(app->window, ("podcasts_episodes_" + suffix + ".png").toUtf8().constData());
         ASSERT_TRUE(app->click(QStringLiteral("podcastEpisodesBack")));
-        ASSERT_TRUE(spinUntil([&] { return app.page() == nullptr; }));
+        ASSERT_TRUE(spinUntil([&] {
+            return app.page() == nullptr && !app->item(QStringLiteral("routes"))->property("busy").toBool();
+        }));
 
         AppSettings::instance().setOverride(QStringLiteral("itunes_base_url"),
                                             QStringLiteral("http://127.0.0.1:9"));

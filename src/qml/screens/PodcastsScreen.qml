@@ -25,6 +25,14 @@ Item {
         function onSnackRequested(message) {
             SnackBarService.show(message, SnackBarService.Error)
         }
+        // Opened and closed by call, not by a binding: a popup hidden through its visible property
+        // can leave its modal dimmer over the window.
+        function onOpeningChanged() {
+            if (podcasts.opening)
+                openingDialog.open()
+            else
+                openingDialog.close()
+        }
         function onShowOpened(show, episodes) {
             AppRoutes.push("qrc:/Tembro/PodcastEpisodesScreen.qml", { show: show, episodes: episodes })
         }
@@ -38,7 +46,11 @@ Item {
         anchors.centerIn: parent
         modal: true
         closePolicy: Popup.NoAutoClose
-        visible: podcasts.opening
+        // No fades: a fast loopback or cached answer closes it while it would still be fading in,
+        // which leaves the style's dimmer behind.
+        enter: Transition {}
+        exit: Transition {}
+        Overlay.modal: Rectangle { color: "#66000000" }
         padding: 24
         background: Rectangle { radius: 20; color: UiTheme.withAlpha(UiTheme.card, 0.92) }
         contentItem: BusyIndicator { running: openingDialog.visible }
