@@ -4,12 +4,9 @@
 #include "platform/async.h"
 #include "platform/platform.h"
 #include "screens/podcasts_screen_state.h"
-#include "services/localization.h"
-#include "services/player_service.h"
+#include "screens/screen_playback.h"
 
 #include <QPointer>
-
-#include <stdexcept>
 
 PodcastEpisodesPageState::PodcastEpisodesPageState(QObject* parent) : QObject(parent) {}
 
@@ -69,20 +66,10 @@ void PodcastEpisodesPageState::play(int index) {
 
 QCoro::Task<> PodcastEpisodesPageState::_play(int index) {
     QPointer<PodcastEpisodesPageState> self(this);
-    const QList<Song> queue = _model.songs();
-    const Song episode = queue.value(index);
     const int counter = ++_playCounter;
     Q_EMIT playCounterChanged();
-    try {
-        PlayerService& player = PlayerService::instance();
-        if (!player.isAttached())
-            throw std::runtime_error("no audio handler");
-        co_await player.playQueue(queue, index);
-    } catch (...) {
-        // Gone, or another tap since: this failure is no longer news.
-        if (!self || _playCounter != counter)
-            co_return;
-        Q_EMIT snackRequested(Localization::instance().tr(QStringLiteral("error_could_not_play"),
-                                                          {{QStringLiteral("title"), episode.title}}));
-    }
+    const QString failure = co_await screen_playback::playQueueOrMessage(_model.songs(), index);
+    // Gone, or another tap since: this failure is no longer news.
+    if (!failure.isEmpty() && self && _playCounter == counter)
+        Q_EMIT snackRequested(failure);
 }

@@ -3,13 +3,11 @@
 
 #include "platform/async.h"
 #include "platform/platform.h"
+#include "screens/screen_playback.h"
 #include "services/localization.h"
-#include "services/player_service.h"
 #include "services/radio_service.h"
 
 #include <QPointer>
-
-#include <stdexcept>
 
 const QStringList& RadioScreenState::genreTags() {
     static const QStringList tags = {QStringLiteral("pop"),        QStringLiteral("rock"),
@@ -150,20 +148,10 @@ QCoro::Task<> RadioScreenState::_load(ListKind kind, QString argument, int chip)
 
 QCoro::Task<> RadioScreenState::_play(int index) {
     QPointer<RadioScreenState> self(this);
-    const QList<Song> queue = _stations.songs();
-    const Song station = queue.value(index);
     const int counter = ++_playCounter;
     Q_EMIT playCounterChanged();
-    try {
-        PlayerService& player = PlayerService::instance();
-        if (!player.isAttached())
-            throw std::runtime_error("no audio handler");
-        co_await player.playQueue(queue, index);
-    } catch (...) {
-        // A tap on another station meanwhile makes this failure old news.
-        if (!self || _playCounter != counter)
-            co_return;
-        Q_EMIT snackRequested(Localization::instance().tr(QStringLiteral("error_could_not_play"),
-                                                          {{QStringLiteral("title"), station.title}}));
-    }
+    const QString failure = co_await screen_playback::playQueueOrMessage(_stations.songs(), index);
+    // A tap on another station meanwhile makes this failure old news.
+    if (!failure.isEmpty() && self && _playCounter == counter)
+        Q_EMIT snackRequested(failure);
 }

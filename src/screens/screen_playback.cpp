@@ -2,7 +2,10 @@
 #include "screens/screen_playback.h"
 
 #include "platform/async.h"
+#include "services/localization.h"
 #include "services/player_service.h"
+
+#include <stdexcept>
 
 namespace screen_playback {
 
@@ -25,6 +28,23 @@ QCoro::Task<> playQuietly(QList<Song> songs, int index) {
 
 void startQueue(QList<Song> songs, int index) {
     fireAndForget(playQuietly(std::move(songs), index), QStringLiteral("playQueue failed: "));
+}
+
+QCoro::Task<QString> playQueueOrMessage(QList<Song> songs, int index) {
+    const QString title = songs.value(index).title;
+    bool failed = false;
+    try {
+        PlayerService& player = PlayerService::instance();
+        if (!player.isAttached())
+            throw std::runtime_error("no audio handler");
+        co_await player.playQueue(std::move(songs), index);
+    } catch (...) {
+        failed = true;
+    }
+    if (!failed)
+        co_return QString();
+    co_return Localization::instance().tr(QStringLiteral("error_could_not_play"),
+                                          {{QStringLiteral("title"), title}});
 }
 
 } // namespace screen_playback

@@ -3,12 +3,18 @@
 
 #include "models/song.h"
 
+#include <QCoroTask>
 #include <QList>
+#include <QString>
 
 namespace screen_playback {
 
 /// Starts playing @p songs from @p index without waiting. PlayerService logs a failure itself
 /// ("playQueue failed: "), so nothing more is written here; without an audio handler nothing plays.
 void startQueue(QList<Song> songs, int index);
+
+/// Plays @p songs from @p index and waits. Answers empty when it plays, else the translated
+/// "could not play" message about the tapped song, for the screen's snack bar.
+QCoro::Task<QString> playQueueOrMessage(QList<Song> songs, int index);
 
 } // namespace screen_playback

@@ -153,6 +153,8 @@ ThemeBackground {
                             objectName: "episodeTitle"
                             Layout.fillWidth: true
                             text: row.title
+                            // Mirrored with the layout, so Latin titles line up with the row in Urdu.
+                            horizontalAlignment: Text.AlignLeft
                             color: UiTheme.text
                             font.pixelSize: 15
                             font.weight: Font.DemiBold
@@ -165,6 +167,7 @@ ThemeBackground {
                             objectName: "episodeDuration"
                             Layout.fillWidth: true
                             text: row.durationLabel.length > 0 ? row.durationLabel : qsTrId("episode_fallback")
+                            horizontalAlignment: Text.AlignLeft
                             color: UiTheme.subtitle
                             font.pixelSize: 13
                             elide: Text.ElideRight

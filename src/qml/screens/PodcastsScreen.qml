@@ -275,6 +275,8 @@ Item {
                                 objectName: "showTitle"
                                 Layout.fillWidth: true
                                 text: row.modelData.title
+                                // Mirrored with the layout, so Latin titles line up with the row in Urdu.
+                                horizontalAlignment: Text.AlignLeft
                                 color: UiTheme.text
                                 font.pixelSize: 15
                                 font.weight: Font.DemiBold
@@ -284,6 +286,7 @@ Item {
                             Label {
                                 Layout.fillWidth: true
                                 text: row.modelData.artistName
+                                horizontalAlignment: Text.AlignLeft
                                 color: UiTheme.subtitle
                                 font.pixelSize: 13
                                 elide: Text.ElideRight
