@@ -129,6 +129,8 @@ Item {
                 }
             }
             Keys.onUpPressed: searchField.forceActiveFocus(Qt.BacktabFocusReason)
+            // Arriving by Tab, the ring starts on a chip even after the list was rebuilt.
+            onActiveFocusChanged: if (activeFocus && currentIndex < 0 && count > 0) currentIndex = Math.max(0, radio.activeChip)
 
             delegate: AbstractButton {
                 id: chip
@@ -278,8 +280,10 @@ Item {
                 Accessible.role: Accessible.List
                 ScrollBar.vertical: ScrollBar {}
                 footer: Item { width: 1; height: root.bottomInset + 160 }
-                Keys.onReturnPressed: radio.play(currentIndex)
-                Keys.onEnterPressed: radio.play(currentIndex)
+                Keys.onReturnPressed: if (currentIndex >= 0) radio.play(currentIndex)
+                Keys.onEnterPressed: if (currentIndex >= 0) radio.play(currentIndex)
+                // Arriving by Tab after a new search, the ring starts on the first station.
+                onActiveFocusChanged: if (activeFocus && currentIndex < 0 && count > 0) currentIndex = 0
                 Keys.onUpPressed: {
                     if (currentIndex <= 0)
                         chipRow.forceActiveFocus(Qt.BacktabFocusReason)
