@@ -357,6 +357,8 @@ Item {
                                 objectName: "stationTitle"
                                 Layout.fillWidth: true
                                 text: row.title
+                                // Names in any script start at the reading edge of the layout.
+                                horizontalAlignment: Text.AlignLeft
                                 color: UiTheme.text
                                 font.pixelSize: 15
                                 font.weight: Font.DemiBold
@@ -366,6 +368,7 @@ Item {
                             Label {
                                 Layout.fillWidth: true
                                 text: row.displayArtist
+                                horizontalAlignment: Text.AlignLeft
                                 color: UiTheme.subtitle
                                 font.pixelSize: 13
                                 elide: Text.ElideRight
@@ -386,8 +389,8 @@ Item {
                             Layout.rightMargin: 6
                             iconName: "play_arrow"
                             iconSize: 26
+                            // Play points the way time runs, in every script.
                             color: UiTheme.primary
-                            mirror: UiTheme.mirrored
                         }
                     }
                 }
