@@ -137,10 +137,25 @@ Item {
                     clip: true
                     currentIndex: home.currentTab
                     onCurrentIndexChanged: home.currentTab = currentIndex
-                    // A page change made while the section was hidden never got its scroll animation.
-                    onVisibleChanged: {
-                        if (visible)
+                    // The current page is put back in view where the list cannot know where it went: a
+                    // page change made while the section was hidden never got its scroll animation, and
+                    // right to left the pages run from the right edge, which moves with the width (the
+                    // window opening, a resize), the list's layout and a language change.
+                    function keepCurrentInView() {
+                        if (visible && !contentItem.moving)
                             contentItem.positionViewAtIndex(currentIndex, ListView.Beginning)
+                    }
+                    readonly property bool mirroredPages: UiTheme.mirrored
+                    onVisibleChanged: keepCurrentInView()
+                    onMirroredPagesChanged: Qt.callLater(keepCurrentInView)
+                    onWidthChanged: if (UiTheme.mirrored) Qt.callLater(keepCurrentInView)
+                    Connections {
+                        target: pages.contentItem
+                        // Right to left, the pages' origin moves as the list lays them out again.
+                        function onOriginXChanged() {
+                            if (UiTheme.mirrored)
+                                Qt.callLater(pages.keepCurrentInView)
+                        }
                     }
 
                     Repeater {
