@@ -10,18 +10,20 @@
 #include "services/player_service.h"
 #include "support/audio_files.h"
 #include "support/podcast_directory_server.h"
+#include "support/quick_items.h"
+#include "support/running_app.h"
 #include "support/screenshots.h"
-#include "support/test_app.h"
+#include "support/test_util.h"
 #include "theme/app_theme_manager.h"
 
 #include <QFont>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
 using namespace std::chrono_literals;
 using test_util::spinUntil;
-using test_util::TestApp;
 
 namespace {
 
@@ -39,19 +41,13 @@ public:
     PodcastsApp() {
         server.setAudio(mp3(60000));
         AppSettings::instance().setOverride(QStringLiteral("itunes_base_url"), server.baseUrl());
-        app = std::make_unique<TestApp>();
+        app = std::make_unique<RunningApp>();
     }
     ~PodcastsApp() { AppSettings::instance().setOverride(QStringLiteral("itunes_base_url"), QString()); }
     bool openTab() {
-        if (!app->waitForMain() || !app->click(QStringLiteral("tab_podcasts")))
+        if (!app->waitForMain() || !app->openTab(QStringLiteral("podcasts")))
             return false;
-        // Loopback answers come before the page has slid in; clicks need it in place.
-        return spinUntil([&] {
-            QQuickItem* screen = app->item(QStringLiteral("podcastsScreen"));
-            QQuickItem* pages = app->item(QStringLiteral("homePages"));
-            return podcasts() && settled() && screen && pages &&
-                   qAbs(screen->mapToScene({0, 0}).x() - pages->mapToScene({0, 0}).x()) < 1;
-        });
+        return spinUntil([&] { return podcasts() && settled(); });
     }
     bool settled() const { return !podcasts()->loading() && podcasts()->searchesRunning() == 0; }
     PodcastsScreenState* podcasts() const {
@@ -73,15 +69,13 @@ public:
         if (row < 0 || !app->click(QStringLiteral("showRow_%1").arg(row)))
             return false;
         // The page slides in; clicks need it in place.
-        return spinUntil([&] {
-            return page() && app->shows(QStringLiteral("episodeRow_0")) &&
-                   !app->item(QStringLiteral("routes"))->property("busy").toBool();
-        });
+        return spinUntil(
+            [&] { return page() && app->shows(QStringLiteral("episodeRow_0")) && app->routesSettled(); });
     }
-    TestApp* operator->() const { return app.get(); }
+    RunningApp* operator->() const { return app.get(); }
 
     PodcastDirectoryServer server;
-    std::unique_ptr<TestApp> app;
+    std::unique_ptr<RunningApp> app;
 };
 
 } // namespace
@@ -96,7 +90,7 @@ TEST(PodcastsUi, searchOpenAShowPlayAnEpisodePauseAndPlayAgainInPlace) {
     app->item(QStringLiteral("podcastSearchField"))->forceActiveFocus(Qt::TabFocusReason);
     for (char c : std::string("vinyl"))
         QTest::keyClick(app->window, c);
-    app->key(Qt::Key_Return);
+    app->press(Qt::Key_Return);
     ASSERT_TRUE(spinUntil(
         [&] { return app.server.hits(QStringLiteral("/search?term=vinyl&")) == 1 && app.settled(); }));
     EXPECT_EQ(app.podcasts()->shows().size(), 10);
@@ -105,7 +99,7 @@ TEST(PodcastsUi, searchOpenAShowPlayAnEpisodePauseAndPlayAgainInPlace) {
     ASSERT_TRUE(app.openShow(QStringLiteral("Vinyl After Dark")));
     EXPECT_EQ(app->text(QStringLiteral("podcastEpisodesTitle")), QStringLiteral("Vinyl After Dark"));
     EXPECT_FALSE(app->shows(QStringLiteral("podcastOpeningDialog"))) << "the progress dialog closed";
-    QQuickItem* row = app->item(QStringLiteral("episodeRow_0"), true);
+    QQuickItem* row = app->shown(QStringLiteral("episodeRow_0"));
     EXPECT_EQ(test_util::findItem(row, QStringLiteral("episodeDuration"))->property("text").toString(),
               QStringLiteral("1:02:03"));
 
@@ -171,7 +165,7 @@ TEST(PodcastsScreenshotChild, capture) {
     auto pictures = [&](const char* name) {
         spinUntil(
             [&] {
-                QQuickItem* first = app->item(QString::fromLatin1(name), true);
+                QQuickItem* first = app->shown(QString::fromLatin1(name));
                 return first && first->property("showingPicture").toBool();
             },
             5s);
@@ -187,9 +181,7 @@ TEST(PodcastsScreenshotChild, capture) {
         pictures("episodeArtwork");
         screenshots::saveSettled(app->window, ("podcasts_episodes_" + suffix + ".png").toUtf8().constData());
         ASSERT_TRUE(app->click(QStringLiteral("podcastEpisodesBack")));
-        ASSERT_TRUE(spinUntil([&] {
-            return app.page() == nullptr && !app->item(QStringLiteral("routes"))->property("busy").toBool();
-        }));
+        ASSERT_TRUE(spinUntil([&] { return app.page() == nullptr && app->routesSettled(); }));
 
         AppSettings::instance().setOverride(QStringLiteral("itunes_base_url"),
                                             QStringLiteral("http://127.0.0.1:9"));

@@ -87,8 +87,9 @@ ThemeBackground {
             Accessible.role: Accessible.List
             ScrollBar.vertical: ScrollBar {}
             footer: Item { width: 1; height: 140 }
-            Keys.onReturnPressed: page.play(currentIndex)
-            Keys.onEnterPressed: page.play(currentIndex)
+            Keys.onReturnPressed: if (currentIndex >= 0) page.play(currentIndex)
+            Keys.onEnterPressed: if (currentIndex >= 0) page.play(currentIndex)
+            onActiveFocusChanged: if (activeFocus && currentIndex < 0 && count > 0) currentIndex = 0
             highlight: Rectangle {
                 radius: 12
                 color: "transparent"
@@ -187,8 +188,8 @@ ThemeBackground {
                         Layout.rightMargin: 6
                         iconName: "play_arrow"
                         iconSize: 26
+                        // Play points the way time runs, in every script.
                         color: UiTheme.primary
-                        mirror: UiTheme.mirrored
                     }
                 }
             }

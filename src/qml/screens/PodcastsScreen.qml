@@ -207,8 +207,10 @@ Item {
                 Accessible.role: Accessible.List
                 ScrollBar.vertical: ScrollBar {}
                 footer: Item { width: 1; height: root.bottomInset + 160 }
-                Keys.onReturnPressed: podcasts.openShow(currentIndex)
-                Keys.onEnterPressed: podcasts.openShow(currentIndex)
+                Keys.onReturnPressed: if (currentIndex >= 0) podcasts.openShow(currentIndex)
+                Keys.onEnterPressed: if (currentIndex >= 0) podcasts.openShow(currentIndex)
+                // Arriving by Tab after a new search, the ring starts on the first show.
+                onActiveFocusChanged: if (activeFocus && currentIndex < 0 && count > 0) currentIndex = 0
                 Keys.onUpPressed: {
                     if (currentIndex <= 0)
                         searchField.forceActiveFocus(Qt.BacktabFocusReason)
