@@ -19,7 +19,10 @@ QStringList load() {
 
 void save(const QStringList& entries) {
     try {
-        Platform::instance().preferences().setStringList(kKey, entries);
+        // Rewritten about once a second while an episode plays, like the playback position: a light
+        // write, which a killed process keeps.
+        Platform::instance().preferences().setMany({{kKey, PrefValue(entries)}},
+                                                   PreferencesStore::Durability::light);
     } catch (...) {
         // Only the resume point is lost; playback goes on.
     }
