@@ -49,6 +49,14 @@ QString tr(const char* key, const QVariantMap& args = {}) {
     return Localization::instance().tr(QString::fromLatin1(key), args);
 }
 
+/// Whether @p item is on screen at its full size and strength: a dialog that is still easing in is not.
+bool settled(QQuickItem* item) {
+    for (QQuickItem* it = item; it; it = it->parentItem())
+        if (!it->isVisible() || it->opacity() < 1.0 || it->scale() != 1.0)
+            return false;
+    return item != nullptr;
+}
+
 /// The running app with share pictures in a private folder and a desktop share facility whose
 /// folder fallback opens nothing on this machine.
 class VibeApp : public RunningApp {
@@ -116,7 +124,7 @@ TEST(VibeUi, theHolographicCardIsSharedAsAPictureAndCastAnswersInASnackBar) {
               (QList<QPair<QString, int64_t>>{{QStringLiteral("Night Drive"), 1}}));
 
     ASSERT_TRUE(app.click(QStringLiteral("holographicCardButton")));
-    ASSERT_TRUE(app.waitFor([&] { return app.shown(QStringLiteral("holographicCapture")) != nullptr; }));
+    ASSERT_TRUE(app.waitFor([&] { return settled(app.shown(QStringLiteral("shareCardShareButton"))); }));
     EXPECT_EQ(app.text(QStringLiteral("holographicTitle")), QStringLiteral("Night Drive"));
     EXPECT_EQ(app.text(QStringLiteral("holographicArtist")), QStringLiteral("Aria Vale"));
     EXPECT_EQ(app.item(QStringLiteral("holographicPlaceholderIcon"))->property("iconName"),
@@ -134,7 +142,7 @@ TEST(VibeUi, theHolographicCardIsSharedAsAPictureAndCastAnswersInASnackBar) {
               ShareService::holographicShareText(QStringLiteral("Night Drive"), QStringLiteral("Aria Vale")));
     EXPECT_EQ(app.openedFolders, QList<QUrl>{QUrl::fromLocalFile(QFileInfo(png).path())});
     // Captured first, then closed.
-    EXPECT_TRUE(app.waitFor([&] { return app.shown(QStringLiteral("holographicCard")) == nullptr; }));
+    EXPECT_TRUE(app.waitFor([&] { return app.shown(QStringLiteral("holographicCapture")) == nullptr; }));
 
     SnackBarService::instance().clear();
     ASSERT_TRUE(app.click(QStringLiteral("castButton")));
@@ -176,7 +184,7 @@ TEST(VibeUi, theVibeDnaCardFollowsTheStatisticsAndSharesItsCard) {
     prefs.setInt(QStringLiteral("vibe_total_seconds"), 512 * 60);
     run(dna.reloadFromPrefs());
     ASSERT_TRUE(app.click(QStringLiteral("vibeDnaShareButton")));
-    ASSERT_TRUE(app.waitFor([&] { return app.shown(QStringLiteral("vibeDnaShareCapture")) != nullptr; }));
+    ASSERT_TRUE(app.waitFor([&] { return settled(app.shown(QStringLiteral("shareCardShareButton"))); }));
     EXPECT_EQ(app.text(QStringLiteral("vibeShareHeader")), QStringLiteral("TEMBRO VIBE DNA"));
     EXPECT_FALSE(app.shows(QStringLiteral("vibeShareEmpty")));
     ASSERT_TRUE(app.click(QStringLiteral("shareCardShareButton")));
@@ -234,12 +242,12 @@ TEST(VibeScreenshotChild, capture) {
     auto captureAll = [&](const QString& suffix) {
         // The holographic card over the player.
         ASSERT_TRUE(app.click(QStringLiteral("holographicCardButton")));
-        ASSERT_TRUE(app.waitFor([&] { return app.shown(QStringLiteral("holographicCapture")) != nullptr; }));
+        ASSERT_TRUE(app.waitFor([&] { return settled(app.shown(QStringLiteral("shareCardShareButton"))); }));
         app.screenshot(("holographic_card_" + suffix + ".png").toUtf8().constData());
         ASSERT_TRUE(app.click(QStringLiteral("shareCardShareButton")));
         keepPicture(ShareService::kHolographicImageName,
                     QStringLiteral("holographic_png_%1.png").arg(suffix));
-        ASSERT_TRUE(app.waitFor([&] { return app.shown(QStringLiteral("holographicCard")) == nullptr; }));
+        ASSERT_TRUE(app.waitFor([&] { return app.shown(QStringLiteral("holographicCapture")) == nullptr; }));
         SnackBarService::instance().clear();
 
         // The statistics card, then its share card.
@@ -247,11 +255,11 @@ TEST(VibeScreenshotChild, capture) {
         ASSERT_NE(host, nullptr);
         app.screenshot(("vibe_card_" + suffix + ".png").toUtf8().constData());
         ASSERT_TRUE(app.click(QStringLiteral("vibeDnaShareButton")));
-        ASSERT_TRUE(app.waitFor([&] { return app.shown(QStringLiteral("vibeDnaShareCapture")) != nullptr; }));
+        ASSERT_TRUE(app.waitFor([&] { return settled(app.shown(QStringLiteral("shareCardShareButton"))); }));
         app.screenshot(("vibe_share_card_" + suffix + ".png").toUtf8().constData());
         ASSERT_TRUE(app.click(QStringLiteral("shareCardShareButton")));
         keepPicture(ShareService::kVibeDnaImageName, QStringLiteral("vibe_share_png_%1.png").arg(suffix));
-        ASSERT_TRUE(app.waitFor([&] { return app.shown(QStringLiteral("vibeDnaShareCard")) == nullptr; }));
+        ASSERT_TRUE(app.waitFor([&] { return app.shown(QStringLiteral("vibeDnaShareCapture")) == nullptr; }));
         SnackBarService::instance().clear();
         delete host;
     };
