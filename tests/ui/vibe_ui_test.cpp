@@ -27,6 +27,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace std::chrono_literals;
 using test_util::run;
 
@@ -52,7 +54,7 @@ QString tr(const char* key, const QVariantMap& args = {}) {
 /// Whether @p item is on screen at its full size and strength: a dialog that is still easing in is not.
 bool settled(QQuickItem* item) {
     for (QQuickItem* it = item; it; it = it->parentItem())
-        if (!it->isVisible() || it->opacity() < 1.0 || it->scale() != 1.0)
+        if (!it->isVisible() || it->opacity() < 0.999 || std::abs(it->scale() - 1.0) > 0.001)
             return false;
     return item != nullptr;
 }

@@ -30,6 +30,10 @@ Dialog {
     focus: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     padding: 0
+    topPadding: 0
+    bottomPadding: 0
+    leftPadding: 0
+    rightPadding: 0
     width: Math.min(parent ? parent.width - 16 : 380, capture.width)
     height: Math.min(parent ? parent.height - 16 : 700, column.implicitHeight)
     x: parent ? (parent.width - width) / 2 : 0
