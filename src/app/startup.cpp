@@ -16,6 +16,7 @@
 #include "services/player_fx_service.h"
 #include "services/player_service.h"
 #include "services/playlist_service.h"
+#include "services/tag_service.h"
 #include "services/vibe_dna_service.h"
 #include "theme/app_theme_manager.h"
 #include "theme/theme_controller.h"
@@ -199,6 +200,8 @@ QCoro::Task<KorvaneAudioHandler*> Startup::main(QStringList arguments) {
 
     // 3. Command-line files.
     LocalMusicService::pendingOpenPaths = commandLineFiles(arguments);
+    // The stored tags load beside the start-up, ready for the library's first scan.
+    TagService::instance().preload();
 
     // 4, 5. Localization loader and the stored app language; on failure the UI shows English.
     try {
