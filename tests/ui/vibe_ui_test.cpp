@@ -196,6 +196,33 @@ TEST(VibeUi, theVibeDnaCardFollowsTheStatisticsAndSharesItsCard) {
               ShareService::vibeDnaShareText(3, tr("vibe_tier_3"), 512));
 }
 
+TEST(VibeUi, theHolographicCardShowsTheIconOfTheSongsKindWithoutArtwork) {
+    VibeApp app;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(app.window));
+    ASSERT_TRUE(app.waitForMain());
+    const std::pair<const char*, const char*> cases[] = {
+        {"radio", "radio"}, {"podcast", "podcasts"}, {"local", "music_note"}};
+    for (const auto& [kind, icon] : cases) {
+        SCOPED_TRACE(kind);
+        QQmlComponent component(app.startup->engine());
+        component.setData("import QtQuick\nimport Tembro\nHolographicCardDialog {}", QUrl());
+        QObject* dialog = component.createWithInitialProperties(
+            {{QStringLiteral("parent"), QVariant::fromValue(app.window->contentItem())},
+             {QStringLiteral("song"),
+              QVariantMap{{QStringLiteral("id"), -5},
+                          {QStringLiteral("title"), QStringLiteral("Jazz FM")},
+                          {QStringLiteral("displayArtist"), QStringLiteral("Radio")},
+                          {QStringLiteral("sourceKind"), QString::fromLatin1(kind)}}}});
+        ASSERT_NE(dialog, nullptr) << component.errorString().toStdString();
+        QMetaObject::invokeMethod(dialog, "open");
+        ASSERT_TRUE(
+            app.waitFor([&] { return app.shown(QStringLiteral("holographicPlaceholderIcon")) != nullptr; }));
+        EXPECT_EQ(app.shown(QStringLiteral("holographicPlaceholderIcon"))->property("iconName").toString(),
+                  QString::fromLatin1(icon));
+        delete dialog;
+    }
+}
+
 // Pictures need real OpenGL, so a child run of this program takes them on the X server.
 TEST(VibeScreenshots, underX11) {
     if (!screenshots::haveDisplay())
