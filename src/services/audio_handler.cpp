@@ -320,6 +320,9 @@ AudioSource KorvaneAudioHandler::_sourceFromUri(const QUrl& uri, const MediaItem
 }
 
 QCoro::Task<> KorvaneAudioHandler::_setSourceTryingFallbacks(Song song, Ms initialPosition) {
+    // The engine reports its current index from inside this load; the load's caller records the play
+    // itself, so the index listener must take the song as recorded already or it counts it twice.
+    _lastIndexEventSongId = song.id;
     const MediaItem item = _mediaItemFor(song);
     // An episode is a file on the web: it starts where the listener left it and pauses in place.
     const bool episode = song.sourceKind == SongSourceKind::podcast;
