@@ -26,6 +26,9 @@ Page {
         function onLyricsSheetRequested(song) {
             lyricsSheetComponent.createObject(page, { song: song }).open()
         }
+        function onAudioFxSheetRequested() {
+            SheetLauncher.showAudioFXSheet()
+        }
     }
 
     // Space plays and pauses while the player is the page on top (a focused text field keeps the key).
