@@ -52,8 +52,10 @@ PlayerFXService& PlayerFXService::instance() {
 PlayerFXService::PlayerFXService() {
     _orbitTimer.setInterval(30);
     connect(&_orbitTimer, &QTimer::timeout, this, &PlayerFXService::_orbitTick);
-    connect(&VisualizerService::instance(), &VisualizerService::bassLevelChanged, this,
-            &PlayerFXService::_onBassLevel);
+    // The level only announces changes, and a held note or a silence announces none: the smoothing
+    // runs on a clock of its own so that it keeps moving towards the level that holds.
+    _levelTimer.setInterval(levelTickMs);
+    connect(&_levelTimer, &QTimer::timeout, this, &PlayerFXService::_levelTick);
 }
 
 void PlayerFXService::setAudioHandler(KorvaneAudioHandler* handler) {
@@ -111,6 +113,7 @@ void PlayerFXService::_setBeatSync(bool enabled) {
         return;
     _beatSyncLighting = enabled;
     Q_EMIT beatSyncLightingChanged();
+    _updateLevelClock();
 }
 
 void PlayerFXService::_setVisualizerActive(bool active) {
@@ -126,6 +129,7 @@ void PlayerFXService::_setFollowMusic(bool enabled) {
         return;
     _followMusic = enabled;
     Q_EMIT followMusicChanged();
+    _updateLevelClock();
     _updateBackgroundBoosted();
 }
 
@@ -135,11 +139,23 @@ double PlayerFXService::smoothLevel(double previous, double level) {
     return previous + rate * (level - previous);
 }
 
-void PlayerFXService::_onBassLevel() {
-    const double level = VisualizerService::instance().bassLevel();
-    // A stopped visualizer reports 0 at once; nothing is left to fade from.
-    _setMusicLevel(
-        level == 0.0 && !(_handler && _handler->player().playing()) ? 0.0 : smoothLevel(_musicLevel, level));
+void PlayerFXService::_levelTick() {
+    // Paused or stopped: the level the engine last measured no longer sounds.
+    if (!_handler || !_handler->player().playing()) {
+        _setMusicLevel(0.0);
+        return;
+    }
+    _setMusicLevel(smoothLevel(_musicLevel, VisualizerService::instance().bassLevel()));
+}
+
+void PlayerFXService::_updateLevelClock() {
+    if (_followMusic && _beatSyncLighting) {
+        if (!_levelTimer.isActive())
+            _levelTimer.start();
+    } else {
+        _levelTimer.stop();
+        _setMusicLevel(0.0);
+    }
 }
 
 void PlayerFXService::_setMusicLevel(double level) {

@@ -48,13 +48,15 @@ public:
     static constexpr const char* followMusicKey = "beat_sync_follow_music";
     /// A band gain the custom equalizer can set, in dB.
     static constexpr double maxBandDb = 15.0;
-    /// The smoothing of the bass level per level event (about 20 a second): quick to rise, slower
-    /// to fall, so a beat swells at once and the glow does not flicker between beats.
+    /// The smoothing of the bass level, one step per tick of the level clock (20 a second, the pace the
+    /// level is measured at): quick to rise, slower to fall, so a beat swells at once and the glow
+    /// does not flicker between beats.
     static constexpr double levelAttack = 0.6;
     static constexpr double levelRelease = 0.25;
     /// The backgrounds turn lively above the first level and calm again below the second.
     static constexpr double boostOnLevel = 0.55;
     static constexpr double boostOffLevel = 0.35;
+    static constexpr int levelTickMs = 50;
     static constexpr double orbitStep = 0.024;
     static constexpr double twoPi = 6.283185307179586;
 
@@ -115,7 +117,8 @@ private:
     void _setBeatSync(bool enabled);
     void _setVisualizerActive(bool active);
     void _setFollowMusic(bool enabled);
-    void _onBassLevel();
+    void _levelTick();
+    void _updateLevelClock();
     void _setMusicLevel(double level);
     void _updateBackgroundBoosted();
     void _start8dOrbit();
@@ -132,6 +135,7 @@ private:
     double _musicLevel = 0.0;
     bool _backgroundBoosted = false;
     QTimer _orbitTimer;
+    QTimer _levelTimer; ///< runs while following the music with beat-sync lighting on
     double _orbitPhase = 0.0;
     QPointer<KorvaneAudioHandler> _handler;
 };

@@ -25,8 +25,10 @@ BeatSyncGlowState::BeatSyncGlowState(QObject* parent) : QObject(parent) {
     _animation.setStartValue(0.0);
     _animation.setEndValue(0.0);
     _animation.setDuration(initialDurationMs);
-    connect(&_animation, &QVariantAnimation::valueChanged, this,
-            [this](const QVariant& v) { _setValue(v.toDouble()); });
+    connect(&_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        if (!_reconfiguring)
+            _setValue(v.toDouble());
+    });
     connect(&_animation, &QAbstractAnimation::finished, this, &BeatSyncGlowState::_phaseFinished);
 
     connect(&PlayerFXService::instance(), &PlayerFXService::beatSyncLightingChanged, this,
@@ -111,11 +113,15 @@ void BeatSyncGlowState::_runBreathCycle() {
 }
 
 void BeatSyncGlowState::_animateTo(double target, int durationMs, QEasingCurve curve, Phase phase) {
+    // Changing the keys of a stopped animation recomputes its value from the old position, which
+    // would flash the old end value for a moment: those values are not the glow's.
+    _reconfiguring = true;
     _animation.stop();
     _animation.setStartValue(_value);
     _animation.setEndValue(target);
     _animation.setDuration(durationMs);
     _animation.setEasingCurve(curve);
+    _reconfiguring = false;
     _setPhase(phase);
     _animation.start();
 }

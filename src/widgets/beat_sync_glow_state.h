@@ -133,6 +133,7 @@ private:
     Phase _phase = Phase::idle;
     int _pendingFallMs = 0;
     QVariantAnimation _animation;
+    bool _reconfiguring = false;
     std::mt19937 _generator{std::random_device{}()};
     std::function<double()> _random;
 };

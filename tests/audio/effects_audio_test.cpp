@@ -575,8 +575,8 @@ TEST_F(EffectsAudio, followingTheMusicTheGlowRisesAndFallsWithABassPulseTrain) {
     QString trace;
     for (const Sample& s : std::as_const(samples))
         trace += QStringLiteral("%1:%2 ").arg(s.positionMs).arg(s.value, 0, 'f', 2);
-    EXPECT_GE(swells, 5) << samples.size() << " samples: " << trace.toStdString();
-    EXPECT_LE(swells, 6);
+    EXPECT_TRUE(swells >= 5 && swells <= 6)
+        << swells << " swells in " << samples.size() << " samples: " << trace.toStdString();
     // In step: late in each pulse the glow is lit, late in each silence it is nearly out.
     int litInPulse = 0, pulseSamples = 0, litInSilence = 0, silenceSamples = 0;
     for (const Sample& s : std::as_const(samples)) {

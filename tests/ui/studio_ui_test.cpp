@@ -9,6 +9,7 @@
 #include "services/localization.h"
 #include "services/player_fx_service.h"
 #include "services/player_service.h"
+#include "services/visualizer_service.h"
 #include "support/audio_files.h"
 #include "support/quick_items.h"
 #include "support/running_app.h"
@@ -99,7 +100,7 @@ public:
         return nullptr;
     }
     AudioFxSheetState* sheetState() const {
-        return qobject_cast<AudioFxSheetState*>(sheet()->property("fxState").value<QObject*>());
+        return sheet() ? window->contentItem()->findChild<AudioFxSheetState*>() : nullptr;
     }
 };
 
@@ -140,13 +141,16 @@ TEST(StudioUi, theSheetBoostsToOneFiftyByKeyboardAndMprisFollows) {
     // A chip sends its preset to the handler; the custom equalizer opens over the sheet.
     app.click(QStringLiteral("eqChip_BassBoost"));
     EXPECT_TRUE(app.waitFor([&] { return app.handler()->eqGains() == QList<double>{8, 5, 0, -2, -4}; }));
+    ASSERT_NE(app.sheetState(), nullptr) << "before the custom button";
     app.click(QStringLiteral("customEqButton"));
     QQuickItem* band = nullptr;
     ASSERT_TRUE(app.waitFor([&] { return (band = app.shown(QStringLiteral("bandSlider_2"))) != nullptr; }));
+    ASSERT_NE(app.sheetState(), nullptr) << "the sheet stays open under the dialog";
     band->forceActiveFocus(Qt::TabFocusReason);
     for (int i = 0; i < 8; ++i)
         app.press(Qt::Key_Up);
     EXPECT_EQ(app.text(QStringLiteral("bandGain_2")), QStringLiteral("4.0 dB"));
+    ASSERT_NE(app.sheetState(), nullptr);
     EXPECT_EQ(app.sheetState()->selectedPreset(), QStringLiteral("Custom"));
     EXPECT_EQ(app.handler()->eqGains(), (QList<double>{0, 0, 4, 0, 0}));
     EXPECT_EQ(PlayerFXService::instance().customEqualizerGains(), (QList<double>{0, 0, 4, 0, 0}));
@@ -157,7 +161,7 @@ TEST(StudioUi, theSheetBoostsToOneFiftyByKeyboardAndMprisFollows) {
     EXPECT_TRUE(
         app.waitFor([&] { return app.text(QStringLiteral("bandGain_2")) == QStringLiteral("0.0 dB"); }));
     app.click(QStringLiteral("customEqDone"));
-    EXPECT_TRUE(app.waitFor([&] { return app.item(QStringLiteral("customEqualizerDialog")) == nullptr; }));
+    EXPECT_TRUE(app.waitFor([&] { return !app.shows(QStringLiteral("customEqualizerTitle")); }));
     EXPECT_TRUE(app.sheet() && app.sheet()->property("opened").toBool()) << "the sheet stays open";
 
     app.press(Qt::Key_Escape);
@@ -181,7 +185,12 @@ TEST(StudioUi, theOrbitSwitchMovesThePanOnTheEngine) {
               Localization::instance().tr(QStringLiteral("orbit_8d_active")));
     // The pan travels to one side and on.
     float first = 0;
-    ASSERT_TRUE(app.waitFor([&] { return std::abs(first = StudioApp::enginePan()) > 0.2f; }));
+    ASSERT_TRUE(app.waitFor([&] { return std::abs(first = StudioApp::enginePan()) > 0.2f; }))
+        << "running " << PlayerFXService::instance().orbitRunning() << " phase "
+        << PlayerFXService::instance().orbitPhase() << " session "
+        << VisualizerService::instance().sessionId().value_or(-1) << " engine session "
+        << app.engine()->audioSessionId() << " playing " << app.engine()->playing() << " handler "
+        << (PlayerFXService::instance().audioHandler() == app.handler());
     EXPECT_TRUE(app.waitFor([&] { return std::abs(StudioApp::enginePan() - first) > 0.1f; }));
 
     // A tap on the card turns it off again; the sound returns to the centre.
@@ -235,8 +244,7 @@ TEST(StudioScreenshotChild, capture) {
         ASSERT_TRUE(app.waitFor([&] { return app.shown(QStringLiteral("bandSlider_4")) != nullptr; }));
         app.screenshot(QStringLiteral("custom_eq_%1.png").arg(suffix).toUtf8().constData());
         app.press(Qt::Key_Escape);
-        ASSERT_TRUE(
-            app.waitFor([&] { return app.item(QStringLiteral("customEqualizerDialog")) == nullptr; }));
+        ASSERT_TRUE(app.waitFor([&] { return !app.shows(QStringLiteral("customEqualizerTitle")); }));
         app.press(Qt::Key_Escape);
         ASSERT_TRUE(app.waitFor([&] { return app.sheet() == nullptr; }));
         app.click(QStringLiteral("closePlayer"));

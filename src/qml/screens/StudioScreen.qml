@@ -6,7 +6,7 @@ import Tembro
 
 // The Studio page: glass cards over the theme's background for the 8D orbit, the speed/pitch preset,
 // beat-sync lighting and "follow the music". Everything acts through the effects service at once.
-Page {
+Item {
     id: page
     objectName: "studioScreen"
 
@@ -14,16 +14,15 @@ Page {
     // Room for the dock at the bottom (the main navigation sets it).
     property real bottomInset: 180
 
-    background: Item {}
-
     StudioScreenState {
         id: studio
     }
 
-    header: ToolBar {
+    Item {
+        id: appBar
         objectName: "studioAppBar"
+        width: parent.width
         height: 56
-        background: Item {}
         Label {
             objectName: "studioTitle"
             anchors.centerIn: parent
@@ -40,6 +39,7 @@ Page {
         id: flick
         objectName: "studioList"
         anchors.fill: parent
+        anchors.topMargin: appBar.height
         contentWidth: width
         contentHeight: cards.implicitHeight + 12 + Math.max(180, page.bottomInset)
         boundsBehavior: Flickable.StopAtBounds

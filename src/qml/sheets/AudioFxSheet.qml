@@ -21,21 +21,17 @@ BottomSheet {
         id: fx
     }
 
-    Component {
+    // The custom equalizer opens over the sheet and hands every change to it; the sheet stays open.
+    CustomEqualizerDialog {
         id: equalizerDialog
-        CustomEqualizerDialog {
-            onGainsEdited: gains => fx.applyCustomGains(gains)
-            onClosed: {
-                sheet.forceActiveFocus()
-                destroy()
-            }
-        }
+        onGainsEdited: gains => fx.applyCustomGains(gains)
+        onClosed: sheet.forceActiveFocus()
     }
 
     function openCustomEqualizer() {
-        const dialog = equalizerDialog.createObject(sheet, { initialGains: fx.customGains })
-        dialog.open()
-        return dialog
+        equalizerDialog.initialGains = fx.customGains
+        equalizerDialog.open()
+        return equalizerDialog
     }
 
     // 1. Header.
@@ -151,9 +147,9 @@ BottomSheet {
             objectName: "boostSlider"
             y: 26
             width: parent.width
-            from: AudioFxSheetState.minBoost
-            to: AudioFxSheetState.maxBoost
-            stepSize: AudioFxSheetState.boostStep
+            from: 0.5
+            to: 2.0
+            stepSize: 0.1
             snapMode: Slider.SnapAlways
             value: fx.volumeBoost
             wheelEnabled: true

@@ -77,6 +77,7 @@ Dialog {
         }
         // Low bands on the left in every language, as on any equalizer.
         Row {
+            id: bandRow
             Layout.fillWidth: true
             Layout.preferredHeight: 220
             LayoutMirroring.enabled: false
@@ -89,7 +90,7 @@ Dialog {
                     required property string modelData
                     required property int index
                     readonly property alias slider: bandSlider
-                    width: parent.width / 5
+                    width: bandRow.width / 5
                     height: 220
                     spacing: 4
 
@@ -108,8 +109,8 @@ Dialog {
                         anchors.horizontalCenter: parent.horizontalCenter
                         height: 220 - 2 * 22
                         orientation: Qt.Vertical
-                        from: CustomEqualizerState.minDb
-                        to: CustomEqualizerState.maxDb
+                        from: -15
+                        to: 15
                         // Dragging is free; the keys and the wheel move by half a decibel.
                         stepSize: 0.5
                         snapMode: Slider.NoSnap
