@@ -90,17 +90,24 @@ public:
         QQuickItem* content = nullptr;
         waitFor([&] {
             content = shown(QStringLiteral("boostSlider"));
-            return content && sheet() && sheet()->property("opened").toBool();
+            return content && content->isVisible() && sheetState() != nullptr;
         });
         return content;
     }
+    /// The open sheet, found from its slider (popups live outside the items' tree).
     QObject* sheet() const {
+        for (QObject* o = item(QStringLiteral("boostSlider")); o; o = o->parent())
+            if (o->objectName() == QLatin1String("audioFxSheet"))
+                return o;
         for (QObject* o : window->contentItem()->findChildren<QObject*>(QStringLiteral("audioFxSheet")))
             return o;
         return nullptr;
     }
     AudioFxSheetState* sheetState() const {
-        return sheet() ? window->contentItem()->findChild<AudioFxSheetState*>() : nullptr;
+        for (QQuickItem* i = item(QStringLiteral("boostSlider")); i; i = i->parentItem())
+            if (auto* state = i->findChild<AudioFxSheetState*>(QString(), Qt::FindDirectChildrenOnly))
+                return state;
+        return nullptr;
     }
 };
 
@@ -139,9 +146,13 @@ TEST(StudioUi, theSheetBoostsToOneFiftyByKeyboardAndMprisFollows) {
     EXPECT_NEAR(slider->property("value").toDouble(), 0.8, 1e-9);
 
     // A chip sends its preset to the handler; the custom equalizer opens over the sheet.
+    ASSERT_NE(app.sheetState(), nullptr) << "sheet " << (app.sheet() != nullptr);
     app.click(QStringLiteral("eqChip_BassBoost"));
     EXPECT_TRUE(app.waitFor([&] { return app.handler()->eqGains() == QList<double>{8, 5, 0, -2, -4}; }));
-    ASSERT_NE(app.sheetState(), nullptr) << "before the custom button";
+    ASSERT_NE(app.sheetState(), nullptr)
+        << "before the custom button: sheet " << (app.sheet() != nullptr) << " slider "
+        << (app.shown(QStringLiteral("boostSlider")) != nullptr) << " window " << app.window->width() << "x"
+        << app.window->height();
     app.click(QStringLiteral("customEqButton"));
     QQuickItem* band = nullptr;
     ASSERT_TRUE(app.waitFor([&] { return (band = app.shown(QStringLiteral("bandSlider_2"))) != nullptr; }));
@@ -162,10 +173,10 @@ TEST(StudioUi, theSheetBoostsToOneFiftyByKeyboardAndMprisFollows) {
         app.waitFor([&] { return app.text(QStringLiteral("bandGain_2")) == QStringLiteral("0.0 dB"); }));
     app.click(QStringLiteral("customEqDone"));
     EXPECT_TRUE(app.waitFor([&] { return !app.shows(QStringLiteral("customEqualizerTitle")); }));
-    EXPECT_TRUE(app.sheet() && app.sheet()->property("opened").toBool()) << "the sheet stays open";
+    EXPECT_TRUE(app.shows(QStringLiteral("boostSlider"))) << "the sheet stays open";
 
     app.press(Qt::Key_Escape);
-    EXPECT_TRUE(app.waitFor([&] { return app.sheet() == nullptr; }));
+    EXPECT_TRUE(app.waitFor([&] { return app.item(QStringLiteral("boostSlider")) == nullptr; }));
 }
 
 TEST(StudioUi, theOrbitSwitchMovesThePanOnTheEngine) {
@@ -246,7 +257,7 @@ TEST(StudioScreenshotChild, capture) {
         app.press(Qt::Key_Escape);
         ASSERT_TRUE(app.waitFor([&] { return !app.shows(QStringLiteral("customEqualizerTitle")); }));
         app.press(Qt::Key_Escape);
-        ASSERT_TRUE(app.waitFor([&] { return app.sheet() == nullptr; }));
+        ASSERT_TRUE(app.waitFor([&] { return app.item(QStringLiteral("boostSlider")) == nullptr; }));
         app.click(QStringLiteral("closePlayer"));
         ASSERT_TRUE(app.waitFor([&] { return app.routeDepth() == 1 && app.routesSettled(); }));
     };

@@ -296,6 +296,8 @@ Item {
         }
         FocusRing { shown: cardSwitch.visualFocus; radius: height / 2 }
         indicator: Rectangle {
+            width: 50
+            height: 28
             implicitWidth: 50
             implicitHeight: 28
             x: cardSwitch.leftPadding
@@ -303,7 +305,7 @@ Item {
             radius: 14
             color: cardSwitch.checked ? UiTheme.primary : UiTheme.withAlpha(UiTheme.subtitle, 0.35)
             Rectangle {
-                x: cardSwitch.checked ? parent.width - width - 3 : 3
+                x: cardSwitch.checked ? 25 : 3
                 y: 3
                 width: 22
                 height: 22

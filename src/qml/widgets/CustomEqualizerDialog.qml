@@ -16,6 +16,8 @@ Dialog {
     signal gainsEdited(var gains)
 
     parent: Overlay.overlay
+    // Above the sheet it opens from.
+    z: 10
     modal: true
     focus: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
