@@ -252,7 +252,13 @@ TEST(StudioScreenshotChild, capture) {
         app.handler()->setVolume(1.5);
         app.screenshot(QStringLiteral("fx_sheet_%1.png").arg(suffix).toUtf8().constData());
         app.click(QStringLiteral("customEqButton"));
-        ASSERT_TRUE(app.waitFor([&] { return app.shown(QStringLiteral("bandSlider_4")) != nullptr; }));
+        // Once the dialog has faded in completely.
+        ASSERT_TRUE(app.waitFor([&] {
+            double opacity = 1;
+            for (QQuickItem* i = app.shown(QStringLiteral("bandSlider_4")); i; i = i->parentItem())
+                opacity *= i->opacity();
+            return app.shown(QStringLiteral("bandSlider_4")) && opacity > 0.999;
+        }));
         app.screenshot(QStringLiteral("custom_eq_%1.png").arg(suffix).toUtf8().constData());
         app.press(Qt::Key_Escape);
         ASSERT_TRUE(app.waitFor([&] { return !app.shows(QStringLiteral("customEqualizerTitle")); }));
