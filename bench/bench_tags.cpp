@@ -162,8 +162,10 @@ void BM_TagScans(benchmark::State& state) {
         const auto cold = scanOnce(&songs);
         const int reads = TagReader::readCount() - readsBefore;
 
-        // Warm, first of a run: the cache is loaded from disk, then the files are only looked at.
+        // Warm, first of a run: the cache loads from disk on the worker while the scan walks the
+        // folders, as at start-up; then the files are only looked at.
         TagService::instance().resetForTests();
+        TagService::instance().preload();
         const auto warmFirst = scanOnce(&songs);
 
         std::vector<double> finds, warm, warmIdle;

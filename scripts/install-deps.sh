@@ -31,7 +31,7 @@ APT_PACKAGES=(
   clang-format libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   xvfb xauth dbus dbus-x11 libxkbcommon-x11-0 libxcb-cursor0 mesa-utils libgl1-mesa-dri
   # fonts
-  fonts-noto-core
+  fonts-noto-core fonts-noto-color-emoji
   # node for the bundled Poppins font
   nodejs npm
 )

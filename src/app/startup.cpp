@@ -12,9 +12,12 @@
 #include "services/local_music_service.h"
 #include "services/locale_service.h"
 #include "services/localization.h"
+#include "services/now_playing_widget_service.h"
 #include "services/player_fx_service.h"
 #include "services/player_service.h"
 #include "services/playlist_service.h"
+#include "services/tag_service.h"
+#include "services/vibe_dna_service.h"
 #include "theme/app_theme_manager.h"
 #include "theme/theme_controller.h"
 
@@ -159,8 +162,22 @@ QList<Startup::PostLaunchStep> Startup::defaultPostLaunchSteps() {
              PlayerFXService::instance().setAudioHandler(handler);
              return PlayerFXService::instance().init();
          }},
-        {QStringLiteral("Vibe DNA error: "), none},
-        {QStringLiteral("Widget service error: "), none},
+        {QStringLiteral("Vibe DNA error: "),
+         [](KorvaneAudioHandler* handler) {
+             // Every play the handler records counts in the statistics, whatever its kind.
+             if (handler)
+                 QObject::connect(handler, &KorvaneAudioHandler::playRecorded, &VibeDnaService::instance(),
+                                  [](const Song& song) {
+                                      fireAndForget(VibeDnaService::instance().recordPlay(song),
+                                                    QStringLiteral("Vibe DNA error: "));
+                                  });
+             return VibeDnaService::instance().init();
+         }},
+        {QStringLiteral("Widget service error: "),
+         [](KorvaneAudioHandler*) {
+             NowPlayingWidgetService::instance();
+             return noStep();
+         }},
         {QStringLiteral("Restore last played error: "),
          [](KorvaneAudioHandler*) { return PlayerService::instance().restoreLastPlayed(); }},
         {QStringLiteral("Equalizer error: "),
@@ -183,6 +200,8 @@ QCoro::Task<KorvaneAudioHandler*> Startup::main(QStringList arguments) {
 
     // 3. Command-line files.
     LocalMusicService::pendingOpenPaths = commandLineFiles(arguments);
+    // The stored tags load beside the start-up, ready for the library's first scan.
+    TagService::instance().preload();
 
     // 4, 5. Localization loader and the stored app language; on failure the UI shows English.
     try {

@@ -2,6 +2,7 @@
 #include "platform/desktop_actions.h"
 
 #include "build_info.h"
+#include "platform/desktop_share_folder.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
@@ -24,6 +25,11 @@ QCoro::Task<bool> DesktopUrlLauncher::launchUrl(QUrl url) {
                            url.scheme() != QLatin1String("mailto")))
         co_return false;
     co_return QDesktopServices::openUrl(url);
+}
+
+std::function<bool(const QUrl&)>& desktop_share::openFolder() {
+    static std::function<bool(const QUrl&)> open;
+    return open;
 }
 
 QCoro::Task<bool> DesktopShareFacility::shareText(QString text) {
@@ -50,7 +56,9 @@ QCoro::Task<bool> DesktopShareFacility::shareFiles(QStringList paths, QString te
     const QDBusMessage reply = co_await QDBusConnection::sessionBus().asyncCall(call, 3000);
     if (reply.type() == QDBusMessage::ReplyMessage)
         co_return true;
-    co_return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(paths.first()).absolutePath()));
+    const QUrl folder = QUrl::fromLocalFile(QFileInfo(paths.first()).absolutePath());
+    const auto& open = desktop_share::openFolder();
+    co_return open ? open(folder) : QDesktopServices::openUrl(folder);
 }
 
 QString DesktopFilePicker::startFolder() {

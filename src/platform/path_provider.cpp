@@ -4,6 +4,7 @@
 #include "platform/app_settings.h"
 
 #include <QDir>
+#include <QStandardPaths>
 
 QString DesktopPathProvider::applicationSupportDirectory() {
     const QString dir = AppSettings::dataDir();
@@ -12,7 +13,12 @@ QString DesktopPathProvider::applicationSupportDirectory() {
 }
 
 QString DesktopPathProvider::temporaryDirectory() {
-    const QString dir = QDir::tempPath() + QStringLiteral("/tembro-player");
+    // The user's own runtime folder (mode 0700, checked by Qt): a folder under the shared /tmp could be
+    // made first by another user, who could then swap the files written there.
+    QString base = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (base.isEmpty())
+        base = QDir::tempPath();
+    const QString dir = base + QStringLiteral("/tembro-player");
     QDir().mkpath(dir);
     return dir;
 }

@@ -13,7 +13,7 @@ public:
     virtual QString temporaryDirectory() = 0;
 };
 
-/// Desktop: the user's data folder (or the "data_dir" setting) and the system temporary folder.
+/// Desktop: the user's data folder (or the "data_dir" setting) and the user's own runtime folder.
 class DesktopPathProvider : public PathProvider {
 public:
     QString applicationSupportDirectory() override;

@@ -3,7 +3,11 @@
 
 #include "platform/async.h"
 #include "platform/platform.h"
+#include "services/cast_service.h"
 #include "services/player_service.h"
+#include "widgets/snack_bar_service.h"
+
+#include <QPointer>
 
 #include <algorithm>
 #include <cmath>
@@ -123,8 +127,18 @@ void PlayerScreenState::cycleRepeatMode() {
 }
 
 void PlayerScreenState::castToTv() {
-    if (currentSong())
-        Q_EMIT castRequested(songMap());
+    const auto song = currentSong();
+    if (!song)
+        return;
+    Q_EMIT castRequested(songMap());
+    fireAndForget(
+        [](QPointer<PlayerScreenState> self, Song song) -> QCoro::Task<> {
+            const QString answer = co_await CastService::instance().castSong(song);
+            // The answer is for the screen that asked; a closed player says nothing.
+            if (self)
+                SnackBarService::instance().show(answer);
+        }(this, *song),
+        QStringLiteral("cast error: "));
 }
 
 void PlayerScreenState::showAudioFxSheet() {
@@ -132,8 +146,12 @@ void PlayerScreenState::showAudioFxSheet() {
 }
 
 void PlayerScreenState::showHolographicCard() {
-    if (currentSong())
-        Q_EMIT holographicCardRequested(songMap());
+    const auto song = currentSong();
+    if (!song)
+        return;
+    QVariantMap map = songMap();
+    map.insert(QStringLiteral("displayArtist"), song->displayArtist());
+    Q_EMIT holographicCardRequested(map);
 }
 
 void PlayerScreenState::showLyricsSheet() {

@@ -93,8 +93,8 @@ public:
 Q_SIGNALS:
     void progressValuesChanged();
     void modesChanged();
-    /// Requests for the views that later come with the cast bridge, the effects sheet, the share card
-    /// and the lyrics sheet; nothing answers them yet.
+    /// Requests for the views: the effects sheet, the share card and the lyrics sheet. The cast button
+    /// casts at once and shows the answer in a snack bar; castRequested only tells that it was pressed.
     void castRequested(QVariantMap song);
     void audioFxSheetRequested();
     void holographicCardRequested(QVariantMap song);

@@ -341,6 +341,9 @@ AudioSource KorvaneAudioHandler::_sourceFromUri(const QUrl& uri, const MediaItem
 }
 
 QCoro::Task<> KorvaneAudioHandler::_setSourceTryingFallbacks(Song song, Ms initialPosition) {
+    // The engine reports its current index from inside this load; the load's caller records the play
+    // itself, so the index listener must take the song as recorded already or it counts it twice.
+    _lastIndexEventSongId = song.id;
     const MediaItem item = _mediaItemFor(song);
     const QList<QUrl> candidates = _candidateUris(song);
     if (candidates.isEmpty())

@@ -33,4 +33,11 @@ public:
 
     /// Sees every call of syncProfileToCloud first, so tests can tell what the stores asked to send.
     static inline std::function<void(const ProfilePatch&)> syncObserver;
+
+    /// Posts the listening statistics (@p playCountsJson is the counts' JSON text); callers start it
+    /// without waiting. Not debounced: the statistics service calls it at most every five seconds.
+    static QCoro::Task<> syncDnaToCloud(int64_t totalSeconds, QString playCountsJson);
+
+    /// Sees every call of syncDnaToCloud first.
+    static inline std::function<void(int64_t, const QString&)> dnaSyncObserver;
 };

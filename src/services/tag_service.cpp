@@ -163,10 +163,28 @@ QString TagService::coverPathIn(const QString& directory, const QString& key, in
     return directory + QStringLiteral("/cover-%1-%2.jpg").arg(key).arg(size);
 }
 
+void TagService::preload() {
+    if (_loaded || _preloaded.valid())
+        return;
+    auto promise = std::make_shared<std::promise<QHash<QString, CachedTags>>>();
+    _preloaded = promise->get_future().share();
+    // Queued ahead of any read job on the one worker thread, so reads never race the load.
+    _worker.start([promise, file = TagCache::defaultFilePath()] {
+        TagCache cache(file);
+        promise->set_value(cache.loadAll());
+    });
+}
+
 void TagService::_ensureLoaded() {
     if (_loaded)
         return;
     _loaded = true;
+    if (_preloaded.valid()) {
+        // Usually long done: the load started with the app, the scan took longer.
+        _known = _preloaded.get();
+        _preloaded = {};
+        return;
+    }
     TagCache cache(TagCache::defaultFilePath());
     _known = cache.loadAll();
 }
@@ -366,6 +384,7 @@ void TagService::resetForTests() {
     _stop = false;
     ++_generation;
     _loaded = false;
+    _preloaded = {};
     _known.clear();
     _pathById.clear();
     _inFlight.clear();

@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <future>
 #include <optional>
 
 /// The tags of the library's files, for every scanner instance and view of the process.
@@ -43,6 +44,9 @@ public:
 
     /// @brief Puts the known tags on the songs of a scan and queues their files for a check.
     void applyToScan(QList<Song>& songs);
+    /// Starts reading the stored tags on the worker thread, so that the first scan of a run finds them
+    /// in memory instead of reading them on the UI thread. Nothing when they are loaded or loading.
+    void preload();
     /// @brief @p song with the tags known now; unchanged when none are known or it is not a local file.
     Song applied(const Song& song) const;
     QList<Song> applied(const QList<Song>& songs) const;
@@ -98,6 +102,7 @@ private:
     QThreadPool _worker;
     std::atomic<bool> _stop{false};
     bool _loaded = false;
+    std::shared_future<QHash<QString, CachedTags>> _preloaded;
     QHash<QString, CachedTags> _known;
     QHash<int64_t, QString> _pathById;
     QSet<QString> _inFlight;

@@ -111,8 +111,26 @@ TEST_F(AudioHandlerTest, setQueueFiltersAndChoosesTheStartSong) {
         // Loaded, never started; one play recorded for the start song.
         EXPECT_FALSE(handler.player().playing());
         EXPECT_EQ(handler.player().processingState(), ProcessingState::ready);
-        ASSERT_GE(recorded.count(), 1);
+        ASSERT_EQ(recorded.count(), 1);
         EXPECT_EQ(recorded.first().at(0).value<Song>().id, t.queue[t.current]);
+    }
+}
+
+// The engine reports its first index inside the first load; that load is one play, not two. A second
+// handler (the next run of the player restoring the song paused) records one more.
+TEST_F(AudioHandlerTest, aPlayIsRecordedOnce) {
+    for (int run = 0; run < 2; ++run) {
+        KorvaneAudioHandler handler;
+        QSignalSpy recorded(&handler, &KorvaneAudioHandler::playRecorded);
+        const auto outcome = run == 0 ? finish(handler.playQueue(threeSongs(2000), 1))
+                                      : finish(handler.setQueue(threeSongs(2000), 1, 500ms));
+        ASSERT_TRUE(outcome.error.isEmpty()) << outcome.error.toStdString();
+        EXPECT_EQ(recorded.count(), 1) << "run " << run;
+        ASSERT_TRUE(handler.player().currentIndex().has_value());
+        // A skip is a new play of the next song, again once.
+        ASSERT_TRUE(finish(handler.skipToNext()).error.isEmpty());
+        EXPECT_EQ(recorded.count(), 2) << "run " << run;
+        EXPECT_EQ(recorded.last().at(0).value<Song>().id, 3);
     }
 }
 

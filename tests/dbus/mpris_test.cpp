@@ -310,9 +310,11 @@ TEST_F(MprisTest, aSongWithoutAStoredLengthGetsTheEnginesAndSeeks) {
     // "playerctl position 5+": forward within the song, not on to the next one.
     client.call(service, kPlayer, QStringLiteral("Seek"), {qlonglong(5000000)});
     ASSERT_TRUE(spinUntil([&] { return recorder.seeks.size() == 2; }));
-    EXPECT_GE(recorder.seeks.last(), 25000000);
+    // The engine may report the first seek a few milliseconds short of 20 s (it lands on a sample
+    // block), so "5 s on" is measured from there.
+    EXPECT_GE(recorder.seeks.last(), 24900000);
     EXPECT_EQ(handler.currentIndex(), 0);
-    EXPECT_GE(client.get(service, kPlayer, QStringLiteral("Position")).toLongLong(), 25000000);
+    EXPECT_GE(client.get(service, kPlayer, QStringLiteral("Position")).toLongLong(), 24900000);
 }
 
 // The user's volume from the desktop's sound menu stays through song changes, a play after muting and

@@ -7,7 +7,8 @@
 #include "support/audio_files.h"
 #include "support/audio_stream_server.h"
 #include "support/radio_directory_server.h"
-#include "support/test_app.h"
+#include "support/running_app.h"
+#include "support/test_util.h"
 
 #include <QCoreApplication>
 #include <QDBusArgument>
@@ -83,9 +84,9 @@ TEST(RadioNowPlayingChild, run) {
     directory.pointStationsAt(streams.url(QStringLiteral("/icy")));
     AppSettings::instance().setOverride(QStringLiteral("radio_mirrors"), directory.baseUrl());
 
-    test_util::TestApp app;
+    RunningApp app;
     ASSERT_TRUE(app.waitForMain());
-    ASSERT_TRUE(app.click(QStringLiteral("tab_radio")));
+    ASSERT_TRUE(app.openTab(QStringLiteral("radio")));
     ASSERT_TRUE(spinUntil([&] { return app.shows(QStringLiteral("stationRow_0")); }));
     ASSERT_TRUE(app.click(QStringLiteral("stationRow_0")));
 

@@ -5,6 +5,7 @@
 #include "platform/platform.h"
 #include "services/audio_handler.h"
 #include "services/local_music_service.h"
+#include "services/lyrics_service.h"
 #include "services/tag_reader.h"
 #include "services/tag_service.h"
 #include "support/audio_files.h"
@@ -265,6 +266,9 @@ TEST_F(TagFilesTest, lyricsFramesAreRead) {
     EXPECT_EQ(lyrics.synced[0].text, QStringLiteral("first"));
     EXPECT_EQ(lyrics.synced[1].timeMs, 2500);
     EXPECT_TRUE(TagReader::readLyrics(music + QStringLiteral("/missing.mp3")).text.isEmpty());
+    // The lyrics view takes the synced frame as LRC lines, in preference to the plain words.
+    EXPECT_EQ(embeddedLyricsText(LocalMusicService::_songFromFile(path)),
+              QStringLiteral("[00:01.00]first\n[00:02.50]second\n"));
 }
 
 // Files built to break a tag reader: no crash, no hang, no memory beyond the caps; each song keeps

@@ -3,6 +3,7 @@
 
 #include "services/locale_service.h"
 #include "services/player_fx_service.h"
+#include "services/vibe_dna_service.h"
 #include "services/visualizer_service.h"
 #include "theme/theme_controller.h"
 
@@ -13,6 +14,7 @@ void resetServices() {
     ThemeController::instance().resetForTest();
     PlayerFXService::instance().resetForTest();
     VisualizerService::instance().resetForTest();
+    VibeDnaService::instance().resetForTest();
 }
 
 } // namespace test_util

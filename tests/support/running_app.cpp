@@ -62,6 +62,20 @@ bool RunningApp::click(const QString& name) const {
     return true;
 }
 
+bool RunningApp::openTab(const QString& name) const {
+    if (!click(QStringLiteral("tab_") + name))
+        return false;
+    // The pages sit side by side; a click on a row before the slide ends would land on another page.
+    QQuickItem* pages = item(QStringLiteral("homePages"));
+    auto* list = pages ? pages->property("contentItem").value<QQuickItem*>() : nullptr;
+    // Measured on the page itself: right to left, the pages run the other way.
+    return list && waitFor([&] {
+               auto* page = list->property("currentItem").value<QQuickItem*>();
+               return page && !list->property("moving").toBool() &&
+                      qAbs(page->mapToItem(list, QPointF()).x()) < 1.0;
+           });
+}
+
 void RunningApp::click(QQuickItem* target) const {
     QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre(target).toPoint());
 }

@@ -14,7 +14,7 @@
 //   app.text("name"), app.shows("name")     an item's text, whether it is there and visible
 //
 //   app.openSection("studio")               a click on the navigation button "nav_studio"
-//   app.openTab("radio")                    a click on the home tab "tab_radio"
+//   app.openTab("radio")                    a click on the home tab "tab_radio", then the page's slide
 //   app.click("name") / app.click(item)     a left click at the centre of a visible item; waits up to
 //                                           five seconds for it to appear and fails the test if it does not
 //   app.drag(from, to)                      a press, a move in small steps and a release
@@ -71,7 +71,8 @@ public:
     bool shows(const QString& name) const;
 
     bool openSection(const QString& name) const { return click(QStringLiteral("nav_") + name); }
-    bool openTab(const QString& name) const { return click(QStringLiteral("tab_") + name); }
+    /// Clicks the home tab "tab_<name>" and waits until its page has slid fully into view.
+    bool openTab(const QString& name) const;
     bool click(const QString& name) const;
     void click(QQuickItem* target) const;
     void drag(QPointF from, QPointF to) const;

@@ -43,6 +43,17 @@ void captureInChild(const QString& childFilter, std::initializer_list<const char
 
 void saveSettled(QQuickWindow* window, const char* file) {
     ASSERT_NE(window, nullptr);
+    // Grabs render without advancing animations, so two equal grabs can freeze a transition at its
+    // start; let the window draw a few hundred milliseconds of frames first.
+    int frames = 0;
+    const QMetaObject::Connection counting =
+        QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] {
+            ++frames;
+            window->update();
+        });
+    window->update();
+    test_util::spinUntil([&] { return frames >= 20; }, std::chrono::seconds(3));
+    QObject::disconnect(counting);
     QImage previous;
     QImage image = window->grabWindow();
     test_util::spinUntil(

@@ -4,6 +4,7 @@
 #include "views_app.h"
 
 #include <QColor>
+#include <QCoreApplication>
 #include <QSet>
 
 using test_util::findItem;
@@ -54,6 +55,7 @@ int tabThrough(ViewsApp& app, int presses) {
     QSet<QQuickItem*> seen;
     for (int i = 0; i < presses; ++i) {
         QTest::keyClick(app.window, Qt::Key_Tab);
+        QCoreApplication::processEvents(); // what the app does next, as it would between two key presses
         QQuickItem* focus = app.window->activeFocusItem();
         EXPECT_NE(focus, nullptr);
         if (!focus || seen.contains(focus))
@@ -69,9 +71,7 @@ int tabThrough(ViewsApp& app, int presses) {
 
 } // namespace
 
-// Disabled: two stops still show no ring (the library's page Loader takes one Tab press, and the first
-// folder card reached from it); see the branch note. The rings themselves are in place.
-TEST(KeyboardFocusUi, DISABLED_everyTabStopShowsAFocusRingOnScreen) {
+TEST(KeyboardFocusUi, everyTabStopShowsAFocusRingOnScreen) {
     ViewsApp app;
     ASSERT_TRUE(app.ready());
     ASSERT_TRUE(app.playSomething());
@@ -105,6 +105,21 @@ TEST(KeyboardFocusUi, DISABLED_everyTabStopShowsAFocusRingOnScreen) {
     QTest::keyClick(app.window, Qt::Key_Return);
     ASSERT_TRUE(app.waitForPlayer());
     EXPECT_GE(tabThrough(app, 20), 10);
+}
+
+// Shift+Tab leaves a home page the way Tab came in, past the page itself.
+TEST(KeyboardFocusUi, shiftTabLeavesThePageTheWayItCameIn) {
+    ViewsApp app;
+    ASSERT_TRUE(app.ready());
+    app.item(QStringLiteral("tab_favorites"))->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(app.window, Qt::Key_Tab);
+    QCoreApplication::processEvents();
+    ASSERT_NE(app.window->activeFocusItem(), nullptr);
+    EXPECT_EQ(app.window->activeFocusItem()->objectName(), QStringLiteral("libraryTab_songsFolders"));
+    QTest::keyClick(app.window, Qt::Key_Backtab, Qt::ShiftModifier);
+    QCoreApplication::processEvents();
+    ASSERT_NE(app.window->activeFocusItem(), nullptr);
+    EXPECT_EQ(app.window->activeFocusItem()->objectName(), QStringLiteral("tab_favorites"));
 }
 
 // Hover lights a navigation item's pill clearly, the selected one as well.

@@ -99,10 +99,11 @@ public:
             return true;
         QQuickItem* pages = item(QStringLiteral("homePages"));
         auto* list = pages ? pages->property("contentItem").value<QQuickItem*>() : nullptr;
+        // Measured on the page itself: right to left, the pages run the other way.
         return list && spinUntil([&] {
-                   const qreal target = list->property("currentIndex").toInt() * list->width();
-                   return !list->property("moving").toBool() &&
-                          qAbs(list->property("contentX").toReal() - target) < 1.0;
+                   auto* page = list->property("currentItem").value<QQuickItem*>();
+                   return page && !list->property("moving").toBool() &&
+                          qAbs(page->mapToItem(list, QPointF()).x()) < 1.0;
                });
     }
     /// The named child of the visible item @p parentName (rows repeat their buttons' names).
@@ -284,7 +285,7 @@ TEST(CollectionsUi, playlistFromASongRowThroughDeletionAndAFavoriteFromThePlayer
 
 // Disabled: after switching to Urdu the rebuilt tab bar is not found by name yet, so the Urdu pictures
 // are not taken; the walk itself is covered by CollectionsUi.
-TEST(CollectionsScreenshots, DISABLED_underX11) {
+TEST(CollectionsScreenshots, underX11) {
     if (!screenshots::haveDisplay())
         GTEST_SKIP() << "no DISPLAY: screenshots need an X server (scripts/test.sh runs one)";
     screenshots::captureInChild(

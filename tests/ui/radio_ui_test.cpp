@@ -9,20 +9,22 @@
 #include "services/radio_service.h"
 #include "support/audio_files.h"
 #include "support/audio_stream_server.h"
+#include "support/quick_items.h"
 #include "support/radio_directory_server.h"
+#include "support/running_app.h"
 #include "support/screenshots.h"
-#include "support/test_app.h"
+#include "support/test_util.h"
 #include "theme/app_theme_manager.h"
 
 #include <QDir>
 #include <QFont>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
 using namespace std::chrono_literals;
 using test_util::spinUntil;
-using test_util::TestApp;
 
 namespace {
 
@@ -46,10 +48,10 @@ public:
         streams.setBodyDuration(QStringLiteral("/live"), 2000);
         directory.pointStationsAt(streams.url(QStringLiteral("/live")));
         AppSettings::instance().setOverride(QStringLiteral("radio_mirrors"), directory.baseUrl());
-        app = std::make_unique<TestApp>();
+        app = std::make_unique<RunningApp>();
     }
     bool openTab() {
-        if (!app->waitForMain() || !app->click(QStringLiteral("tab_radio")))
+        if (!app->waitForMain() || !app->openTab(QStringLiteral("radio")))
             return false;
         return spinUntil([&] { return radio() && !radio()->loading(); });
     }
@@ -60,11 +62,11 @@ public:
         QQuickItem* it = app->item(name);
         return it && it->hasActiveFocus();
     }
-    TestApp* operator->() const { return app.get(); }
+    RunningApp* operator->() const { return app.get(); }
 
     AudioStreamServer streams;
     RadioDirectoryServer directory;
-    std::unique_ptr<TestApp> app;
+    std::unique_ptr<RunningApp> app;
 };
 
 } // namespace
@@ -81,30 +83,30 @@ TEST(RadioUi, keyboardWalksSearchChipsAndStationsAndEnterPlays) {
     app->item(QStringLiteral("radioSearchField"))->forceActiveFocus(Qt::TabFocusReason);
     for (char c : std::string("lofi"))
         QTest::keyClick(app->window, c);
-    app->key(Qt::Key_Return);
+    app->press(Qt::Key_Return);
     ASSERT_TRUE(spinUntil([&] { return !radio->loading() && radio->stations().size() == 5; }));
     EXPECT_EQ(radio->activeChip(), -1);
 
     // Tab: the search button, then the chips, walked with the arrows; Enter picks "rock".
-    app->key(Qt::Key_Tab);
+    app->press(Qt::Key_Tab);
     EXPECT_TRUE(app.focused(QStringLiteral("radioSearchButton")));
-    app->key(Qt::Key_Tab);
+    app->press(Qt::Key_Tab);
     ASSERT_TRUE(app.focused(QStringLiteral("radioChips")));
-    app->key(Qt::Key_Right);
-    app->key(Qt::Key_Right);
+    app->press(Qt::Key_Right);
+    app->press(Qt::Key_Right);
     EXPECT_EQ(app->item(QStringLiteral("radioChips"))->property("currentIndex").toInt(), 2);
-    app->key(Qt::Key_Return);
+    app->press(Qt::Key_Return);
     ASSERT_TRUE(spinUntil([&] { return !radio->loading() && radio->activeChip() == 2; }));
     EXPECT_EQ(radio->stations().size(), 6);
     EXPECT_TRUE(radio->searchText().isEmpty()) << "a genre clears the search";
     EXPECT_EQ(app->text(QStringLiteral("radioSearchField")), QString());
 
     // Tab into the stations; Down, then Enter plays the second one with the list as the queue.
-    app->key(Qt::Key_Tab);
+    app->press(Qt::Key_Tab);
     ASSERT_TRUE(app.focused(QStringLiteral("radioStationList")));
-    app->key(Qt::Key_Down);
+    app->press(Qt::Key_Down);
     EXPECT_EQ(app->item(QStringLiteral("radioStationList"))->property("currentIndex").toInt(), 1);
-    app->key(Qt::Key_Return);
+    app->press(Qt::Key_Return);
     KorvaneAudioHandler* handler = PlayerService::instance().audioHandler();
     ASSERT_TRUE(spinUntil([&] { return handler->player().playing(); }, 30s));
     EXPECT_EQ(handler->currentSongOrNull()->id, radio->stations()[1].id);
@@ -112,8 +114,8 @@ TEST(RadioUi, keyboardWalksSearchChipsAndStationsAndEnterPlays) {
     EXPECT_EQ(app->text(QStringLiteral("miniPlayerTitle")), radio->stations()[1].title);
 
     // Up from the first row goes back to the chips.
-    app->key(Qt::Key_Up);
-    app->key(Qt::Key_Up);
+    app->press(Qt::Key_Up);
+    app->press(Qt::Key_Up);
     EXPECT_TRUE(app.focused(QStringLiteral("radioChips")));
 }
 
@@ -128,6 +130,7 @@ TEST(RadioUi, aDeadStationSaysSoInASnackBar) {
         },
         30s));
     EXPECT_TRUE(app->shows(QStringLiteral("snackBar")));
+    const int plays = app.radio()->playCounter();
     // The heart of a row makes the station a favorite.
     QQuickItem* row = app->item(QStringLiteral("stationRow_1"));
     QQuickItem* heart = test_util::findItem(row, QStringLiteral("stationHeart"));
@@ -135,7 +138,7 @@ TEST(RadioUi, aDeadStationSaysSoInASnackBar) {
     const QPointF centre = heart->mapToScene(QPointF(heart->width() / 2, heart->height() / 2));
     QTest::mouseClick(app->window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
     EXPECT_TRUE(spinUntil([&] { return heart->property("favorite").toBool(); }));
-    EXPECT_FALSE(PlayerService::instance().audioHandler()->player().playing()) << "the heart does not play";
+    EXPECT_EQ(app.radio()->playCounter(), plays) << "the heart does not play";
 }
 
 TEST(RadioScreenshots, underX11) {
@@ -163,7 +166,7 @@ TEST(RadioScreenshotChild, capture) {
     auto pictures = [&] {
         spinUntil(
             [&] {
-                QQuickItem* first = app->item(QStringLiteral("stationArtwork"), true);
+                QQuickItem* first = app->shown(QStringLiteral("stationArtwork"));
                 return first && first->property("showingPicture").toBool();
             },
             5s);

@@ -62,6 +62,13 @@ void checkUrduPlayer(ViewsApp& app, const std::function<void(const char*)>& shot
     // A Latin title sits next to the artwork, at the right.
     EXPECT_EQ(app.item(QStringLiteral("miniPlayerTitle"))->property("effectiveHorizontalAlignment").toInt(),
               int(Qt::AlignRight));
+    // The library page is in view behind the mini player (right to left, the pages are laid out from
+    // the other edge and the list once kept showing a blank place beside it).
+    QQuickItem* pages = app.item(QStringLiteral("homePages"));
+    auto* list = pages->property("contentItem").value<QQuickItem*>();
+    auto* page = list->property("currentItem").value<QQuickItem*>();
+    ASSERT_NE(page, nullptr);
+    EXPECT_NEAR(page->mapToItem(list, QPointF()).x(), 0.0, 1.0);
     if (shot)
         shot("urdu_mini_player.png");
 

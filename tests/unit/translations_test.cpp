@@ -182,6 +182,9 @@ const std::vector<std::pair<const char*, QSet<QString>>> kCatalogue = {
     {"share_card_image", {}},
     {"holographic_label", {}},
     {"download_now", {}},
+    {"share_copied_picture_saved", {"path"}},
+    {"share_text_copied", {}},
+    {"share_failed", {}},
     // account
     {"auth_enter_email_password", {}},
     {"auth_invalid_credentials", {}},

@@ -269,6 +269,7 @@ ThemeBackground {
                         }
                     }
                     ToolButton {
+                        id: addButton
                         objectName: "albumSongAdd_" + songRow.index
                         hoverEnabled: true
                         focusPolicy: Qt.TabFocus
@@ -282,6 +283,9 @@ ThemeBackground {
                             implicitHeight: 22
                             AppIcon { anchors.centerIn: parent; iconName: "playlist_add"; iconSize: 22; color: UiTheme.subtitle }
                         }
+                        Keys.onReturnPressed: clicked()
+                        Keys.onEnterPressed: clicked()
+                        FocusRing { shown: addButton.visualFocus; radius: width / 2; inset: 0 }
                         onClicked: {
                             HapticFeedback.lightImpact()
                             SheetLauncher.showAddToPlaylistSheet(songRow.song)

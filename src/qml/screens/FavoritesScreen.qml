@@ -97,6 +97,7 @@ Item {
                         Label {
                             Layout.fillWidth: true
                             text: qsTrId(folderRow.modelData.key)
+                            horizontalAlignment: Text.AlignLeft
                             elide: Text.ElideRight
                             font.pixelSize: 16
                             font.weight: Font.Bold
@@ -107,6 +108,7 @@ Item {
                             objectName: "favoriteFolderCount_" + folderRow.modelData.kind
                             Layout.fillWidth: true
                             text: I18n.format(qsTrId("songs_count"), { count: folderRow.modelData.count })
+                            horizontalAlignment: Text.AlignLeft
                             elide: Text.ElideRight
                             font.pixelSize: 13
                             color: UiTheme.subtitle
@@ -278,6 +280,7 @@ Item {
                                     Label {
                                         Layout.fillWidth: true
                                         text: remote.fields.title || ""
+                                        horizontalAlignment: Text.AlignLeft
                                         elide: Text.ElideRight
                                         maximumLineCount: 1
                                         font.pixelSize: 15
@@ -288,6 +291,7 @@ Item {
                                         Layout.fillWidth: true
                                         // Song.displayArtist: the stored artist unless it is empty or "<unknown>".
                                         text: remote.fields.artist && remote.fields.artist !== "<unknown>" ? remote.fields.artist : "Unknown Artist"
+                                        horizontalAlignment: Text.AlignLeft
                                         elide: Text.ElideRight
                                         maximumLineCount: 1
                                         font.pixelSize: 13

@@ -137,10 +137,25 @@ Item {
                     clip: true
                     currentIndex: home.currentTab
                     onCurrentIndexChanged: home.currentTab = currentIndex
-                    // A page change made while the section was hidden never got its scroll animation.
-                    onVisibleChanged: {
-                        if (visible)
+                    // The current page is put back in view where the list cannot know where it went: a
+                    // page change made while the section was hidden never got its scroll animation, and
+                    // right to left the pages run from the right edge, which moves with the width (the
+                    // window opening, a resize), the list's layout and a language change.
+                    function keepCurrentInView() {
+                        if (visible && !contentItem.moving)
                             contentItem.positionViewAtIndex(currentIndex, ListView.Beginning)
+                    }
+                    readonly property bool mirroredPages: UiTheme.mirrored
+                    onVisibleChanged: keepCurrentInView()
+                    onMirroredPagesChanged: Qt.callLater(keepCurrentInView)
+                    onWidthChanged: if (UiTheme.mirrored) Qt.callLater(keepCurrentInView)
+                    Connections {
+                        target: pages.contentItem
+                        // Right to left, the pages' origin moves as the list lays them out again.
+                        function onOriginXChanged() {
+                            if (UiTheme.mirrored)
+                                Qt.callLater(pages.keepCurrentInView)
+                        }
                     }
 
                     Repeater {
@@ -150,8 +165,39 @@ Item {
                         delegate: Loader {
                             required property var modelData
                             property bool visited: false
-                            // A page is no stop of its own for Tab; its controls are.
+                            id: pageLoader
+                            // A page is no stop of its own for Tab; its controls are. A loader is a focus
+                            // scope, and Tab still lands on it when entering the page: it passes the
+                            // keyboard on in the direction of travel.
                             activeFocusOnTab: false
+                            property Item focusNow: null
+                            property Item focusBefore: null
+                            Connections {
+                                target: pageLoader.Window.window
+                                function onActiveFocusItemChanged() {
+                                    pageLoader.focusBefore = pageLoader.focusNow
+                                    pageLoader.focusNow = pageLoader.Window.activeFocusItem
+                                }
+                            }
+                            function holds(item) {
+                                for (let up = item; up; up = up.parent)
+                                    if (up === pageLoader)
+                                        return true
+                                return false
+                            }
+                            function passFocusOn() {
+                                if (Window.activeFocusItem !== pageLoader)
+                                    return
+                                // Arriving from inside the page means Shift+Tab: go on backwards.
+                                const from = focusNow === pageLoader ? focusBefore : focusNow
+                                const backwards = from !== null && holds(from)
+                                const next = nextItemInFocusChain(!backwards)
+                                if (next && next !== pageLoader)
+                                    next.forceActiveFocus(backwards ? Qt.BacktabFocusReason : Qt.TabFocusReason)
+                            }
+                            // Later, once the focus change that brought the keyboard here is complete: a control focused from
+                            // inside it would not learn that the keyboard moved it (no ring).
+                            onActiveFocusChanged: if (activeFocus) Qt.callLater(passFocusOn)
                             objectName: "page_" + modelData.name
                             active: visited
                             SwipeView.onIsCurrentItemChanged: if (SwipeView.isCurrentItem) visited = true

@@ -319,6 +319,10 @@ Item {
                     boundsBehavior: Flickable.StopAtBounds
                     ScrollBar.vertical: ScrollBar {}
                     footer: Item { width: 1; height: 160 }
+                    // A list filled after it was made has no current card; Tab lands on the first one.
+                    onActiveFocusChanged: if (activeFocus && currentIndex < 0 && count > 0) currentIndex = 0
+                    // A hidden list must not keep the focus of its page: the page would hand it back here.
+                    onVisibleChanged: if (!visible) focus = false
 
                     delegate: FocusScope {
                         id: folderRow
@@ -543,6 +547,8 @@ Item {
                             keyNavigationEnabled: true
                             boundsBehavior: Flickable.StopAtBounds
                             highlightMoveDuration: 0
+                            onActiveFocusChanged: if (activeFocus && currentIndex < 0 && count > 0) currentIndex = 0
+                            onVisibleChanged: if (!visible) focus = false
                             ScrollBar.vertical: ScrollBar {}
                             footer: Item { width: 1; height: 160 }
 

@@ -31,6 +31,20 @@ Page {
         }
     }
 
+    // The sparkle button opens the song now playing as a share card; it is thrown away once closed.
+    Component {
+        id: holographicCardComponent
+        HolographicCardDialog {
+            onClosed: destroy()
+        }
+    }
+    Connections {
+        target: player
+        function onHolographicCardRequested(song) {
+            holographicCardComponent.createObject(page, { song: song }).open()
+        }
+    }
+
     // Space plays and pauses while the player is the page on top (a focused text field keeps the key).
     Shortcut {
         sequence: "Space"

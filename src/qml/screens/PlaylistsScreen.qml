@@ -169,6 +169,8 @@ Item {
                                     Layout.fillWidth: true
                                     objectName: "playlistName"
                                     text: playlistRow.modelData.name
+                                    // Names in any script start at the reading edge of the layout.
+                                    horizontalAlignment: Text.AlignLeft
                                     elide: Text.ElideRight
                                     font.pixelSize: 16
                                     font.weight: Font.Bold
@@ -177,6 +179,7 @@ Item {
                                 Label {
                                     Layout.fillWidth: true
                                     text: I18n.format(qsTrId("songs_count"), { count: playlistRow.modelData.count })
+                                    horizontalAlignment: Text.AlignLeft
                                     elide: Text.ElideRight
                                     font.pixelSize: 13
                                     color: UiTheme.subtitle

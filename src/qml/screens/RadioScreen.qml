@@ -129,6 +129,8 @@ Item {
                 }
             }
             Keys.onUpPressed: searchField.forceActiveFocus(Qt.BacktabFocusReason)
+            // Arriving by Tab, the ring starts on a chip even after the list was rebuilt.
+            onActiveFocusChanged: if (activeFocus && currentIndex < 0 && count > 0) currentIndex = Math.max(0, radio.activeChip)
 
             delegate: AbstractButton {
                 id: chip
@@ -278,8 +280,10 @@ Item {
                 Accessible.role: Accessible.List
                 ScrollBar.vertical: ScrollBar {}
                 footer: Item { width: 1; height: root.bottomInset + 160 }
-                Keys.onReturnPressed: radio.play(currentIndex)
-                Keys.onEnterPressed: radio.play(currentIndex)
+                Keys.onReturnPressed: if (currentIndex >= 0) radio.play(currentIndex)
+                Keys.onEnterPressed: if (currentIndex >= 0) radio.play(currentIndex)
+                // Arriving by Tab after a new search, the ring starts on the first station.
+                onActiveFocusChanged: if (activeFocus && currentIndex < 0 && count > 0) currentIndex = 0
                 Keys.onUpPressed: {
                     if (currentIndex <= 0)
                         chipRow.forceActiveFocus(Qt.BacktabFocusReason)
@@ -353,6 +357,8 @@ Item {
                                 objectName: "stationTitle"
                                 Layout.fillWidth: true
                                 text: row.title
+                                // Names in any script start at the reading edge of the layout.
+                                horizontalAlignment: Text.AlignLeft
                                 color: UiTheme.text
                                 font.pixelSize: 15
                                 font.weight: Font.DemiBold
@@ -362,6 +368,7 @@ Item {
                             Label {
                                 Layout.fillWidth: true
                                 text: row.displayArtist
+                                horizontalAlignment: Text.AlignLeft
                                 color: UiTheme.subtitle
                                 font.pixelSize: 13
                                 elide: Text.ElideRight
@@ -382,8 +389,8 @@ Item {
                             Layout.rightMargin: 6
                             iconName: "play_arrow"
                             iconSize: 26
+                            // Play points the way time runs, in every script.
                             color: UiTheme.primary
-                            mirror: UiTheme.mirrored
                         }
                     }
                 }

@@ -95,6 +95,7 @@ Item {
                     Label {
                         Layout.fillWidth: true
                         text: row.title
+                        horizontalAlignment: Text.AlignLeft
                         elide: Text.ElideRight
                         maximumLineCount: 1
                         font.pixelSize: 15
@@ -104,6 +105,7 @@ Item {
                     Label {
                         Layout.fillWidth: true
                         text: row.shownArtist
+                        horizontalAlignment: Text.AlignLeft
                         elide: Text.ElideRight
                         maximumLineCount: 1
                         font.pixelSize: 13

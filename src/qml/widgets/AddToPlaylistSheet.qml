@@ -145,6 +145,8 @@ BottomSheet {
                     Label {
                         Layout.fillWidth: true
                         text: row.modelData.name
+                        // Names in any script start at the reading edge of the layout.
+                        horizontalAlignment: Text.AlignLeft
                         elide: Text.ElideRight
                         font.pixelSize: 15
                         font.weight: Font.DemiBold
@@ -153,6 +155,7 @@ BottomSheet {
                     Label {
                         Layout.fillWidth: true
                         text: I18n.format(qsTrId("songs_count"), { count: row.modelData.count })
+                        horizontalAlignment: Text.AlignLeft
                         elide: Text.ElideRight
                         font.pixelSize: 13
                         color: UiTheme.subtitle
