@@ -123,6 +123,12 @@ GstElement* buildSinkBin() {
             // because it also bends peaks above -6 dBFS.
             g_object_set(limiter, "enabled", FALSE, nullptr);
             chain << limiter;
+            // The limiter bends peaks towards full scale without reaching it, but a loud boost brings
+            // them close enough that the 16-bit output rounds them onto it; a fixed margin behind the
+            // limiter (set while it works) keeps them clear.
+            GstElement* ceiling = makeElement("volume", "ceiling");
+            g_object_set(ceiling, "volume", 1.0, nullptr);
+            chain << ceiling;
         } else {
             debugLog(
                 QStringLiteral("Audio engine: no limiter element (rglimiter); the boost plays unlimited"));

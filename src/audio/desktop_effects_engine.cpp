@@ -20,6 +20,8 @@ constexpr int kSpectrumBands = 256;
 // Bass power between these levels maps onto 0 … 1.
 constexpr double kFloorDb = -60.0;
 constexpr double kFullDb = -12.0;
+// Where limited peaks end: about -0.3 dBFS, safely under full scale after rounding to 16 bits.
+constexpr double kLimitedCeiling = 0.966;
 
 PlatformException badArguments(const QString& method, const QString& what) {
     return PlatformException(QStringLiteral("BAD_ARGS"), method + QStringLiteral(": ") + what);
@@ -216,6 +218,8 @@ void DesktopEffectsEngine::_updateLimiter(AudioEngine* engine) {
     // those peaks softly instead of letting them clip. Neutral playback stays untouched.
     const bool needed = volume > 1.0 || pan != 0.0f;
     g_object_set(limiter, "enabled", gboolean(needed), nullptr);
+    if (GstElement* ceiling = engine->element("ceiling"))
+        g_object_set(ceiling, "volume", needed ? kLimitedCeiling : 1.0, nullptr);
 }
 
 void DesktopEffectsEngine::_attach(AudioEngine* engine) {
@@ -224,7 +228,10 @@ void DesktopEffectsEngine::_attach(AudioEngine* engine) {
     _detach();
     _attached = engine;
     if (GstElement* spectrum = engine->element("spectrum"))
-        g_object_set(spectrum, "bands", guint(kSpectrumBands), "post-messages", TRUE, nullptr);
+        // Bands under the threshold read as the threshold itself; below the level's floor, silence
+        // reads as no bass at all instead of a constant murmur.
+        g_object_set(spectrum, "bands", guint(kSpectrumBands), "threshold", gint(kFloorDb - 30),
+                     "post-messages", TRUE, nullptr);
     _spectrumConnection =
         connect(engine, &AudioEngine::spectrumAnalysed, this, &DesktopEffectsEngine::_onSpectrum);
 }

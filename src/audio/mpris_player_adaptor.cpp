@@ -167,7 +167,7 @@ double MprisPlayerAdaptor::volume() const {
 
 void MprisPlayerAdaptor::setVolume(double volume) {
     if (_handler)
-        _handler->setVolume(std::clamp(volume, 0.0, 1.0));
+        _handler->setVolume(std::clamp(volume, 0.0, 2.0)); // above 1.0 the player boosts
 }
 
 qlonglong MprisPlayerAdaptor::position() const {

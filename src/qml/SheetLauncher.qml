@@ -9,6 +9,11 @@ QtObject {
         return _open("qrc:/Tembro/AddToPlaylistSheet.qml", { song: song })
     }
 
+    // The audio FX sheet (volume boost and equalizer) over the page showing; answers the sheet.
+    function showAudioFXSheet() {
+        return _open("qrc:/Tembro/AudioFxSheet.qml", {})
+    }
+
     function _open(source, properties) {
         if (!AppRoutes.stack)
             return null

@@ -19,6 +19,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <exception>
 
@@ -113,12 +114,33 @@ KorvaneAudioHandler::KorvaneAudioHandler(QObject* parent) : BaseAudioHandler(par
     fireAndForget(_restorePlaybackModes(), QStringLiteral("restore playback modes failed: "));
 }
 
+/// The desktop's volume split into the boost (0.5 … 2.0) and the user's own gain (0 … 1).
+static std::pair<double, double> splitVolume(double volume) {
+    volume = std::isfinite(volume) ? std::clamp(volume, 0.0, 2.0) : 1.0;
+    if (volume >= 0.5)
+        return {volume, 1.0};
+    return {0.5, volume / 0.5};
+}
+
 void KorvaneAudioHandler::_restoreVolume() {
     try {
-        if (const auto stored = Platform::instance().preferences().getDouble(kVolumeKey))
-            _player->setUserVolume(std::clamp(*stored, 0.0, 1.0));
+        if (const auto stored = Platform::instance().preferences().getDouble(kVolumeKey)) {
+            const auto [boost, user] = splitVolume(*stored);
+            _volumeBoost = boost;
+            _player->setUserVolume(user);
+            // A boost above 1.0 needs the effects session; play() sends it once there is one.
+            _player->setVolume(boostEngineVolume());
+        }
     } catch (...) {
         debugLog(QStringLiteral("restore volume failed: ") + errorText(std::current_exception()));
+    }
+}
+
+void KorvaneAudioHandler::_storeVolume() {
+    try {
+        Platform::instance().preferences().setDouble(kVolumeKey, volume());
+    } catch (...) {
+        // The volume still changes now; it is only not remembered.
     }
 }
 
@@ -408,7 +430,7 @@ QCoro::Task<> KorvaneAudioHandler::setQueue(QList<Song> songs, int initialIndex,
     std::exception_ptr failure;
     try {
         co_await _setSourceTryingFallbacks(song, initialPosition.value_or(Ms(0)));
-        _player->setVolume(1.0);
+        _player->setVolume(boostEngineVolume());
         _applyNativeLoopMode();
         _recordPlay(song);
         _broadcastState();
@@ -499,7 +521,7 @@ QCoro::Task<> KorvaneAudioHandler::_playIndex(int index) {
     // A newer request (the user's new queue, another skip) owns the engine now: leave it alone.
     if (_playGeneration != generation)
         co_return;
-    _player->setVolume(1.0);
+    _player->setVolume(boostEngineVolume());
     _applyNativeLoopMode();
     _recordPlay(song);
 
@@ -529,7 +551,7 @@ QCoro::Task<> KorvaneAudioHandler::play() {
     std::exception_ptr failure;
     try {
         if (_player->volume() < 0.05)
-            _player->setVolume(1.0);
+            _player->setVolume(boostEngineVolume());
         if (_player->processingState() == ProcessingState::idle && !_queue.isEmpty())
             co_await _setSourceTryingFallbacks(*currentSongOrNull(), Ms(0));
         _player->play();
@@ -550,7 +572,7 @@ QCoro::Task<> KorvaneAudioHandler::play() {
     if (_queue.isEmpty())
         std::rethrow_exception(failure);
     co_await _setSourceTryingFallbacks(*currentSongOrNull(), Ms(0));
-    _player->setVolume(1.0);
+    _player->setVolume(boostEngineVolume());
     _player->play();
     _broadcastState();
     co_await _settle(Ms(250));
@@ -582,12 +604,16 @@ QCoro::Task<> KorvaneAudioHandler::seek(Ms position) {
 }
 
 void KorvaneAudioHandler::setVolume(double volume) {
-    _player->setUserVolume(volume);
-    try {
-        Platform::instance().preferences().setDouble(kVolumeKey, _player->userVolume());
-    } catch (...) {
-        // The volume still changes now; it is only not remembered.
-    }
+    if (!std::isfinite(volume))
+        return;
+    const auto [boost, user] = splitVolume(volume);
+    const bool boostChanged = boost != _volumeBoost;
+    _volumeBoost = boost;
+    _player->setUserVolume(user); // announces a change of the user's gain itself
+    fireAndForget(_applyVolumeBoostInternal(boost), QStringLiteral("volume boost error: "));
+    if (boostChanged)
+        Q_EMIT volumeChanged();
+    _storeVolume();
 }
 
 QCoro::Task<> KorvaneAudioHandler::setSpeed(double speed) {

@@ -11,6 +11,7 @@
 
 #include <QCoroTask>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -63,9 +64,12 @@ public:
     QCoro::Task<> setShuffleMode(AudioServiceShuffleMode mode) override;
     Ms currentPosition() const override { return _player->position(); }
     bool canSeek() const override { return _player->canSeek(); }
-    /// The user's volume (the desktop's sound menu), kept across songs and stored; the handler's own
-    /// resets act on the engine's other gain.
-    double volume() const override { return _player->userVolume(); }
+    /// The desktop's volume (its sound menu, MPRIS "Volume"), 0 … 2: the volume boost times the user's
+    /// own gain, which only falls below 1 for volumes under the boost's 0.5 floor. Kept across songs and
+    /// restarts.
+    double volume() const override { return _volumeBoost * _player->userVolume(); }
+    /// 0.5 … 2.0 becomes the boost itself (the user's gain back at 1); below 0.5 the boost rests at
+    /// 0.5 and the user's gain carries the rest. Stored under "player_volume".
     void setVolume(double volume) override;
     QCoro::Task<> setSpeed(double speed) override;
 
@@ -75,7 +79,11 @@ public:
     /// Keeps five band gains (dB) and sends them to the effects session while playing.
     QCoro::Task<> applyEqualizerGains(QList<double> gains);
     /// 0.5 … 2.0: up to 1.0 through the engine volume, above it as loudness gain of the effects session.
+    /// The boost is the desktop's volume from then on, so the user's own gain returns to 1.
     QCoro::Task<> setVolumeBoost(double boost);
+    /// The engine volume the boost asks for (the boost below 1.0, else 1.0): loads and the 8D orbit
+    /// come back to it instead of to full volume.
+    double boostEngineVolume() const { return std::min(_volumeBoost, 1.0); }
     /// One step of the 8D orbit at @p angle (radians): pan, volume swell and the rear treble cut.
     QCoro::Task<> simulateSpatialOrbit(double angle);
     const QList<double>& eqGains() const { return _eqGains; }
@@ -154,6 +162,8 @@ private:
 
     void _initListeners();
     void _restoreVolume();
+    /// Keeps the desktop's volume (boost × user's gain) for the next start.
+    void _storeVolume();
     /// The media item of @p song, showing the station's current title when one is on air.
     MediaItem _nowPlayingItem(const Song& song) const;
     void _broadcastState();

@@ -57,8 +57,18 @@ int KorvaneAudioHandler::boostMillibels(double boost) {
 }
 
 QCoro::Task<> KorvaneAudioHandler::setVolumeBoost(double boost) {
+    if (!std::isfinite(boost))
+        boost = 1.0;
     boost = std::clamp(boost, 0.5, 2.0);
+    const bool changed = boost != _volumeBoost || _player->userVolume() != 1.0;
     _volumeBoost = boost;
+    // The boost slider and the desktop's volume are one value: moving the slider lifts a volume the
+    // desktop had set below the slider's range back to the slider's.
+    _player->setUserVolume(1.0);
+    if (changed) {
+        Q_EMIT volumeChanged();
+        _storeVolume();
+    }
     co_await _applyVolumeBoostInternal(boost);
 }
 
@@ -120,8 +130,9 @@ QCoro::Task<> KorvaneAudioHandler::simulateSpatialOrbit(double angle) {
         co_await VisualizerService::instance().set8dOrbit(fx.orbit8d(), orbitPan(angle));
         if (!self)
             co_return;
-        // Quieter behind the listener: 1.0 in front, 0.15 straight behind.
-        _player->setVolume(0.425 * c + 0.575);
+        // Quieter behind the listener: 1.0 in front, 0.15 straight behind, both under the boost's
+        // own level so the orbit never plays louder than the volume the user chose.
+        _player->setVolume((0.425 * c + 0.575) * boostEngineVolume());
         if (c >= 0) {
             if (_rearCut != 0.0) {
                 _rearCut = 0.0;

@@ -4,11 +4,28 @@
 #include <QJSEngine>
 
 #include "platform/async.h"
+#include "platform/debug_log.h"
 #include "platform/platform.h"
 #include "services/audio_handler.h"
 #include "services/visualizer_service.h"
 
+#include <algorithm>
+#include <cmath>
 #include <stdexcept>
+
+namespace {
+
+/// Five finite band gains within the custom equalizer's range; missing bands are 0.
+QList<double> normalisedGains(const QList<double>& gains) {
+    QList<double> out;
+    for (int i = 0; i < 5; ++i) {
+        const double g = i < gains.size() && std::isfinite(gains[i]) ? gains[i] : 0.0;
+        out << std::clamp(g, -PlayerFXService::maxBandDb, PlayerFXService::maxBandDb);
+    }
+    return out;
+}
+
+} // namespace
 
 QString audioPresetKey(AudioPreset preset) {
     switch (preset) {
@@ -35,10 +52,23 @@ PlayerFXService& PlayerFXService::instance() {
 PlayerFXService::PlayerFXService() {
     _orbitTimer.setInterval(30);
     connect(&_orbitTimer, &QTimer::timeout, this, &PlayerFXService::_orbitTick);
+    // The level only announces changes, and a held note or a silence announces none: the smoothing
+    // runs on a clock of its own so that it keeps moving towards the level that holds.
+    _levelTimer.setInterval(levelTickMs);
+    connect(&_levelTimer, &QTimer::timeout, this, &PlayerFXService::_levelTick);
 }
 
 void PlayerFXService::setAudioHandler(KorvaneAudioHandler* handler) {
+    if (_handler)
+        disconnect(&_handler->player(), nullptr, this, nullptr);
     _handler = handler;
+    if (handler) {
+        // Levels stop arriving when playback pauses: the followed level falls with it.
+        connect(&handler->player(), &AudioEngine::playerStateChanged, this, [this](bool playing) {
+            if (!playing)
+                _setMusicLevel(0.0);
+        });
+    }
     if (handler)
         fireAndForget(_applyChosenEffects(handler), QStringLiteral("FX apply error: "));
 }
@@ -59,7 +89,11 @@ void PlayerFXService::resetForTest() {
     _orbitTimer.stop();
     _orbitTimer.setInterval(30);
     _orbitPhase = 0.0;
+    if (_handler)
+        disconnect(&_handler->player(), nullptr, this, nullptr);
     _handler = nullptr;
+    _setFollowMusic(false);
+    _setMusicLevel(0.0);
     _setBeatSync(false);
     _setVisualizerActive(false);
     if (_preset != AudioPreset::normal) {
@@ -79,6 +113,7 @@ void PlayerFXService::_setBeatSync(bool enabled) {
         return;
     _beatSyncLighting = enabled;
     Q_EMIT beatSyncLightingChanged();
+    _updateLevelClock();
 }
 
 void PlayerFXService::_setVisualizerActive(bool active) {
@@ -86,6 +121,61 @@ void PlayerFXService::_setVisualizerActive(bool active) {
         return;
     _visualizerActive = active;
     Q_EMIT visualizerActiveChanged();
+    _updateBackgroundBoosted();
+}
+
+void PlayerFXService::_setFollowMusic(bool enabled) {
+    if (_followMusic == enabled)
+        return;
+    _followMusic = enabled;
+    Q_EMIT followMusicChanged();
+    _updateLevelClock();
+    _updateBackgroundBoosted();
+}
+
+double PlayerFXService::smoothLevel(double previous, double level) {
+    level = std::isfinite(level) ? std::clamp(level, 0.0, 1.0) : 0.0;
+    const double rate = level > previous ? levelAttack : levelRelease;
+    return previous + rate * (level - previous);
+}
+
+void PlayerFXService::_levelTick() {
+    // Paused or stopped: the level the engine last measured no longer sounds.
+    if (!_handler || !_handler->player().playing()) {
+        _setMusicLevel(0.0);
+        return;
+    }
+    _setMusicLevel(smoothLevel(_musicLevel, VisualizerService::instance().bassLevel()));
+}
+
+void PlayerFXService::_updateLevelClock() {
+    if (_followMusic && _beatSyncLighting) {
+        if (!_levelTimer.isActive())
+            _levelTimer.start();
+    } else {
+        _levelTimer.stop();
+        _setMusicLevel(0.0);
+    }
+}
+
+void PlayerFXService::_setMusicLevel(double level) {
+    if (level == _musicLevel)
+        return;
+    _musicLevel = level;
+    Q_EMIT musicLevelChanged();
+    _updateBackgroundBoosted();
+}
+
+void PlayerFXService::_updateBackgroundBoosted() {
+    bool boosted = _visualizerActive;
+    if (boosted && _followMusic) {
+        // Two thresholds, so a level hovering near one does not flick the scene back and forth.
+        boosted = _backgroundBoosted ? _musicLevel > boostOffLevel : _musicLevel > boostOnLevel;
+    }
+    if (boosted == _backgroundBoosted)
+        return;
+    _backgroundBoosted = boosted;
+    Q_EMIT backgroundBoostedChanged();
 }
 
 QCoro::Task<> PlayerFXService::init() {
@@ -94,6 +184,31 @@ QCoro::Task<> PlayerFXService::init() {
     _setBeatSync(enabled);
     if (enabled)
         _setVisualizerActive(true);
+    _setFollowMusic(
+        Platform::instance().preferences().getBool(QString::fromLatin1(followMusicKey)).value_or(false));
+    // The user's own equalizer outlives the app; start-up hands it to the handler afterwards.
+    const QStringList stored = Platform::instance()
+                                   .preferences()
+                                   .getStringList(QString::fromLatin1(customGainsKey))
+                                   .value_or(QStringList());
+    if (stored.size() == 5) {
+        QList<double> gains;
+        for (const QString& text : stored) {
+            bool ok = false;
+            gains << text.toDouble(&ok);
+            if (!ok)
+                co_return;
+        }
+        _customEqualizerGains = normalisedGains(gains);
+        Q_EMIT customEqualizerGainsChanged();
+    }
+    co_return;
+}
+
+QCoro::Task<> PlayerFXService::setFollowMusic(bool enabled) {
+    _setFollowMusic(enabled);
+    if (!Platform::instance().preferences().setBool(QString::fromLatin1(followMusicKey), enabled))
+        throw std::runtime_error("the follow-the-music setting could not be saved");
     co_return;
 }
 
@@ -125,8 +240,14 @@ void PlayerFXService::toggle8dOrbit() {
 }
 
 QCoro::Task<> PlayerFXService::saveCustomEqualizerGains(QList<double> gains) {
-    _customEqualizerGains = std::move(gains);
+    _customEqualizerGains = normalisedGains(gains);
     Q_EMIT customEqualizerGainsChanged();
+    QStringList texts;
+    for (double g : std::as_const(_customEqualizerGains))
+        texts << QString::number(g, 'g', 17);
+    // The gains hold for this run even when they cannot be kept for the next one.
+    if (!Platform::instance().preferences().setStringList(QString::fromLatin1(customGainsKey), texts))
+        debugLog(QStringLiteral("Equalizer save error: the custom gains could not be stored"));
     co_return;
 }
 
@@ -155,7 +276,8 @@ void PlayerFXService::_stop8dOrbit() {
     KorvaneAudioHandler* handler = _handler.data();
     if (!handler)
         return;
-    handler->player().setVolume(1.0); // the orbit's swell, not the user's volume
+    // The orbit's swell ends; the level the volume boost asks for comes back.
+    handler->player().setVolume(handler->boostEngineVolume());
     // A slowed or nightcore pitch belongs to the preset, not to the orbit.
     if (_preset == AudioPreset::normal)
         handler->player().setPitch(1.0);

@@ -34,8 +34,29 @@ class PlayerFXService : public QObject {
     Q_PROPERTY(bool orbit8d READ orbit8d NOTIFY orbit8dChanged)
     Q_PROPERTY(
         QList<double> customEqualizerGains READ customEqualizerGains NOTIFY customEqualizerGainsChanged)
+    /// "Follow the music": the beat-sync glow and the backgrounds follow the measured bass instead of
+    /// breathing on their own rhythm.
+    Q_PROPERTY(bool followMusic READ followMusic NOTIFY followMusicChanged)
+    /// The bass level smoothed for the eye, 0 … 1 (0 while nothing plays).
+    Q_PROPERTY(double musicLevel READ musicLevel NOTIFY musicLevelChanged)
+    /// Whether the animated backgrounds play their livelier variant: while beat-sync lighting is on,
+    /// and with "follow the music" only while the bass is strong.
+    Q_PROPERTY(bool backgroundBoosted READ backgroundBoosted NOTIFY backgroundBoostedChanged)
 public:
     static constexpr const char* beatSyncKey = "beatSyncLighting";
+    static constexpr const char* customGainsKey = "custom_equalizer_gains";
+    static constexpr const char* followMusicKey = "beat_sync_follow_music";
+    /// A band gain the custom equalizer can set, in dB.
+    static constexpr double maxBandDb = 15.0;
+    /// The smoothing of the bass level, one step per tick of the level clock (20 a second, the pace the
+    /// level is measured at): quick to rise, slower to fall, so a beat swells at once and the glow
+    /// does not flicker between beats.
+    static constexpr double levelAttack = 0.6;
+    static constexpr double levelRelease = 0.25;
+    /// The backgrounds turn lively above the first level and calm again below the second.
+    static constexpr double boostOnLevel = 0.55;
+    static constexpr double boostOffLevel = 0.35;
+    static constexpr int levelTickMs = 50;
     static constexpr double orbitStep = 0.024;
     static constexpr double twoPi = 6.283185307179586;
 
@@ -54,8 +75,13 @@ public:
     /// Publishes the preset at once, then has the handler change speed and pitch.
     QCoro::Task<> setAudioPreset(AudioPreset preset);
     void toggle8dOrbit();
-    /// Keeps the user's five band gains; applying them is the caller's business.
+    /// Keeps the user's five band gains (missing bands 0, each within ±15 dB) and stores them for the
+    /// next start; applying them is the caller's business.
     QCoro::Task<> saveCustomEqualizerGains(QList<double> gains);
+    /// Stores the choice; throws when it cannot be written (the choice still holds until the app ends).
+    QCoro::Task<> setFollowMusic(bool enabled);
+    /// The smoothed level after one measured bass level @p level (0 … 1) arrives at @p previous.
+    static double smoothLevel(double previous, double level);
 
     bool beatSyncLighting() const { return _beatSyncLighting; }
     bool visualizerActive() const { return _visualizerActive; }
@@ -63,6 +89,9 @@ public:
     int presetIndex() const { return int(_preset); }
     bool orbit8d() const { return _orbit8d; }
     const QList<double>& customEqualizerGains() const { return _customEqualizerGains; }
+    bool followMusic() const { return _followMusic; }
+    double musicLevel() const { return _musicLevel; }
+    bool backgroundBoosted() const { return _backgroundBoosted; }
     double orbitPhase() const { return _orbitPhase; }
     bool orbitRunning() const { return _orbitTimer.isActive(); }
 
@@ -77,6 +106,9 @@ Q_SIGNALS:
     void presetChanged();
     void orbit8dChanged();
     void customEqualizerGainsChanged();
+    void followMusicChanged();
+    void musicLevelChanged();
+    void backgroundBoostedChanged();
     /// One tick of the orbit clock has advanced the phase (only while playing).
     void orbitAdvanced(double phase);
 
@@ -84,6 +116,11 @@ private:
     PlayerFXService();
     void _setBeatSync(bool enabled);
     void _setVisualizerActive(bool active);
+    void _setFollowMusic(bool enabled);
+    void _levelTick();
+    void _updateLevelClock();
+    void _setMusicLevel(double level);
+    void _updateBackgroundBoosted();
     void _start8dOrbit();
     void _stop8dOrbit();
     void _orbitTick();
@@ -94,7 +131,11 @@ private:
     AudioPreset _preset = AudioPreset::normal;
     bool _orbit8d = false;
     QList<double> _customEqualizerGains{0.0, 0.0, 0.0, 0.0, 0.0};
+    bool _followMusic = false;
+    double _musicLevel = 0.0;
+    bool _backgroundBoosted = false;
     QTimer _orbitTimer;
+    QTimer _levelTimer; ///< runs while following the music with beat-sync lighting on
     double _orbitPhase = 0.0;
     QPointer<KorvaneAudioHandler> _handler;
 };

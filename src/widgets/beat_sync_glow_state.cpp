@@ -25,12 +25,20 @@ BeatSyncGlowState::BeatSyncGlowState(QObject* parent) : QObject(parent) {
     _animation.setStartValue(0.0);
     _animation.setEndValue(0.0);
     _animation.setDuration(initialDurationMs);
-    connect(&_animation, &QVariantAnimation::valueChanged, this,
-            [this](const QVariant& v) { _setValue(v.toDouble()); });
+    connect(&_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        if (!_reconfiguring)
+            _setValue(v.toDouble());
+    });
     connect(&_animation, &QAbstractAnimation::finished, this, &BeatSyncGlowState::_phaseFinished);
 
     connect(&PlayerFXService::instance(), &PlayerFXService::beatSyncLightingChanged, this,
             &BeatSyncGlowState::_onToggleChanged);
+    connect(&PlayerFXService::instance(), &PlayerFXService::followMusicChanged, this,
+            &BeatSyncGlowState::_onFollowChanged);
+    connect(&PlayerFXService::instance(), &PlayerFXService::musicLevelChanged, this, [this] {
+        if (_active && _onScreen && _following())
+            _followLevel();
+    });
     // Unattached, the player service counts as not playing; attaching tells us through its changes.
     connect(&PlayerService::instance(), &PlayerService::changed, this, &BeatSyncGlowState::_updateActive);
     connect(&PlayerService::instance(), &PlayerService::playerStateChanged, this,
@@ -59,7 +67,9 @@ void BeatSyncGlowState::_updateActive() {
         return;
     _active = active;
     Q_EMIT activeChanged();
-    if (_active)
+    if (_active && _following())
+        _followLevel();
+    else if (_active)
         _runBreathCycle();
     else if (_value > 0)
         _animateTo(0.0, fadeOutMs, QEasingCurve::OutCubic, Phase::fading);
@@ -69,8 +79,30 @@ void BeatSyncGlowState::_updateActive() {
     }
 }
 
-void BeatSyncGlowState::_runBreathCycle() {
+bool BeatSyncGlowState::_following() {
+    return PlayerFXService::instance().followMusic();
+}
+
+void BeatSyncGlowState::_followLevel() {
+    _animateTo(PlayerFXService::instance().musicLevel(), followStepMs, QEasingCurve::Linear,
+               Phase::following);
+}
+
+void BeatSyncGlowState::_onFollowChanged() {
     if (!_active || !_onScreen)
+        return;
+    if (_following()) {
+        _followLevel();
+    } else {
+        // Breathing starts from wherever the music left the glow.
+        _animation.stop();
+        _setPhase(Phase::idle);
+        _runBreathCycle();
+    }
+}
+
+void BeatSyncGlowState::_runBreathCycle() {
+    if (!_active || !_onScreen || _following())
         return;
     const double r1 = std::clamp(_random(), 0.0, 0.999999);
     const int r2 = std::clamp(int(_random() * 700), 0, 699);
@@ -81,11 +113,15 @@ void BeatSyncGlowState::_runBreathCycle() {
 }
 
 void BeatSyncGlowState::_animateTo(double target, int durationMs, QEasingCurve curve, Phase phase) {
+    // Changing the keys of a stopped animation recomputes its value from the old position, which
+    // would flash the old end value for a moment: those values are not the glow's.
+    _reconfiguring = true;
     _animation.stop();
     _animation.setStartValue(_value);
     _animation.setEndValue(target);
     _animation.setDuration(durationMs);
     _animation.setEasingCurve(curve);
+    _reconfiguring = false;
     _setPhase(phase);
     _animation.start();
 }
@@ -93,7 +129,7 @@ void BeatSyncGlowState::_animateTo(double target, int durationMs, QEasingCurve c
 void BeatSyncGlowState::_phaseFinished() {
     switch (_phase) {
     case Phase::rising:
-        if (_active && _onScreen)
+        if (_active && _onScreen && !_following())
             _animateTo(lowPoint, _pendingFallMs, QEasingCurve::InOutSine, Phase::falling);
         else
             _setPhase(Phase::idle);
@@ -103,6 +139,7 @@ void BeatSyncGlowState::_phaseFinished() {
         _runBreathCycle();
         break;
     case Phase::fading:
+    case Phase::following:
     case Phase::idle:
         _setPhase(Phase::idle);
         break;
@@ -115,8 +152,12 @@ void BeatSyncGlowState::setOnScreen(bool onScreen) {
     _onScreen = onScreen;
     Q_EMIT onScreenChanged();
     // Back on screen while active: breathing starts again where the last phase ended.
-    if (_onScreen && _active && _phase == Phase::idle)
-        _runBreathCycle();
+    if (_onScreen && _active && _phase == Phase::idle) {
+        if (_following())
+            _followLevel();
+        else
+            _runBreathCycle();
+    }
 }
 
 void BeatSyncGlowState::setDropWhenPaused(bool drop) {

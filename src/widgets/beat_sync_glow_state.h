@@ -11,9 +11,9 @@
 #include <random>
 
 /// The beat-sync glow behind a rounded child: while music plays with beat-sync lighting on, its
-/// strength breathes up to a random peak and down to 0.12 with random timing (it does not follow the
-/// signal); when either stops, it fades out over 450 ms. The view draws the two shadow layers it
-/// computes.
+/// strength breathes up to a random peak and down to 0.12 with random timing; with "follow the music"
+/// chosen it swells and falls with the smoothed bass level instead. When playback or the lighting
+/// stops, it fades out over 450 ms. The view draws the two shadow layers it computes.
 class BeatSyncGlowState : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -38,12 +38,14 @@ class BeatSyncGlowState : public QObject {
     Q_PROPERTY(double innerSpread READ innerSpread NOTIFY layersChanged)
 
 public:
-    enum class Phase { idle, rising, falling, fading };
+    enum class Phase { idle, rising, falling, fading, following };
     Q_ENUM(Phase)
 
     static constexpr double lowPoint = 0.12;
     static constexpr int fadeOutMs = 450;
     static constexpr int initialDurationMs = 1200;
+    /// How long the glow glides to each new bass level (levels arrive about every 50 ms).
+    static constexpr int followStepMs = 50;
 
     /// One breath: the peak and how long the rise and the fall take.
     struct Breath {
@@ -101,6 +103,8 @@ public:
     void _updateActive();
     void _runBreathCycle();
     void _onToggleChanged() { _updateActive(); }
+    /// "Follow the music" was switched: breathing and following take over from each other.
+    void _onFollowChanged();
 
 Q_SIGNALS:
     void layersChanged();
@@ -115,6 +119,8 @@ private:
     void _phaseFinished();
     void _setValue(double value);
     void _setPhase(Phase phase);
+    static bool _following();
+    void _followLevel();
 
     double _blur = 0;
     double _spread = 0;
@@ -127,6 +133,7 @@ private:
     Phase _phase = Phase::idle;
     int _pendingFallMs = 0;
     QVariantAnimation _animation;
+    bool _reconfiguring = false;
     std::mt19937 _generator{std::random_device{}()};
     std::function<double()> _random;
 };

@@ -8,8 +8,10 @@
 #include "platform/platform.h"
 #include "services/audio_handler.h"
 #include "services/player_fx_service.h"
+#include "services/player_service.h"
 #include "services/visualizer_service.h"
 #include "support/fresh_state.h"
+#include "widgets/beat_sync_glow_state.h"
 
 #include <QSignalSpy>
 #include <QTimer>
@@ -361,5 +363,238 @@ TEST_F(EffectsAudio, effectsChosenBeforeTheHandlerReachItWhenAttached) {
     fx.setAudioHandler(&handler);
     ASSERT_TRUE(spinUntil([&] { return handler.player().speed() == 1.25 && handler.eqGains() == gains; }));
     EXPECT_NEAR(handler.player().pitch(), 1.2, 1e-9);
+    fx.setAudioHandler(nullptr);
+}
+
+namespace {
+
+/// A 16-bit stereo WAV of @p seconds whose samples are @p wave (t in seconds) × full scale.
+QString writeWav(const QString& name, double seconds, const std::function<double(double)>& wave) {
+    const QString path = Tones::instance().path(name);
+    const int rate = 44100;
+    const qint64 frames = qint64(seconds * rate);
+    QByteArray pcm;
+    pcm.reserve(int(frames * 4));
+    for (qint64 i = 0; i < frames; ++i) {
+        const auto s = qint16(std::clamp(std::lround(wave(double(i) / rate) * 32767.0), -32767L, 32767L));
+        for (int c = 0; c < 2; ++c) {
+            pcm.append(char(s & 0xff));
+            pcm.append(char((s >> 8) & 0xff));
+        }
+    }
+    QByteArray header;
+    auto u32 = [&](quint32 v) {
+        for (int b = 0; b < 4; ++b)
+            header.append(char((v >> (8 * b)) & 0xff));
+    };
+    auto u16 = [&](quint16 v) {
+        header.append(char(v & 0xff));
+        header.append(char(v >> 8));
+    };
+    header.append("RIFF");
+    u32(quint32(36 + pcm.size()));
+    header.append("WAVEfmt ");
+    u32(16);
+    u16(1);
+    u16(2);
+    u32(rate);
+    u32(rate * 4);
+    u16(4);
+    u16(16);
+    header.append("data");
+    u32(quint32(pcm.size()));
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(header + pcm);
+    return path;
+}
+
+Song songOf(int64_t id, const QString& path, int ms) {
+    return Song(id, QStringLiteral("T%1").arg(id), QStringLiteral("A"), QStringLiteral("B"), ms, path,
+                std::nullopt, std::nullopt, std::nullopt);
+}
+
+} // namespace
+
+// Twice the volume on a signal already at full scale: louder, yet the limiter keeps every sample
+// below full scale (a clipped sample would read 32767 after the 16-bit sink).
+TEST_F(EffectsAudio, twiceTheVolumeOnAFullScaleSignalStaysBelowFullScale) {
+    const QString full = writeWav(QStringLiteral("full_scale.wav"), 1.0,
+                                  [](double t) { return std::sin(2 * std::numbers::pi * 440 * t); });
+    const auto plain = render(full, QStringLiteral("full_plain"), [](int) {});
+    const auto loud = render(full, QStringLiteral("full_loud"), [](int session) {
+        EXPECT_EQ(call(QStringLiteral("setLoudnessGain"),
+                       {{QStringLiteral("sessionId"), session},
+                        {QStringLiteral("gainMb"), KorvaneAudioHandler::boostMillibels(2.0)}}),
+                  QVariant(true));
+    });
+    ASSERT_TRUE(plain && loud);
+    EXPECT_GT(peak(*plain), 0.99) << "the source really is at full scale";
+    EXPECT_GT(rms(*loud, 0), rms(*plain, 0) * 1.05) << "the boost still makes it louder";
+    EXPECT_LT(peak(*loud), 0.9995);
+}
+
+// The desktop's volume and the boost are one value: MPRIS "Volume" 0.5 … 2 is the boost, lower
+// volumes rest the boost at 0.5 and lower the user's own gain; the boost is what loads and the 8D
+// orbit come back to, and it is what the next start finds.
+TEST_F(EffectsAudio, theDesktopVolumeIsTheBoostAcrossSongsOrbitAndRestarts) {
+    test_util::freshState();
+    const QString tone = Tones::instance().get(QStringLiteral("wav"), 3000, 440);
+    {
+        KorvaneAudioHandler handler;
+        QSignalSpy changes(&handler, &BaseAudioHandler::volumeChanged);
+        struct Case {
+            double asked, boost, user, volume;
+        };
+        for (const Case c : {Case{1.5, 1.5, 1.0, 1.5}, Case{0.7, 0.7, 1.0, 0.7}, Case{0.3, 0.5, 0.6, 0.3},
+                             Case{0.0, 0.5, 0.0, 0.0}, Case{5.0, 2.0, 1.0, 2.0}, Case{0.5, 0.5, 1.0, 0.5}}) {
+            SCOPED_TRACE(c.asked);
+            const int before = changes.count();
+            handler.setVolume(c.asked);
+            EXPECT_DOUBLE_EQ(handler.volumeBoost(), c.boost);
+            EXPECT_DOUBLE_EQ(handler.player().userVolume(), c.user);
+            EXPECT_NEAR(handler.volume(), c.volume, 1e-12);
+            EXPECT_DOUBLE_EQ(handler.player().volume(), std::min(c.boost, 1.0));
+            EXPECT_GT(changes.count(), before);
+        }
+        // The sheet's boost is the desktop's volume, also after a desktop volume under its range.
+        handler.setVolume(0.2);
+        const int before = changes.count();
+        ASSERT_TRUE(finish(handler.setVolumeBoost(0.8)).error.isEmpty());
+        EXPECT_DOUBLE_EQ(handler.volume(), 0.8);
+        EXPECT_DOUBLE_EQ(handler.player().userVolume(), 1.0);
+        EXPECT_GT(changes.count(), before);
+
+        // A new song does not undo the boost below 100 %.
+        ASSERT_TRUE(
+            finish(handler.playQueue({songOf(1, tone, 3000), songOf(2, tone, 3000)}, 0)).error.isEmpty());
+        ASSERT_TRUE(finish(handler.skipToNext()).error.isEmpty());
+        EXPECT_EQ(handler.currentIndex(), 1);
+        EXPECT_DOUBLE_EQ(handler.player().volume(), 0.8);
+
+        // The orbit swells under the boost and gives the boost back when it stops.
+        PlayerFXService& fx = PlayerFXService::instance();
+        fx.setAudioHandler(&handler);
+        ASSERT_TRUE(finish(handler.simulateSpatialOrbit(std::numbers::pi)).error.isEmpty());
+        EXPECT_NEAR(handler.player().volume(), 0.15 * 0.8, 1e-9);
+        fx.toggle8dOrbit();
+        fx.toggle8dOrbit();
+        EXPECT_DOUBLE_EQ(handler.player().volume(), 0.8);
+        fx.setAudioHandler(nullptr);
+        ASSERT_TRUE(finish(handler.stop()).error.isEmpty());
+        handler.setVolume(1.25);
+    }
+    KorvaneAudioHandler next;
+    EXPECT_DOUBLE_EQ(next.volume(), 1.25);
+    EXPECT_DOUBLE_EQ(next.volumeBoost(), 1.25);
+}
+
+// The custom equalizer outlives the app: stored on every change, read back at the next start and
+// handed to the handler; damaged stored values leave the gains flat.
+TEST_F(EffectsAudio, customGainsAreStoredAndReappliedAfterARestart) {
+    test_util::freshState();
+    PlayerFXService& fx = PlayerFXService::instance();
+    run(fx.saveCustomEqualizerGains({5, 2, -2, 3, 40}));
+    EXPECT_EQ(fx.customEqualizerGains(), (QList<double>{5, 2, -2, 3, 15})) << "a band stays within ±15 dB";
+    run(fx.saveCustomEqualizerGains({-3.5, 1}));
+    const QList<double> saved{-3.5, 1, 0, 0, 0};
+    EXPECT_EQ(fx.customEqualizerGains(), saved);
+
+    fx.resetForTest(); // a new start on the same store
+    ASSERT_EQ(fx.customEqualizerGains(), (QList<double>{0, 0, 0, 0, 0}));
+    run(fx.init());
+    EXPECT_EQ(fx.customEqualizerGains(), saved);
+    KorvaneAudioHandler handler;
+    fx.setAudioHandler(&handler);
+    EXPECT_TRUE(spinUntil([&] { return handler.eqGains() == saved; }));
+    fx.setAudioHandler(nullptr);
+
+    for (const QStringList& damaged :
+         {QStringList{QStringLiteral("1"), QStringLiteral("x"), QStringLiteral("1"), QStringLiteral("1"),
+                      QStringLiteral("1")},
+          QStringList{QStringLiteral("1"), QStringLiteral("2")}}) {
+        Platform::instance().preferences().setStringList(QString::fromLatin1(PlayerFXService::customGainsKey),
+                                                         damaged);
+        fx.resetForTest();
+        run(fx.init());
+        EXPECT_EQ(fx.customEqualizerGains(), (QList<double>{0, 0, 0, 0, 0}))
+            << damaged.join(u',').toStdString();
+    }
+}
+
+// "Follow the music": a 60 Hz tone pulsing half a second on, half a second off makes the glow swell
+// with each pulse and sink between them, in step with the stream's own position.
+TEST_F(EffectsAudio, followingTheMusicTheGlowRisesAndFallsWithABassPulseTrain) {
+    test_util::freshState();
+    if (!PlayerService::instance().isAttached())
+        run(PlayerService::instance().attachHandler(new KorvaneAudioHandler()));
+    KorvaneAudioHandler* handler = PlayerService::instance().audioHandler();
+    PlayerFXService& fx = PlayerFXService::instance();
+    fx.setAudioHandler(handler);
+    run(fx.setBeatSyncLighting(true));
+    run(fx.setFollowMusic(true));
+    const QString pulses = writeWav(QStringLiteral("bass_pulses.wav"), 6.0, [](double t) {
+        return std::fmod(t, 1.0) < 0.5 ? 0.8 * std::sin(2 * std::numbers::pi * 60 * t) : 0.0;
+    });
+
+    BeatSyncGlowState glow;
+    glow.setBlurRadius(40);
+    glow.setSpread(8);
+    struct Sample {
+        qint64 positionMs;
+        double value;
+    };
+    QList<Sample> samples;
+    QList<bool> boosted;
+    QObject::connect(&glow, &BeatSyncGlowState::layersChanged, &glow, [&] {
+        samples << Sample{handler->player().position().count(), glow.value()};
+    });
+    QObject::connect(&fx, &PlayerFXService::backgroundBoostedChanged, &glow,
+                     [&] { boosted << fx.backgroundBoosted(); });
+    ASSERT_TRUE(finish(handler->playQueue({songOf(7, pulses, 6000)}, 0)).error.isEmpty());
+    ASSERT_TRUE(handler->player().playing());
+    // The song ends by itself; with nothing after it playback stops.
+    ASSERT_TRUE(spinUntil([&] { return !handler->player().playing(); }, 30s));
+    qint64 reached = 0;
+    for (const Sample& s : std::as_const(samples))
+        reached = std::max(reached, s.positionMs);
+    EXPECT_GT(reached, 5000) << "the glow moved until the end of the pulses";
+    EXPECT_NE(glow.phase(), BeatSyncGlowState::Phase::rising) << "no breathing while following";
+
+    // Rises above 0.5 and falls below 0.15, alternating, once per pulse.
+    int swells = 0;
+    bool high = false;
+    for (const Sample& s : std::as_const(samples)) {
+        if (!high && s.value > 0.5) {
+            high = true;
+            ++swells;
+        } else if (high && s.value < 0.15) {
+            high = false;
+        }
+    }
+    QString trace;
+    for (const Sample& s : std::as_const(samples))
+        trace += QStringLiteral("%1:%2 ").arg(s.positionMs).arg(s.value, 0, 'f', 2);
+    EXPECT_TRUE(swells >= 5 && swells <= 6)
+        << swells << " swells in " << samples.size() << " samples: " << trace.toStdString();
+    // In step: late in each pulse the glow is lit, late in each silence it is nearly out.
+    int litInPulse = 0, pulseSamples = 0, litInSilence = 0, silenceSamples = 0;
+    for (const Sample& s : std::as_const(samples)) {
+        const qint64 phase = s.positionMs % 1000;
+        if (phase >= 250 && phase < 500) {
+            ++pulseSamples;
+            litInPulse += s.value > 0.4;
+        } else if (phase >= 850) {
+            ++silenceSamples;
+            litInSilence += s.value > 0.25;
+        }
+    }
+    ASSERT_GT(pulseSamples, 0);
+    ASSERT_GT(silenceSamples, 0);
+    EXPECT_GT(double(litInPulse) / pulseSamples, 0.8);
+    EXPECT_LT(double(litInSilence) / silenceSamples, 0.2);
+    // The backgrounds' lively state follows the same beat.
+    EXPECT_GE(boosted.count(true), 4);
+    EXPECT_GE(boosted.count(false), 4);
     fx.setAudioHandler(nullptr);
 }

@@ -261,8 +261,12 @@ TEST_F(MprisTest, loopStatusAndShuffleMapToTheModes) {
     EXPECT_EQ(client.get(service, kPlayer, QStringLiteral("LoopStatus")).toString(), QStringLiteral("Track"));
     EXPECT_FALSE(client.get(service, kPlayer, QStringLiteral("Shuffle")).toBool());
 
+    // 0.5 is the volume boost's lowest step; only lower volumes reach the user's own gain.
     ASSERT_TRUE(client.set(service, QStringLiteral("Volume"), 0.5));
-    ASSERT_TRUE(spinUntil([&] { return handler.player().userVolume() == 0.5; }));
+    ASSERT_TRUE(spinUntil([&] { return handler.volume() == 0.5 && handler.volumeBoost() == 0.5; }));
+    ASSERT_TRUE(client.set(service, QStringLiteral("Volume"), 1.5));
+    ASSERT_TRUE(spinUntil([&] { return handler.volumeBoost() == 1.5; }));
+    EXPECT_DOUBLE_EQ(client.get(service, kPlayer, QStringLiteral("Volume")).toDouble(), 1.5);
 }
 
 // A live stream has no length and cannot seek, whatever its record says.

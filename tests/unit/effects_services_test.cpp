@@ -118,7 +118,8 @@ TEST_F(EffectsServices, aFailedWriteReachesTheCallerAndLeavesTheVisualizer) {
     EXPECT_FALSE(fx.visualizerActive());
 }
 
-TEST_F(EffectsServices, presetsAndGainsAreNotStoredAndStartNeutral) {
+// The preset starts neutral at every start; only the user's custom equalizer is kept.
+TEST_F(EffectsServices, presetsAreNotStoredAndStartNeutral) {
     PlayerFXService& fx = PlayerFXService::instance();
     EXPECT_EQ(audioPresetKey(AudioPreset::normal), QStringLiteral("normal"));
     EXPECT_EQ(audioPresetKey(AudioPreset::slowedReverb), QStringLiteral("slowed_reverb"));
@@ -130,9 +131,10 @@ TEST_F(EffectsServices, presetsAndGainsAreNotStoredAndStartNeutral) {
     EXPECT_EQ(fx.property("preset").toInt(), 2);
     EXPECT_EQ(preset.count(), 1);
 
+    EXPECT_TRUE(prefs->keys().isEmpty());
     run(fx.saveCustomEqualizerGains({3, 1, 0, -2, 6}));
     EXPECT_EQ(fx.customEqualizerGains(), (QList<double>{3, 1, 0, -2, 6}));
-    EXPECT_TRUE(prefs->keys().isEmpty());
+    EXPECT_EQ(prefs->keys(), QStringList{QString::fromLatin1(PlayerFXService::customGainsKey)});
 }
 
 TEST_F(EffectsServices, withoutANativeSideCallsFailQuietly) {

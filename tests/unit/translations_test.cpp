@@ -159,6 +159,9 @@ const std::vector<std::pair<const char*, QSet<QString>>> kCatalogue = {
     {"preset_nightcore", {}},
     {"beat_sync_lighting", {}},
     {"beat_sync_desc", {}},
+    {"follow_music_title", {}},
+    {"follow_music_desc", {}},
+    {"eq_band_gain", {"band"}},
     // Vibe DNA and share cards
     {"vibe_dna_title", {}},
     {"share_vibe_dna", {}},

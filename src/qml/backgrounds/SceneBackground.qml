@@ -5,5 +5,5 @@ import Tembro
 // beat-sync flag that makes the reacting scenes faster, fuller and brighter is bound here, once.
 AnimatedBackground {
     // The single place where the scenes learn whether beat-sync lighting is on.
-    boosted: PlayerFXService.visualizerActive
+    boosted: PlayerFXService.backgroundBoosted
 }

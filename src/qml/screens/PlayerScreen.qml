@@ -26,6 +26,9 @@ Page {
         function onLyricsSheetRequested(song) {
             lyricsSheetComponent.createObject(page, { song: song }).open()
         }
+        function onAudioFxSheetRequested() {
+            SheetLauncher.showAudioFXSheet()
+        }
     }
 
     // The sparkle button opens the song now playing as a share card; it is thrown away once closed.

@@ -1,0 +1,44 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+
+#include <QCoroTask>
+
+/// The Studio page: the 8D orbit, the speed/pitch preset, beat-sync lighting and "follow the music",
+/// each acting through the effects service, whose state the page shows.
+class StudioScreenState : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(bool orbit8d READ orbit8d NOTIFY orbit8dChanged)
+    /// 0 normal, 1 slowed + reverb, 2 nightcore.
+    Q_PROPERTY(int preset READ preset NOTIFY presetChanged)
+    Q_PROPERTY(bool beatSyncLighting READ beatSyncLighting NOTIFY beatSyncLightingChanged)
+    Q_PROPERTY(bool followMusic READ followMusic NOTIFY followMusicChanged)
+
+public:
+    explicit StudioScreenState(QObject* parent = nullptr);
+
+    bool orbit8d() const;
+    int preset() const;
+    bool beatSyncLighting() const;
+    bool followMusic() const;
+
+    /// The switch and the card both flip the orbit; the service keeps the truth.
+    Q_INVOKABLE void toggleOrbit();
+    Q_INVOKABLE void selectPreset(int preset);
+    Q_INVOKABLE void setBeatSyncLighting(bool enabled);
+    Q_INVOKABLE void setFollowMusic(bool enabled);
+    /// A card's tap: a light haptic tap.
+    Q_INVOKABLE void tapFeedback();
+
+Q_SIGNALS:
+    void orbit8dChanged();
+    void presetChanged();
+    void beatSyncLightingChanged();
+    void followMusicChanged();
+
+private:
+    QCoro::Task<> _setBeatSync(bool enabled);
+};
