@@ -20,7 +20,7 @@ Song song(int i) {
 }
 
 void storeFavorites(int count) {
-    Platform::instance().preferencesStore = std::make_unique<MemoryPreferencesStore>();
+    Platform::instance().preferencesImpl = std::make_unique<MemoryPreferencesStore>();
     QList<Song> records;
     QStringList ids;
     for (int i = 0; i < count; ++i) {

@@ -35,7 +35,7 @@ public:
 
 private:
     Library() {
-        Platform::instance().preferencesStore = std::make_unique<MemoryPreferencesStore>();
+        Platform::instance().preferencesImpl = std::make_unique<MemoryPreferencesStore>();
         qputenv("HOME", _home.path().toUtf8());
         qunsetenv("USERPROFILE");
         int n = 0;

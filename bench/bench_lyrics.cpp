@@ -73,7 +73,7 @@ void BM_PositionUpdateState(benchmark::State& state) {
 /// and the list's layout for the next frame.
 void BM_PositionUpdateOnScreen(benchmark::State& state) {
     QTemporaryDir dir;
-    Platform::instance().pathProvider = std::make_unique<FixedPathProvider>(dir.path());
+    Platform::instance().pathsImpl = std::make_unique<FixedPathProvider>(dir.path());
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));
     engine.loadData(R"(

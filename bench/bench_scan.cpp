@@ -77,7 +77,7 @@ Tree& tree() {
         configured = true;
         qunsetenv("USERPROFILE");
         qputenv("HOME", t.home.path().toUtf8());
-        Platform::instance().preferencesStore = std::make_unique<MemoryPreferencesStore>();
+        Platform::instance().preferencesImpl = std::make_unique<MemoryPreferencesStore>();
     }
     return t;
 }

@@ -109,8 +109,8 @@ struct Tree {
         }
         qunsetenv("USERPROFILE");
         qputenv("HOME", home.path().toUtf8());
-        Platform::instance().preferencesStore = std::make_unique<MemoryPreferencesStore>();
-        Platform::instance().pathProvider =
+        Platform::instance().preferencesImpl = std::make_unique<MemoryPreferencesStore>();
+        Platform::instance().pathsImpl =
             std::make_unique<FixedPathProvider>(home.path() + QStringLiteral("/data"));
     }
 };

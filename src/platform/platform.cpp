@@ -12,21 +12,21 @@ Platform& Platform::instance() {
 
 // Facilities nobody registered fall back to harmless defaults: values in memory, desktop actions.
 PreferencesStore& Platform::preferences() {
-    if (!preferencesStore)
-        preferencesStore = std::make_unique<MemoryPreferencesStore>();
-    return *preferencesStore;
+    if (!preferencesImpl)
+        preferencesImpl = std::make_unique<MemoryPreferencesStore>();
+    return *preferencesImpl;
 }
 
 HttpClient& Platform::http() {
-    if (!httpClient)
-        httpClient = std::make_unique<NetworkHttpClient>();
-    return *httpClient;
+    if (!httpImpl)
+        httpImpl = std::make_unique<NetworkHttpClient>();
+    return *httpImpl;
 }
 
 PathProvider& Platform::paths() {
-    if (!pathProvider)
-        pathProvider = std::make_unique<DesktopPathProvider>();
-    return *pathProvider;
+    if (!pathsImpl)
+        pathsImpl = std::make_unique<DesktopPathProvider>();
+    return *pathsImpl;
 }
 
 FilePicker& Platform::filePicker() {
@@ -72,9 +72,9 @@ AudioSession& Platform::audioSession() {
 }
 
 ChannelRegistry& Platform::channels() {
-    if (!channelRegistry)
-        channelRegistry = std::make_unique<ChannelRegistry>();
-    return *channelRegistry;
+    if (!channelsImpl)
+        channelsImpl = std::make_unique<ChannelRegistry>();
+    return *channelsImpl;
 }
 
 namespace {
@@ -93,15 +93,15 @@ template <typename F> void registerGuarded(const char* facility, F&& make) {
 void Platform::registerDesktop() {
     registerGuarded("file_picker", [&] { filePickerImpl = std::make_unique<DesktopFilePicker>(); });
     registerGuarded("package_info", [&] { packageInfoImpl = std::make_unique<BuildPackageInfo>(); });
-    registerGuarded("path_provider", [&] { pathProvider = std::make_unique<DesktopPathProvider>(); });
+    registerGuarded("path_provider", [&] { pathsImpl = std::make_unique<DesktopPathProvider>(); });
     registerGuarded("share", [&] { shareImpl = std::make_unique<DesktopShareFacility>(); });
     registerGuarded("shared_preferences", [&] {
-        preferencesStore = std::make_unique<SqlitePreferencesStore>(SqlitePreferencesStore::defaultPath());
+        preferencesImpl = std::make_unique<SqlitePreferencesStore>(SqlitePreferencesStore::defaultPath());
     });
     registerGuarded("url_launcher", [&] { urlLauncherImpl = std::make_unique<DesktopUrlLauncher>(); });
-    registerGuarded("http", [&] { httpClient = std::make_unique<NetworkHttpClient>(); });
+    registerGuarded("http", [&] { httpImpl = std::make_unique<NetworkHttpClient>(); });
     registerGuarded("haptics", [&] { hapticsImpl = std::make_unique<DesktopHaptics>(); });
     registerGuarded("window_close", [&] { windowCloserImpl = std::make_unique<DesktopWindowCloser>(); });
     registerGuarded("audio_session", [&] { audioSessionImpl = std::make_unique<DesktopAudioSession>(); });
-    registerGuarded("channels", [&] { channelRegistry = std::make_unique<ChannelRegistry>(); });
+    registerGuarded("channels", [&] { channelsImpl = std::make_unique<ChannelRegistry>(); });
 }

@@ -3,7 +3,7 @@
 
 #include "platform/audio_session.h"
 #include "platform/channels.h"
-#include "platform/desktop_actions.h"
+#include "platform/desktop_platform.h"
 #include "platform/http_client.h"
 #include "platform/path_provider.h"
 #include "platform/preferences_store.h"
@@ -32,9 +32,9 @@ public:
     /// naming the facility and the error, and the next is registered.
     void registerDesktop();
 
-    std::unique_ptr<PreferencesStore> preferencesStore;
-    std::unique_ptr<HttpClient> httpClient;
-    std::unique_ptr<PathProvider> pathProvider;
+    std::unique_ptr<PreferencesStore> preferencesImpl;
+    std::unique_ptr<HttpClient> httpImpl;
+    std::unique_ptr<PathProvider> pathsImpl;
     std::unique_ptr<FilePicker> filePickerImpl;
     std::unique_ptr<UrlLauncher> urlLauncherImpl;
     std::unique_ptr<ShareFacility> shareImpl;
@@ -42,7 +42,7 @@ public:
     std::unique_ptr<PackageInfo> packageInfoImpl;
     std::unique_ptr<WindowCloser> windowCloserImpl;
     std::unique_ptr<AudioSession> audioSessionImpl;
-    std::unique_ptr<ChannelRegistry> channelRegistry;
+    std::unique_ptr<ChannelRegistry> channelsImpl;
 
 private:
     Platform() = default;

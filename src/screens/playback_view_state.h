@@ -2,7 +2,7 @@
 #pragma once
 
 #include "models/song.h"
-#include "platform/desktop_actions.h"
+#include "platform/platform_interfaces.h"
 
 #include <QMetaObject>
 #include <QObject>

@@ -128,14 +128,14 @@ double db(double powerRatio) {
 class EffectsAudio : public ::testing::Test {
 protected:
     void SetUp() override {
-        Platform::instance().channelRegistry = std::make_unique<ChannelRegistry>();
+        Platform::instance().channelsImpl = std::make_unique<ChannelRegistry>();
         DesktopEffectsEngine::registerOn(Platform::instance().channels());
         test_util::resetServices();
         DebugLog::clearRecent();
     }
     void TearDown() override {
         test_util::resetServices();
-        Platform::instance().channelRegistry = std::make_unique<ChannelRegistry>();
+        Platform::instance().channelsImpl = std::make_unique<ChannelRegistry>();
     }
 };
 

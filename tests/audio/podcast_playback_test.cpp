@@ -29,7 +29,7 @@ class PodcastPlaybackTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Localization::instance().init();
-        Platform::instance().preferencesStore = std::make_unique<MemoryPreferencesStore>();
+        Platform::instance().preferencesImpl = std::make_unique<MemoryPreferencesStore>();
         handler = new KorvaneAudioHandler();
         run(PlayerService::instance().attachHandler(handler));
         const QByteArray mp3 = test_util::readFile(Tones::instance().get(QStringLiteral("mp3"), kEpisodeMs));

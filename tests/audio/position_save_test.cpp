@@ -54,7 +54,7 @@ TEST(PositionSave, eachSaveIsOneLightWriteOfSongAndPosition) {
     qunsetenv("USERPROFILE");
     auto owned = std::make_unique<WriteRecordingStore>();
     WriteRecordingStore* store = owned.get();
-    Platform::instance().preferencesStore = std::move(owned);
+    Platform::instance().preferencesImpl = std::move(owned);
     auto* handler = new KorvaneAudioHandler();
     PlayerService& service = PlayerService::instance();
     run(service.attachHandler(handler));

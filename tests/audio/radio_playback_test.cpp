@@ -32,7 +32,7 @@ class RadioPlaybackTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Localization::instance().init();
-        Platform::instance().preferencesStore = std::make_unique<MemoryPreferencesStore>();
+        Platform::instance().preferencesImpl = std::make_unique<MemoryPreferencesStore>();
         AppSettings::instance().setOverride(QStringLiteral("stream_user_agent"),
                                             QStringLiteral("LoopbackAgent/2.0"));
         AppSettings::instance().setOverride(QStringLiteral("stream_accept"), QStringLiteral("audio/*;q=0.9"));

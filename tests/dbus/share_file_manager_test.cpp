@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Desktop sharing on this private session bus: the text goes to the clipboard, and the picture is shown
 // by a file manager that speaks org.freedesktop.FileManager1, or its folder is opened when none does.
-#include "platform/desktop_actions.h"
+#include "platform/desktop_platform.h"
 #include "platform/desktop_share_folder.h"
 #include "support/test_util.h"
 

@@ -30,8 +30,8 @@ std::string pngBytes(QColor colour) {
 class ArtworkTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Platform::instance().pathProvider = std::make_unique<FixedPathProvider>(dir.path());
-        Platform::instance().httpClient = std::make_unique<NetworkHttpClient>();
+        Platform::instance().pathsImpl = std::make_unique<FixedPathProvider>(dir.path());
+        Platform::instance().httpImpl = std::make_unique<NetworkHttpClient>();
         ArtworkCache::instance().forgetFailures();
         ArtworkCache::instance().forgetIndex(); // each test has its own folder
         server.http().Get(R"(/(\w+)\.png)", [this](const httplib::Request& req, httplib::Response& res) {

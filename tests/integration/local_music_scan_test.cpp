@@ -28,14 +28,14 @@ protected:
         _profileSet = qEnvironmentVariableIsSet("USERPROFILE");
         qunsetenv("USERPROFILE");
         qputenv("HOME", root.toUtf8()); // the default folder is root/Music
-        std::swap(Platform::instance().preferencesStore, _savedPrefs);
+        std::swap(Platform::instance().preferencesImpl, _savedPrefs);
         test_util::freshState();
         LocalMusicService::pendingOpenPaths = QStringList();
     }
     void TearDown() override {
         LocalMusicService::scanSliceMs = _slice;
         LocalMusicService::pendingOpenPaths = QStringList();
-        std::swap(Platform::instance().preferencesStore, _savedPrefs);
+        std::swap(Platform::instance().preferencesImpl, _savedPrefs);
         _homeSet ? qputenv("HOME", _home) : qunsetenv("HOME");
         _profileSet ? qputenv("USERPROFILE", _profile) : qunsetenv("USERPROFILE");
         temp_tree::removeAll(root.toUtf8());

@@ -38,8 +38,8 @@ public:
 class LyricsServiceTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Platform::instance().pathProvider = std::make_unique<FixedPathProvider>(dir.path());
-        Platform::instance().httpClient = std::make_unique<NetworkHttpClient>();
+        Platform::instance().pathsImpl = std::make_unique<FixedPathProvider>(dir.path());
+        Platform::instance().httpImpl = std::make_unique<NetworkHttpClient>();
         server.http().Get("/api/get", [this](const httplib::Request& req, httplib::Response& res) {
             {
                 std::lock_guard lock(mutex);
@@ -88,7 +88,7 @@ protected:
         AppSettings::instance().setOverride(QStringLiteral("lrclib_base_url"), QString());
         service().timeoutMs = LyricsService::kTimeoutMs;
         service().embeddedLyricsReader = embeddedLyricsText;
-        Platform::instance().pathProvider = std::make_unique<FixedPathProvider>(dir.path());
+        Platform::instance().pathsImpl = std::make_unique<FixedPathProvider>(dir.path());
     }
     static LyricsService& service() { return LyricsService::instance(); }
 
@@ -258,7 +258,7 @@ TEST_F(LyricsServiceTest, unreadableSidecarsAndAnUnwritableCacheDoNotLoseLyrics)
 }
 
 TEST_F(LyricsServiceTest, noDataFolderFailsTheLoad) {
-    Platform::instance().pathProvider = std::make_unique<BrokenPathProvider>();
+    Platform::instance().pathsImpl = std::make_unique<BrokenPathProvider>();
     EXPECT_THROW(run(service().loadLyrics(song(30))), std::runtime_error);
 }
 

@@ -45,19 +45,18 @@ protected:
         _home = qgetenv("HOME");
         qunsetenv("USERPROFILE");
         qputenv("HOME", root.toUtf8());
-        std::swap(Platform::instance().preferencesStore, _savedPrefs);
-        Platform::instance().preferencesStore = std::make_unique<MemoryPreferencesStore>();
-        std::swap(Platform::instance().pathProvider, _savedPaths);
-        Platform::instance().pathProvider =
-            std::make_unique<FixedPathProvider>(root + QStringLiteral("/data"));
+        std::swap(Platform::instance().preferencesImpl, _savedPrefs);
+        Platform::instance().preferencesImpl = std::make_unique<MemoryPreferencesStore>();
+        std::swap(Platform::instance().pathsImpl, _savedPaths);
+        Platform::instance().pathsImpl = std::make_unique<FixedPathProvider>(root + QStringLiteral("/data"));
         TagService::instance().resetForTests();
         ArtworkCache::instance().forgetIndex();
     }
     void TearDown() override {
         TagService::instance().resetForTests();
         ArtworkCache::instance().forgetIndex();
-        std::swap(Platform::instance().preferencesStore, _savedPrefs);
-        std::swap(Platform::instance().pathProvider, _savedPaths);
+        std::swap(Platform::instance().preferencesImpl, _savedPrefs);
+        std::swap(Platform::instance().pathsImpl, _savedPaths);
         qputenv("HOME", _home);
         temp_tree::removeAll(native_path::encode(root)); // QTemporaryDir cannot remove non-UTF-8 names
     }

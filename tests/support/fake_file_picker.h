@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "platform/desktop_actions.h"
+#include "platform/platform_interfaces.h"
 
 #include <QString>
 #include <QStringList>

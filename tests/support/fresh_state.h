@@ -18,7 +18,7 @@ void resetServices();
 template <typename Store = MemoryPreferencesStore>
 Store& freshState(std::unique_ptr<Store> store = std::make_unique<Store>()) {
     Store& installed = *store;
-    Platform::instance().preferencesStore = std::move(store);
+    Platform::instance().preferencesImpl = std::move(store);
     resetServices();
     return installed;
 }

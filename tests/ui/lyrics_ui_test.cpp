@@ -42,8 +42,8 @@ namespace {
 class LyricsApp {
 public:
     LyricsApp() {
-        Platform::instance().preferencesStore = std::make_unique<MemoryPreferencesStore>();
-        Platform::instance().pathProvider = std::make_unique<FixedPathProvider>(dir.path());
+        Platform::instance().preferencesImpl = std::make_unique<MemoryPreferencesStore>();
+        Platform::instance().pathsImpl = std::make_unique<FixedPathProvider>(dir.path());
         Platform::instance().hapticsImpl = std::make_unique<DesktopHaptics>();
         server.http().Get("/api/get", [](const httplib::Request& req, httplib::Response& res) {
             const QString name = QStringLiteral("lrclib/%1.json")

@@ -48,7 +48,7 @@ public:
         savedHome = qgetenv("HOME");
         qputenv("HOME", home.toUtf8());
         qunsetenv("USERPROFILE");
-        Platform::instance().preferencesStore = std::make_unique<MemoryPreferencesStore>();
+        Platform::instance().preferencesImpl = std::make_unique<MemoryPreferencesStore>();
         PlaylistService::instance().resetForTest();
         LocaleService::instance().resetForTest();
         ThemeController::instance().resetForTest();

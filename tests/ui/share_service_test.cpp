@@ -61,8 +61,8 @@ class ShareTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        std::swap(Platform::instance().pathProvider, savedPaths);
-        Platform::instance().pathProvider = std::make_unique<FixedPathProvider>(dir.path());
+        std::swap(Platform::instance().pathsImpl, savedPaths);
+        Platform::instance().pathsImpl = std::make_unique<FixedPathProvider>(dir.path());
         std::swap(Platform::instance().shareImpl, savedShare);
         auto recording = std::make_unique<RecordingShare>();
         share = recording.get();
@@ -71,7 +71,7 @@ protected:
                                             QStringLiteral("https://store.example/tembro"));
     }
     void TearDown() override {
-        std::swap(Platform::instance().pathProvider, savedPaths);
+        std::swap(Platform::instance().pathsImpl, savedPaths);
         std::swap(Platform::instance().shareImpl, savedShare);
         AppSettings::instance().setOverride(QStringLiteral("store_app_url"), QString());
     }
@@ -158,7 +158,7 @@ TEST_F(ShareTest, theCardGoesWithItsTextAndAFailedWriteSharesTheTextAlone) {
     EXPECT_TRUE(QImage(outcome.imagePath).size() == QSize(420, 300));
 
     // The temporary folder cannot take the file: the text goes alone.
-    Platform::instance().pathProvider =
+    Platform::instance().pathsImpl =
         std::make_unique<FixedPathProvider>(QStringLiteral("/proc/self/nothing"));
     outcome = run(ShareService::shareVibeDnaCardImage(shown.card, 3, QStringLiteral("Rhythm Rider"), 512));
     EXPECT_TRUE(outcome.imagePath.isEmpty());

@@ -64,7 +64,7 @@ ApplicationWindow {
 class SharedWidgetsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Platform::instance().preferencesStore = std::make_unique<MemoryPreferencesStore>();
+        Platform::instance().preferencesImpl = std::make_unique<MemoryPreferencesStore>();
         SnackBarService::instance().clear();
         SnackBarService::instance().setDurationMs(SnackBarService::kDefaultDurationMs);
     }

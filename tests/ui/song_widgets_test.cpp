@@ -51,7 +51,7 @@ class SongWidgetsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         prefs = &test_util::freshState();
-        Platform::instance().pathProvider = std::make_unique<FixedPathProvider>(dir.path());
+        Platform::instance().pathsImpl = std::make_unique<FixedPathProvider>(dir.path());
         auto haptics = std::make_unique<DesktopHaptics>();
         this->haptics = haptics.get();
         Platform::instance().hapticsImpl = std::move(haptics);
@@ -225,7 +225,7 @@ Window { width: 400; height: 500; visible: true
 
 // The artwork slot shows a web picture once fetched, and its placeholder for anything else.
 TEST_F(SongWidgetsTest, artworkShowsWebPicturesAndThePlaceholderOtherwise) {
-    Platform::instance().httpClient = std::make_unique<NetworkHttpClient>();
+    Platform::instance().httpImpl = std::make_unique<NetworkHttpClient>();
     QImage picture(16, 16, QImage::Format_ARGB32);
     picture.fill(Qt::green);
     QByteArray png;

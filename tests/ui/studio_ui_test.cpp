@@ -51,7 +51,7 @@ class StudioApp : public RunningApp {
 public:
     StudioApp() : RunningApp(withEffects()) {}
     static Options withEffects() {
-        Platform::instance().channelRegistry = std::make_unique<ChannelRegistry>();
+        Platform::instance().channelsImpl = std::make_unique<ChannelRegistry>();
         DesktopEffectsEngine::registerOn(Platform::instance().channels());
         return {};
     }

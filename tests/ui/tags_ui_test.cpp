@@ -52,10 +52,10 @@ TEST(TagsUi, taggedFolderShowsItsTagsAndCover) {
     const QByteArray savedHome = qgetenv("HOME");
     qputenv("HOME", home.toUtf8());
     qunsetenv("USERPROFILE");
-    Platform::instance().preferencesStore = std::make_unique<MemoryPreferencesStore>();
+    Platform::instance().preferencesImpl = std::make_unique<MemoryPreferencesStore>();
     std::unique_ptr<PathProvider> savedPaths =
         std::make_unique<FixedPathProvider>(dir.path() + QStringLiteral("/data"));
-    std::swap(Platform::instance().pathProvider, savedPaths);
+    std::swap(Platform::instance().pathsImpl, savedPaths);
     TagService::instance().resetForTests();
     LocaleService::instance().resetForTest();
     ThemeController::instance().resetForTest();
@@ -143,6 +143,6 @@ TEST(TagsUi, taggedFolderShowsItsTagsAndCover) {
 
     startup.reset();
     TagService::instance().resetForTests();
-    std::swap(Platform::instance().pathProvider, savedPaths);
+    std::swap(Platform::instance().pathsImpl, savedPaths);
     qputenv("HOME", savedHome);
 }

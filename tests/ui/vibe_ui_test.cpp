@@ -64,8 +64,8 @@ bool settled(QQuickItem* item) {
 class VibeApp : public RunningApp {
 public:
     VibeApp() {
-        std::swap(Platform::instance().pathProvider, _savedPaths);
-        Platform::instance().pathProvider = std::make_unique<FixedPathProvider>(_dir.path());
+        std::swap(Platform::instance().pathsImpl, _savedPaths);
+        Platform::instance().pathsImpl = std::make_unique<FixedPathProvider>(_dir.path());
         desktop_share::openFolder() = [this](const QUrl& folder) {
             openedFolders.append(folder);
             return true;
@@ -75,7 +75,7 @@ public:
         SnackBarService::instance().clear();
     }
     ~VibeApp() {
-        std::swap(Platform::instance().pathProvider, _savedPaths);
+        std::swap(Platform::instance().pathsImpl, _savedPaths);
         std::swap(Platform::instance().shareImpl, _savedShare);
         desktop_share::openFolder() = nullptr;
         SnackBarService::instance().clear();

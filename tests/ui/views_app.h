@@ -53,7 +53,7 @@ public:
         qputenv("HOME", home.toUtf8());
         qunsetenv("USERPROFILE");
 
-        Platform::instance().preferencesStore = std::make_unique<MemoryPreferencesStore>();
+        Platform::instance().preferencesImpl = std::make_unique<MemoryPreferencesStore>();
         Platform::instance().preferences().setString(QStringLiteral("app_locale_code"), language);
         LocaleService::instance().resetForTest();
         ThemeController::instance().resetForTest();

@@ -67,12 +67,12 @@ class EffectsServices : public ::testing::Test {
 protected:
     void SetUp() override {
         prefs = &test_util::freshState();
-        Platform::instance().channelRegistry = std::make_unique<ChannelRegistry>();
+        Platform::instance().channelsImpl = std::make_unique<ChannelRegistry>();
         DebugLog::clearRecent();
     }
     void TearDown() override {
         VisualizerService::instance().resetForTest();
-        Platform::instance().channelRegistry = std::make_unique<ChannelRegistry>();
+        Platform::instance().channelsImpl = std::make_unique<ChannelRegistry>();
     }
     /// Lets fire-and-forget calls run to their end.
     static void drain() {

@@ -20,7 +20,7 @@ Song item(int64_t id, SongSourceKind kind = SongSourceKind::podcast, int64_t dur
 class EpisodeResumeStoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Platform::instance().preferencesStore = std::make_unique<MemoryPreferencesStore>();
+        Platform::instance().preferencesImpl = std::make_unique<MemoryPreferencesStore>();
     }
     EpisodeResumeStore& store = EpisodeResumeStore::instance();
 };

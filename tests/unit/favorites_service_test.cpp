@@ -268,7 +268,7 @@ TEST_F(FavoritesTest, aRefusedSaveKeepsThePreviousStateInBothKeys) {
         store->setString(kMeta, metaBefore);
         store->refusedKey = refused;
         prefs = store.get();
-        Platform::instance().preferencesStore = std::move(store);
+        Platform::instance().preferencesImpl = std::move(store);
         uploads.clear();
 
         const Song s = local(2, QStringLiteral("New"));

@@ -60,14 +60,14 @@ protected:
         auto picker = std::make_unique<FakeFilePicker>();
         this->picker = picker.get();
         std::swap(Platform::instance().filePickerImpl, _savedPicker);
-        std::swap(Platform::instance().preferencesStore, _savedPrefs);
+        std::swap(Platform::instance().preferencesImpl, _savedPrefs);
         Platform::instance().filePickerImpl = std::move(picker);
         test_util::freshState();
         LocalMusicService::pendingOpenPaths = QStringList();
     }
     void TearDown() override {
         std::swap(Platform::instance().filePickerImpl, _savedPicker);
-        std::swap(Platform::instance().preferencesStore, _savedPrefs);
+        std::swap(Platform::instance().preferencesImpl, _savedPrefs);
         LocalMusicService::pendingOpenPaths = QStringList();
         temp_tree::removeAll(temp_tree::bytes(root));
     }

@@ -3,7 +3,7 @@
 #include "platform/async.h"
 #include "platform/channels.h"
 #include "platform/debug_log.h"
-#include "platform/desktop_actions.h"
+#include "platform/desktop_platform.h"
 #include "platform/path_provider.h"
 #include "platform/preferences_store.h"
 #include "support/test_util.h"

@@ -43,7 +43,7 @@ protected:
     void SetUp() override {
         auto store = std::make_unique<CountingStore>();
         prefs = store.get();
-        Platform::instance().preferencesStore = std::move(store);
+        Platform::instance().preferencesImpl = std::move(store);
         service().resetForTest();
         AuthService::suppressCloudSync = false;
         AuthService::syncObserver = [this](const AuthService::ProfilePatch& p) {

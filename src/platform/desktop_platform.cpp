@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/desktop_actions.h"
+#include "platform/desktop_platform.h"
 
 #include "build_info.h"
 #include "platform/desktop_share_folder.h"
