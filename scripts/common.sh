@@ -8,3 +8,25 @@ configure_and_build() {
   cmake -S "$here" -B "$BUILD_DIR" -G Ninja "${extra[@]}" >/dev/null
   cmake --build "$BUILD_DIR" -j "$JOBS"
 }
+
+# The guard build (test.sh, fuzz.sh): clang with AddressSanitizer, UndefinedBehaviorSanitizer and
+# libFuzzer's coverage hooks, at -O1 without debug information (it only has to run the tests and name
+# the functions in a report). One folder serves the sanitizer test run and the fuzz targets.
+GUARD_BUILD_DIR="${GUARD_BUILD_DIR:-$here/build-asan}"
+
+configure_guard_build() {
+  cmake -S "$here" -B "$GUARD_BUILD_DIR" -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG" \
+    -DTEMBRO_SANITIZE=ON -DTEMBRO_BUILD_FUZZ=ON "$@" >/dev/null
+}
+
+# Every sanitizer report ends the process with an error; leaks are reported at exit except the
+# coroutine frames listed in lsan.supp.
+sanitizer_env() {
+  export ASAN_OPTIONS="halt_on_error=1:abort_on_error=0:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=0:check_initialization_order=1"
+  export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+  export LSAN_OPTIONS="suppressions=$here/scripts/lsan.supp:print_suppressions=0"
+}
+
+# "12m03s" for a number of seconds.
+minutes() { printf '%dm%02ds' $(($1 / 60)) $(($1 % 60)); }

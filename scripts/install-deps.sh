@@ -27,8 +27,9 @@ APT_PACKAGES=(
   nlohmann-json3-dev libpugixml-dev libsqlite3-dev sqlite3
   # audio tags and embedded covers
   libtag1-dev
-  # tests and benchmarks (clang-format: the formatting check)
-  clang-format libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
+  # tests and benchmarks (clang-format: the formatting check; clang and its runtime libraries: the
+  # sanitizer build and the libFuzzer targets)
+  clang-format clang libclang-rt-dev libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   xvfb xauth dbus dbus-x11 libxkbcommon-x11-0 libxcb-cursor0 mesa-utils libgl1-mesa-dri
   # fonts
   fonts-noto-core fonts-noto-color-emoji

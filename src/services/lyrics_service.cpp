@@ -322,6 +322,21 @@ QCoro::Task<LyricsService::LoadedLanguage> LyricsService::_loadLanguage(Song son
     co_return result;
 }
 
+std::optional<QString> LyricsService::_readOnlineAnswer(const QByteArray& body, LoadedLanguage& result) {
+    const auto json = nlohmann::json::parse(body.constData(), body.constData() + body.size(), nullptr,
+                                            /*allow_exceptions=*/false);
+    if (!json.is_object())
+        return std::nullopt;
+    if (const auto it = json.find("instrumental"); it != json.end() && it->is_boolean())
+        result.instrumental = it->get<bool>();
+    if (const auto it = json.find("plainLyrics"); it != json.end() && it->is_string())
+        result.plainText = QString::fromStdString(it->get<std::string>()).trimmed();
+    const auto synced = json.find("syncedLyrics");
+    if (synced == json.end() || !synced->is_string() || synced->get_ref<const std::string&>().empty())
+        return std::nullopt;
+    return QString::fromStdString(synced->get<std::string>());
+}
+
 QCoro::Task<LyricsService::LoadedLanguage> LyricsService::_fetchOnlineLyrics(Song song) {
     LoadedLanguage result;
     try {
@@ -342,25 +357,15 @@ QCoro::Task<LyricsService::LoadedLanguage> LyricsService::_fetchOnlineLyrics(Son
         const HttpResponse response = co_await Platform::instance().http().send(request);
         if (response.status != 200)
             co_return result;
-        const auto json = nlohmann::json::parse(response.body.constData(),
-                                                response.body.constData() + response.body.size(), nullptr,
-                                                /*allow_exceptions=*/false);
-        if (!json.is_object())
+        const std::optional<QString> lrc = _readOnlineAnswer(response.body, result);
+        if (!lrc)
             co_return result;
-        if (const auto it = json.find("instrumental"); it != json.end() && it->is_boolean())
-            result.instrumental = it->get<bool>();
-        if (const auto it = json.find("plainLyrics"); it != json.end() && it->is_string())
-            result.plainText = QString::fromStdString(it->get<std::string>()).trimmed();
-        const auto synced = json.find("syncedLyrics");
-        if (synced == json.end() || !synced->is_string() || synced->get_ref<const std::string&>().empty())
-            co_return result;
-        const QString lrc = QString::fromStdString(synced->get<std::string>());
         try {
-            co_await cacheLyrics(LyricsLanguage::original, lrc, song);
+            co_await cacheLyrics(LyricsLanguage::original, *lrc, song);
         } catch (const std::exception&) {
             // Lyrics that cannot be kept are still shown.
         }
-        result.lines = parseLrc(lrc);
+        result.lines = parseLrc(*lrc);
     } catch (const std::exception&) {
         // No answer, a time-out, an answer too large: the song simply has no lyrics from here.
     }

@@ -70,6 +70,9 @@ public:
     /// Where the cached lyrics of @p song in @p language live.
     static QString _cacheFile(const Song& song, LyricsLanguage language);
     QCoro::Task<LoadedLanguage> _fetchOnlineLyrics(Song song);
+    /// Reads one answer of the lyrics service into @p result (instrumental flag, plain words) and
+    /// answers its synced LRC text; none when it has none or is not a JSON object.
+    static std::optional<QString> _readOnlineAnswer(const QByteArray& body, LoadedLanguage& result);
 
     /// The whole text of the regular file @p path, if it exists and is UTF-8 (a byte-order mark is
     /// dropped); longer texts are cut at their last line end within kMaxTextBytes.

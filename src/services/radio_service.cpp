@@ -82,6 +82,21 @@ QCoro::Task<QList<Song>> RadioService::search(QString query) {
     co_return co_await _fetchStations(searchPath(trimmed));
 }
 
+std::optional<QList<Song>> RadioService::parseStationList(const QString& body) {
+    const OrderedJson value = json_util::parse(body);
+    if (!value.is_array())
+        return std::nullopt;
+    QList<Song> songs;
+    songs.reserve(qsizetype(value.size()));
+    for (const OrderedJson& station : value) {
+        if (!station.is_object())
+            continue;
+        if (auto song = _stationToSong(station))
+            songs.append(std::move(*song));
+    }
+    return songs;
+}
+
 QCoro::Task<QList<Song>> RadioService::_fetchStations(QString path) {
     const QStringList bases = mirrors();
     if (bases.isEmpty())
@@ -110,21 +125,14 @@ QCoro::Task<QList<Song>> RadioService::_fetchStations(QString path) {
                 debugLog(QStringLiteral("Radio mirror skipped: ") + lastRefusal);
                 continue;
             }
-            const OrderedJson value = json_util::parse(response.text());
-            if (!value.is_array()) {
+            const std::optional<QList<Song>> stations = parseStationList(response.text());
+            if (!stations) {
                 lastRefusal = QStringLiteral("no station list from ") + base;
                 debugLog(QStringLiteral("Radio mirror skipped: ") + lastRefusal);
                 continue;
             }
             listAnswered = true;
-            QList<Song> songs;
-            songs.reserve(qsizetype(value.size()));
-            for (const OrderedJson& station : value) {
-                if (!station.is_object())
-                    continue;
-                if (auto song = _stationToSong(station))
-                    songs.append(std::move(*song));
-            }
+            const QList<Song>& songs = *stations;
             if (!songs.isEmpty())
                 co_return songs;
         } catch (...) {

@@ -60,6 +60,9 @@ public:
 
     /// GET @p path from each mirror in turn until one answers with at least one station.
     QCoro::Task<QList<Song>> _fetchStations(QString path);
+    /// The stations of one directory answer, in its order (entries without a stream address left
+    /// out); none when the answer is not a list. Throws FormatException when it is not JSON.
+    static std::optional<QList<Song>> parseStationList(const QString& body);
     /// The song of one station object of the directory; none when it has no stream address.
     static std::optional<Song> _stationToSong(const OrderedJson& station);
 

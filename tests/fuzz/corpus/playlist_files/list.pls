@@ -1,0 +1,9 @@
+[playlist]
+File1=../known.mp3
+Title1=Known
+Length1=215
+File2=http://stream.invalid/live
+Title2=Live
+Length2=-1
+NumberOfEntries=2
+Version=2
