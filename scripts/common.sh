@@ -2,6 +2,10 @@
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR="${BUILD_DIR:-$here/build}"
 JOBS="${JOBS:-$(nproc)}"
+# ccache (the compiler launcher CMakeLists.txt sets) hashes paths relative to the checkout, so a fresh
+# clone or another worktree reuses the objects an earlier build left.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$here}"
+export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 
 configure_and_build() {
   local extra=("$@")
