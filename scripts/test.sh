@@ -24,7 +24,8 @@ run_ctest() { (cd "$1" && shift && xvfb-run -a -s "-screen 0 1920x1080x24" ctest
 step tests run_ctest "$BUILD_DIR" -j "$JOBS" "$@"
 
 if [ "${TEMBRO_GUARDS:-1}" != 0 ]; then
-  build_guards() { configure_guard_build && cmake --build "$GUARD_BUILD_DIR" -j "$JOBS"; }
+  # The build runs instrumented tools of its own (the SVG renderer); they are not what is under test.
+  build_guards() { configure_guard_build && ASAN_OPTIONS=detect_leaks=0 cmake --build "$GUARD_BUILD_DIR" -j "$JOBS"; }
   step sanitizer-build build_guards
   mkdir -p "$GUARD_BUILD_DIR/test-artifacts"
   sanitizer_env
