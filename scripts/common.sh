@@ -13,9 +13,9 @@ configure_and_build() {
   cmake --build "$BUILD_DIR" -j "$JOBS"
 }
 
-# The guard build (test.sh, fuzz.sh): clang with AddressSanitizer, UndefinedBehaviorSanitizer and
-# libFuzzer's coverage hooks, at -O1 without debug information (it only has to run the tests and name
-# the functions in a report). One folder serves the sanitizer test run and the fuzz targets.
+# The guard build (test.sh, fuzz.sh): clang with AddressSanitizer and UndefinedBehaviorSanitizer, at
+# -O1 without debug information (it only has to run the tests and name the functions in a report).
+# One folder serves the sanitizer test run and the fuzz targets.
 GUARD_BUILD_DIR="${GUARD_BUILD_DIR:-$here/build-asan}"
 
 configure_guard_build() {
