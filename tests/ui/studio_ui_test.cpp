@@ -168,6 +168,14 @@ TEST(StudioUi, theSheetBoostsToOneFiftyByKeyboardAndMprisFollows) {
     // A double-click on the handle brings the band back to 0 dB.
     QQuickItem* handle = app.item(QStringLiteral("bandHandle_2"));
     ASSERT_NE(handle, nullptr);
+    // The dialog grows in when it opens: aim only once it stands at its full size, or the second click of
+    // the pair lands beside the handle on a busy machine.
+    EXPECT_TRUE(app.waitFor([&] {
+        for (QQuickItem* i = handle->parentItem(); i; i = i->parentItem())
+            if (i->scale() != 1.0 || i->opacity() != 1.0)
+                return false;
+        return true;
+    }));
     QTest::mouseDClick(app.window, Qt::LeftButton, Qt::NoModifier, RunningApp::centre(handle).toPoint());
     EXPECT_TRUE(
         app.waitFor([&] { return app.text(QStringLiteral("bandGain_2")) == QStringLiteral("0.0 dB"); }));
