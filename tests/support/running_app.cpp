@@ -2,15 +2,12 @@
 #include "support/running_app.h"
 
 #include "services/locale_service.h"
-#include "support/audio_files.h"
 #include "support/fresh_state.h"
 #include "support/quick_items.h"
 #include "support/screenshots.h"
 #include "support/test_util.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QImage>
 #include <QQmlApplicationEngine>
 #include <QTest>
@@ -19,7 +16,7 @@
 
 RunningApp::RunningApp(Options options) {
     if (!options.music.isEmpty())
-        makeHome(options);
+        music = std::make_unique<MusicHome>(options.music, options.toneLength);
     PreferencesStore& prefs = test_util::freshState();
     if (!options.language.isEmpty()) {
         prefs.setString(QStringLiteral("app_locale_code"), options.language);
@@ -36,28 +33,11 @@ RunningApp::RunningApp(Options options) {
 }
 
 RunningApp::~RunningApp() {
-    // The language and the home are the process's: the next test in this process starts from English
-    // and the real home.
+    // The language is the process's: the next test in this process starts from English.
     if (_restoreLanguage)
         LocaleService::instance().selectLanguage(QStringLiteral("en"));
-    if (_homeDir)
-        qputenv("HOME", _savedHome);
-}
-
-void RunningApp::makeHome(const Options& options) {
-    _homeDir = std::make_unique<QTemporaryDir>();
-    home = _homeDir->path() + QStringLiteral("/home");
-    // One tone, linked under every name: the songs cost one encoding.
-    const QString tone = _homeDir->path() + QStringLiteral("/tone.wav");
-    test_audio::makeTone(tone, QStringLiteral("wavenc"), int(options.toneLength.count()));
-    for (const QString& relative : options.music) {
-        const QString path = home + QStringLiteral("/Music/") + relative;
-        QDir().mkpath(QFileInfo(path).path());
-        QFile::link(tone, path);
-    }
-    _savedHome = qgetenv("HOME");
-    qputenv("HOME", home.toUtf8());
-    qunsetenv("USERPROFILE");
+    // The app goes before its music home.
+    startup.reset();
 }
 
 bool RunningApp::waitForMain() const {

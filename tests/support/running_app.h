@@ -35,13 +35,13 @@
 
 #include "app/startup.h"
 #include "platform/platform.h"
+#include "support/music_home.h"
 
 #include <QPointF>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QString>
 #include <QStringList>
-#include <QTemporaryDir>
 #include <QVariant>
 
 #include <chrono>
@@ -113,16 +113,12 @@ public:
     /// The bounds of @p target in window coordinates.
     static QRectF sceneRect(QQuickItem* target);
 
-    /// The private home when the options asked for music, else empty.
-    QString home;
+    /// The private home when the options asked for music, else null.
+    std::unique_ptr<MusicHome> music;
     std::unique_ptr<Startup> startup;
     QQuickWindow* window = nullptr;
     DesktopHaptics* haptics = nullptr;
 
 private:
-    void makeHome(const Options& options);
-
-    std::unique_ptr<QTemporaryDir> _homeDir;
-    QByteArray _savedHome;
     bool _restoreLanguage = false;
 };
