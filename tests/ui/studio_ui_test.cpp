@@ -30,22 +30,8 @@
 using namespace std::chrono_literals;
 using test_util::run;
 
-namespace {
-
-QString tone(int ms) {
-    static QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("tone_%1.wav").arg(ms));
-    if (!QFile::exists(path))
-        test_audio::makeTone(path, test_audio::encoderFor(QStringLiteral("wav")), ms);
-    return path;
-}
-
-Song localSong(int64_t id, const QString& title, const QString& path) {
-    return Song(id, title, QStringLiteral("Aria Vale"), QStringLiteral("Night Album"), 0, path, std::nullopt,
-                std::nullopt, path);
-}
-
-/// The running app with the desktop effects engine answering the effects channel, as the program's
+namespace { /// The running app with the desktop effects engine answering the effects channel, as the
+            /// program's
 /// entry point sets it up.
 class StudioApp : public RunningApp {
 public:
@@ -73,7 +59,7 @@ public:
 
     bool playing() const {
         run(PlayerService::instance().playSong(
-            localSong(31, QStringLiteral("Midnight Boulevard"), tone(60000))));
+            test_audio::localSong(31, QStringLiteral("Midnight Boulevard"), test_audio::tone(60000))));
         return waitFor([&] {
             QQuickItem* mini = item(QStringLiteral("floatingMiniPlayer"));
             return mini && mini->height() > 0 && engine()->playing();
