@@ -5,6 +5,7 @@
 # run with each other, not with another run.
 #
 #   bench/idle_cpu.sh [PLAYER...]     (default: build-bench/src/tembro-player)
+#   STATES="rest playbin" bench/idle_cpu.sh ...     (only those states)
 #
 # SECS (default 30) is the length of each measured window. Several players (say, a copy of the program
 # before a change and after it) are measured in turn in every state, so their rows share the run.
@@ -69,32 +70,42 @@ ticks="$(getconf CLK_TCK)"
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 rss_mb() { awk '/^VmRSS/ {printf "%.0f", $2 / 1024}' "/proc/$1/status"; }
 
-# Runs "$@" in the background, waits for the warm-up, measures for $secs, prints "cpu% rssMB".
+# Frames the Qt Quick render loop has drawn so far, from its timing log.
+frames() { grep -c "frame rendered" "$1" 2>/dev/null || true; }
+
+# Runs "$@" in the background, waits for the warm-up, measures for $secs, prints "cpu% rssMB fps
+# cpu-ms-per-frame". On a loaded machine a starved program draws fewer frames and so uses less CPU:
+# the CPU per frame tells the programs apart where the percentage alone would not.
 measure() {
     local setup="$1"
     shift
-    "$@" >/dev/null 2>&1 &
+    local log="$work/render.log"
+    QSG_RENDER_TIMING=1 "$@" >/dev/null 2>"$log" &
     local pid=$!
     sleep "$warmup"
     [ -n "$setup" ] && $setup "$pid"
     sleep 1
-    local t0 c0 t1 c1
+    local t0 c0 f0 t1 c1 f1
     t0=$(date +%s.%N)
     c0=$(cpu_ticks "$pid")
+    f0=$(frames "$log")
     sleep "$secs"
     c1=$(cpu_ticks "$pid")
+    f1=$(frames "$log")
     t1=$(date +%s.%N)
     local rss
     rss=$(rss_mb "$pid")
     kill "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
-    awk -v c="$((c1 - c0))" -v hz="$ticks" -v t0="$t0" -v t1="$t1" -v r="$rss" \
-        'BEGIN { printf "%6.1f %6d\n", 100 * c / hz / (t1 - t0), r }'
+    awk -v c="$((c1 - c0))" -v hz="$ticks" -v t0="$t0" -v t1="$t1" -v r="$rss" -v f="$((f1 - f0))" \
+        'BEGIN { s = c / hz; printf "%6.1f %6d %6.1f %8s\n", 100 * s / (t1 - t0), r, f / (t1 - t0),
+                 (f > 0 ? sprintf("%.1f", 1000 * s / f) : "-") }'
 }
 
 minimize() {
     local id
-    id=$(xwininfo -root -tree | awk '/"Tembro Player"/ {print $1; exit}')
+    # The main window carries the class; a 1 × 1 client-leader window shares its title.
+    id=$(xwininfo -root -tree | awk '/"Tembro Player": \("tembro-player"/ {print $1; exit}')
     [ -n "$id" ] && "$work/unmap" "$id"
 }
 
@@ -135,9 +146,10 @@ run_playbin() {
         audio-sink="${TEMBRO_AUDIO_SINK:-fakesink sync=true}" video-sink=fakesink
 }
 
-printf "%-10s %-28s %6s %6s   (%ss each at 1280x800)\n" state player "cpu%" "rssMB" "$secs"
+printf "%-10s %-28s %6s %6s %6s %8s   (%ss each at 1280x800)\n" state player "cpu%" "rssMB" fps \
+    "ms/frame" "$secs"
 for ((r = 1; r <= rounds; r++)); do
-    for state in rest playbin playing glow minimized; do
+    for state in ${STATES:-rest playbin playing glow minimized}; do
         if [ "$state" = playbin ]; then
             printf "%-10s %-28s %s\n" "$state" gst-launch-1.0 "$(run_playbin)"
             continue
