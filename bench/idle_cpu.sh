@@ -104,8 +104,15 @@ measure() {
 
 minimize() {
     local id
-    # The main window carries the class; a 1 × 1 client-leader window shares its title.
-    id=$(xwininfo -root -tree | awk '/"Tembro Player": \("tembro-player"/ {print $1; exit}')
+    # By its class: the title follows the song, and a 1 × 1 client-leader window shares the app's name.
+    # On a loaded machine the window may not be up after the warm-up yet: wait until it is shown.
+    local id="" tries
+    for ((tries = 0; tries < 40; tries++)); do
+        id=$(xwininfo -root -tree | awk '/\("tembro-player" "tembro-player"\)/ {print $1; exit}')
+        [ -n "$id" ] && xwininfo -id "$id" | grep -q IsViewable && break
+        sleep 0.5
+    done
+    sleep 2
     [ -n "$id" ] && "$work/unmap" "$id"
 }
 
