@@ -16,8 +16,10 @@
 #include "support/screenshots.h"
 #include "support/test_util.h"
 #include "theme/app_theme_manager.h"
+#include "widgets/animated_background.h"
 #include "widgets/audio_fx_sheet_state.h"
 
+#include <QAccessible>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
@@ -214,6 +216,36 @@ TEST(StudioUi, theOrbitSwitchMovesThePanOnTheEngine) {
     EXPECT_EQ(
         Platform::instance().preferences().getBool(QString::fromLatin1(PlayerFXService::followMusicKey)),
         true);
+}
+
+// "Reduce motion" holds the theme's scene still, from a tap on the card, the switch or a screen reader's
+// press, and is kept for the next start.
+TEST(StudioUi, reduceMotionHoldsTheBackgroundStill) {
+    StudioApp app;
+    ASSERT_TRUE(app.waitForMain());
+    auto* scene = qobject_cast<AnimatedBackground*>(app.item(QStringLiteral("themeScene")));
+    ASSERT_NE(scene, nullptr);
+    ASSERT_TRUE(app.openSection(QStringLiteral("studio")));
+    ASSERT_TRUE(app.waitFor([&] { return app.shown(QStringLiteral("reduceMotionCard")) != nullptr; }));
+    EXPECT_FALSE(scene->frozen());
+
+    app.click(QStringLiteral("reduceMotionCard"));
+    ASSERT_TRUE(app.waitFor([&] { return scene->frozen(); }));
+    EXPECT_FALSE(scene->running());
+    EXPECT_EQ(
+        Platform::instance().preferences().getBool(QString::fromLatin1(PlayerFXService::reduceMotionKey)),
+        true);
+    QQuickItem* toggle = app.shown(QStringLiteral("reduceMotionSwitch"));
+    ASSERT_NE(toggle, nullptr);
+    EXPECT_TRUE(toggle->property("checked").toBool());
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(toggle)->text(QAccessible::Name),
+              Localization::instance().tr(QStringLiteral("reduce_motion_title")));
+
+    // The screen reader's press turns it off again: the scene moves on.
+    QAccessible::queryAccessibleInterface(toggle)->actionInterface()->doAction(
+        QAccessibleActionInterface::pressAction());
+    ASSERT_TRUE(app.waitFor([&] { return !PlayerFXService::instance().reduceMotion(); }));
+    EXPECT_TRUE(app.waitFor([&] { return scene->running(); }));
 }
 
 // Pictures need real OpenGL, so a child run of this program takes them on the X server.
