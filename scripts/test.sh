@@ -29,8 +29,9 @@ if [ "${TEMBRO_GUARDS:-1}" != 0 ]; then
   step sanitizer-build build_guards
   mkdir -p "$GUARD_BUILD_DIR/test-artifacts"
   sanitizer_env
-  # Screenshot tests only render pictures (the normal run checks them); the formatting check does
-  # not depend on the build.
-  step sanitizer-tests run_ctest "$GUARD_BUILD_DIR" -j "$JOBS" -E 'Screenshot|format_check|^fuzz_corpus_' "$@"
+  # Screenshot tests only render pictures (the normal run checks them); the formatting and packaging
+  # checks do not depend on how the code was compiled.
+  step sanitizer-tests run_ctest "$GUARD_BUILD_DIR" -j "$JOBS" \
+    -E 'Screenshot|format_check|desktop_entry_valid|metainfo_valid|package_lint|^fuzz_corpus_' "$@"
   step fuzz-corpus run_ctest "$GUARD_BUILD_DIR" -j "$JOBS" -L fuzz "$@"
 fi
