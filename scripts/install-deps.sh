@@ -28,7 +28,7 @@ APT_PACKAGES=(
   # audio tags and embedded covers
   libtag1-dev
   # tests and benchmarks (clang-format: the formatting check)
-  clang-format libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
+  clang-format libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev libssl-dev
   xvfb xauth dbus dbus-x11 libxkbcommon-x11-0 libxcb-cursor0 mesa-utils libgl1-mesa-dri
   # fonts
   fonts-noto-core fonts-noto-color-emoji

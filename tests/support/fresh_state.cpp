@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "support/fresh_state.h"
 
+#include "services/auth_service.h"
 #include "services/locale_service.h"
 #include "services/player_fx_service.h"
 #include "services/vibe_dna_service.h"
@@ -15,6 +16,7 @@ void resetServices() {
     PlayerFXService::instance().resetForTest();
     VisualizerService::instance().resetForTest();
     VibeDnaService::instance().resetForTest();
+    AuthService::resetForTest();
 }
 
 } // namespace test_util
