@@ -370,7 +370,7 @@ TEST_F(AccountSyncTest, onlyHttpsOrLoopbackAddressesAreUsed) {
         {"http://localhost:8080", false},
         {"http://10.0.0.1", false},
         {"ftp://example.com", false},
-        {"", false},
+        {"   ", false}, // blank: no address at all
     };
     for (const auto& [base, allowed] : cases) {
         SCOPED_TRACE(base);

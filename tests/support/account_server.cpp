@@ -69,6 +69,7 @@ public:
         sqlite3_bind_text(_stmt, i, text.c_str(), -1, SQLITE_TRANSIENT);
     }
     void bind(int i, int64_t value) { sqlite3_bind_int64(_stmt, i, value); }
+    void bind(int i, double value) { sqlite3_bind_double(_stmt, i, value); }
     bool step() { return sqlite3_step(_stmt) == SQLITE_ROW; }
     sqlite3_stmt* get() { return _stmt; }
 
@@ -196,7 +197,9 @@ OrderedJson AccountServer::_login(const OrderedJson& body) {
         const int column = i + 2;
         if (sqlite3_column_type(q.get(), column) == SQLITE_NULL)
             continue;
-        if (isIntegerColumn(kProfileColumns[i]))
+        if (sqlite3_column_type(q.get(), column) == SQLITE_FLOAT)
+            answer[kProfileColumns[i]] = sqlite3_column_double(q.get(), column);
+        else if (isIntegerColumn(kProfileColumns[i]))
             answer[kProfileColumns[i]] = sqlite3_column_int64(q.get(), column);
         else
             answer[kProfileColumns[i]] = reinterpret_cast<const char*>(sqlite3_column_text(q.get(), column));
@@ -214,6 +217,8 @@ void AccountServer::_update(const OrderedJson& body) {
         const OrderedJson& value = body[column];
         if (value.is_number_integer())
             update.bind(1, value.get<int64_t>());
+        else if (value.is_number_float())
+            update.bind(1, value.get<double>());
         else
             update.bind(1, value.is_string() ? value.get<std::string>() : value.dump());
         update.bind(2, email);

@@ -189,9 +189,14 @@ Item {
                         model: LocaleService.languages
                         textRole: "nativeName"
                         valueRole: "code"
-                        currentIndex: indexOfValue(LocaleService.locale)
+                        currentIndex: page.languageIndex()
                         Accessible.name: qsTrId("language")
                         onActivated: settings.chooseLanguage(currentValue)
+                        // A keyboard step sets the index itself; a change from elsewhere must still show.
+                        Connections {
+                            target: LocaleService
+                            function onChanged() { languageBox.currentIndex = page.languageIndex() }
+                        }
                         FocusRing { shown: languageBox.visualFocus }
                     }
                 }
@@ -308,6 +313,14 @@ Item {
                 }
             }
         }
+    }
+
+    function languageIndex() {
+        const languages = LocaleService.languages
+        for (let i = 0; i < languages.length; ++i)
+            if (languages[i].code === LocaleService.locale)
+                return i
+        return -1
     }
 
     function pickAvatar() {

@@ -57,14 +57,16 @@ Dialog {
     }
 
     contentItem: Flickable {
+        id: scroller
         implicitHeight: form.implicitHeight
+        contentWidth: width
         contentHeight: form.implicitHeight
         clip: true
         boundsBehavior: Flickable.StopAtBounds
 
         ColumnLayout {
             id: form
-            width: parent.width
+            width: scroller.width
             spacing: 14
 
             Label {
