@@ -124,6 +124,7 @@ TEST_F(SettingsStateTest, anAvatarChosenButNotSavedIsNotStored) {
 TEST_F(SettingsStateTest, resetClearsEverythingLocallyPostsTheDefaultsOnceAndStaysSignedIn) {
     ASSERT_TRUE(
         run(AuthService::authenticate(QStringLiteral("r@x.io"), false, QStringLiteral("abcd"))).success);
+    server.clearRequests(); // the sign-up and its own upload
     run(FavoritesService::instance().toggleFavorite(localSong(1, QStringLiteral("One"))));
     run(PlaylistService::instance().loadPlaylists());
     run(PlaylistService::instance().createPlaylist(QStringLiteral("P"),
@@ -134,8 +135,10 @@ TEST_F(SettingsStateTest, resetClearsEverythingLocallyPostsTheDefaultsOnceAndSta
     run(VibeDnaService::instance().recordPlay(localSong(1, QStringLiteral("One"))));
     // Let the changes above go out, then watch only what the reset sends.
     ASSERT_TRUE(test_util::spinUntil([] { return !AuthService::hasPendingProfilePatch(); }));
-    ASSERT_TRUE(test_util::spinUntil(
-        [&] { return !server.requestsTo(QStringLiteral("/player_api/update_profile.php")).isEmpty(); }));
+    ASSERT_TRUE(test_util::spinUntil([&] {
+        return !server.requestsTo(QStringLiteral("/player_api/update_profile.php")).isEmpty() &&
+               !server.requestsTo(QStringLiteral("/player_api/update_dna.php")).isEmpty();
+    }));
     server.clearRequests();
 
     SettingsScreenState state;
@@ -154,7 +157,10 @@ TEST_F(SettingsStateTest, resetClearsEverythingLocallyPostsTheDefaultsOnceAndSta
     EXPECT_FALSE(AuthService::suppressCloudSync);
     EXPECT_FALSE(AuthService::hasPendingProfilePatch()); // the clearing queued no patch of its own
     const auto posts = server.requests();
-    ASSERT_EQ(posts.size(), 1);
+    QStringList sent;
+    for (const auto& p : posts)
+        sent << p.path + QLatin1Char(' ') + QString::fromStdString(p.body.dump());
+    ASSERT_EQ(posts.size(), 1) << sent.join(u'\n').toStdString();
     EXPECT_EQ(posts[0].path, QStringLiteral("/player_api/update_profile.php"));
     EXPECT_EQ(posts[0].body["display_name"], "Tembro User");
     EXPECT_EQ(posts[0].body["favorites_json"], "[]");

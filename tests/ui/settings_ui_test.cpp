@@ -46,7 +46,8 @@ public:
     /// Types @p text into the field named @p name.
     void type(const QString& name, const QString& text) const {
         app->item(name)->forceActiveFocus(Qt::TabFocusReason);
-        QTest::keyClicks(app->window, text);
+        for (const QChar c : text)
+            QTest::keyClick(app->window, c.toLatin1());
     }
     bool windowShowsTheme() const {
         return app->window->color().rgba() == AppThemeManager::instance().current()->backgroundColor().rgba();
