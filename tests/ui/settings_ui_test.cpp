@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using test_util::spinUntil;
 
 namespace {
@@ -48,6 +50,25 @@ public:
         app->item(name)->forceActiveFocus(Qt::TabFocusReason);
         for (const QChar c : text)
             QTest::keyClick(app->window, c.toLatin1());
+    }
+    /// Scrolls the settings list so that the item named @p name is in view; answers the item.
+    QQuickItem* scrollTo(const QString& name) const {
+        QQuickItem* list = app->item(QStringLiteral("settingsList"));
+        QQuickItem* target = app->item(name);
+        auto* content = list->property("contentItem").value<QQuickItem*>();
+        const qreal y = target->mapToItem(content, QPointF(0, 0)).y();
+        const qreal most = std::max(0.0, list->property("contentHeight").toReal() - list->height());
+        list->setProperty("contentY", std::clamp(y - list->height() / 3, 0.0, most));
+        app->waitFor(
+            [&] { return target->mapToScene(QPointF(0, target->height())).y() <= app->window->height(); });
+        return target;
+    }
+    /// Whether the popup (dialog or sheet) named @p name on the settings page is open.
+    bool popupOpen(const QString& name) const {
+        QQuickItem* page = app->item(QStringLiteral("settingsScreen"));
+        QObject* popup = page ? page->findChild<QObject*>(name) : nullptr;
+        // Visible from the start of its entry to the end of its exit: a closing popup still takes clicks.
+        return popup && popup->property("visible").toBool();
     }
     bool windowShowsTheme() const {
         return app->window->color().rgba() == AppThemeManager::instance().current()->backgroundColor().rgba();
@@ -97,21 +118,23 @@ TEST(SettingsUi, themeAndLanguageChosenHereAreFollowedByTheHomeScreen) {
     EXPECT_TRUE(app->item(QStringLiteral("themeTile_sakura"))->property("current").toBool());
     EXPECT_TRUE(app->waitFor([&] { return app.focused(QStringLiteral("themeTile_sakura")); }));
 
-    // The keyboard: sakura is fourth, Down goes two tiles on (bubbles), Enter picks it.
+    // The keyboard: sakura is fourth, Down goes one row on (autumn), Right to bubbles, Enter picks it.
     app->press(Qt::Key_Down);
+    EXPECT_TRUE(app.focused(QStringLiteral("themeTile_autumn")));
+    app->press(Qt::Key_Right);
     EXPECT_TRUE(app.focused(QStringLiteral("themeTile_bubbles")));
     app->press(Qt::Key_Return);
     ASSERT_TRUE(
         app->waitFor([&] { return ThemeController::instance().currentName() == QStringLiteral("bubbles"); }));
-    ASSERT_TRUE(app->waitFor([&] { return !app->shows(QStringLiteral("themePickerSheet")); }));
+    ASSERT_TRUE(app->waitFor([&] { return !app.popupOpen(QStringLiteral("themePickerSheet")); }));
     EXPECT_EQ(app->item(QStringLiteral("themeRow"))->property("trailingText").toString(),
               QStringLiteral("bubbles"));
 
     // A click picks one too.
     ASSERT_TRUE(app->click(QStringLiteral("themeRow")));
-    ASSERT_TRUE(app->click(QStringLiteral("themeTile_midnightNeon")));
-    ASSERT_TRUE(app->waitFor(
-        [&] { return ThemeController::instance().currentName() == QStringLiteral("midnightNeon"); }));
+    ASSERT_TRUE(app->click(QStringLiteral("themeTile_galaxy")));
+    ASSERT_TRUE(
+        app->waitFor([&] { return ThemeController::instance().currentName() == QStringLiteral("galaxy"); }));
 
     // The language box from the keyboard: Down steps through the languages and applies each at once.
     app->item(QStringLiteral("languageCombo"))->forceActiveFocus(Qt::TabFocusReason);
@@ -149,7 +172,7 @@ TEST(SettingsUi, signUpThenResetEverythingAfterConfirming) {
 
     // A failed attempt keeps the dialog and what was typed.
     ASSERT_TRUE(app->click(QStringLiteral("accountButton")));
-    ASSERT_TRUE(app->waitFor([&] { return app->shows(QStringLiteral("accountDialog")); }));
+    ASSERT_TRUE(app->waitFor([&] { return app.popupOpen(QStringLiteral("accountDialog")); }));
     app.type(QStringLiteral("accountEmail"), QStringLiteral("asha@example.com"));
     app.type(QStringLiteral("accountPassword"), QStringLiteral("abc"));
     ASSERT_TRUE(app->click(QStringLiteral("accountSubmit")));
@@ -157,14 +180,14 @@ TEST(SettingsUi, signUpThenResetEverythingAfterConfirming) {
         return app->text(QStringLiteral("snackBarText")) ==
                Localization::instance().tr(QStringLiteral("auth_invalid_credentials"));
     }));
-    EXPECT_TRUE(app->shows(QStringLiteral("accountDialog")));
+    EXPECT_TRUE(app.popupOpen(QStringLiteral("accountDialog")));
     EXPECT_EQ(app->text(QStringLiteral("accountEmail")), QStringLiteral("asha@example.com"));
 
     // Four characters are enough; Enter in the password field submits.
     app.type(QStringLiteral("accountPassword"), QStringLiteral("d"));
     app->press(Qt::Key_Return);
     ASSERT_TRUE(app->waitFor([&] { return settings->signedIn(); }));
-    ASSERT_TRUE(app->waitFor([&] { return !app->shows(QStringLiteral("accountDialog")); }));
+    ASSERT_TRUE(app->waitFor([&] { return !app.popupOpen(QStringLiteral("accountDialog")); }));
     const std::optional<OrderedJson> account = app.server.account(QStringLiteral("asha@example.com"));
     ASSERT_TRUE(account.has_value());
     EXPECT_EQ((*account)["display_name"], "Asha");
@@ -172,13 +195,15 @@ TEST(SettingsUi, signUpThenResetEverythingAfterConfirming) {
     EXPECT_FALSE(app->shows(QStringLiteral("accountButton")));
 
     // Cancelling the reset changes nothing.
+    app.scrollTo(QStringLiteral("resetRow"));
     ASSERT_TRUE(app->click(QStringLiteral("resetRow")));
     ASSERT_TRUE(app->click(QStringLiteral("confirmDialogCancel")));
-    ASSERT_TRUE(app->waitFor([&] { return !app->shows(QStringLiteral("resetDialog")); }));
+    ASSERT_TRUE(app->waitFor([&] { return !app.popupOpen(QStringLiteral("resetDialog")); }));
     EXPECT_EQ(app->text(QStringLiteral("nameField")), QStringLiteral("Asha"));
 
     // Confirming it resets everything, posts the default profile and keeps the account.
     app.server.clearRequests();
+    app.scrollTo(QStringLiteral("resetRow"));
     ASSERT_TRUE(app->click(QStringLiteral("resetRow")));
     ASSERT_TRUE(app->click(QStringLiteral("confirmDialogConfirm")));
     ASSERT_TRUE(app->waitFor(
@@ -225,20 +250,20 @@ TEST(SettingsScreenshotChild, capture) {
         ASSERT_TRUE(app->waitFor([&] { return !settings->signedIn(); }));
         shot("signed_out");
         ASSERT_TRUE(app->click(QStringLiteral("accountButton")));
-        ASSERT_TRUE(app->waitFor([&] { return app->shows(QStringLiteral("accountDialog")); }));
+        ASSERT_TRUE(app->waitFor([&] { return app.popupOpen(QStringLiteral("accountDialog")); }));
         shot("account_dialog");
         app->press(Qt::Key_Escape);
-        ASSERT_TRUE(app->waitFor([&] { return !app->shows(QStringLiteral("accountDialog")); }));
+        ASSERT_TRUE(app->waitFor([&] { return !app.popupOpen(QStringLiteral("accountDialog")); }));
         ASSERT_TRUE(app->click(QStringLiteral("themeRow")));
-        ASSERT_TRUE(app->waitFor([&] { return app->shows(QStringLiteral("themePickerSheet")); }));
+        ASSERT_TRUE(app->waitFor([&] { return app.popupOpen(QStringLiteral("themePickerSheet")); }));
         shot("theme_sheet");
         app->press(Qt::Key_Escape);
-        ASSERT_TRUE(app->waitFor([&] { return !app->shows(QStringLiteral("themePickerSheet")); }));
+        ASSERT_TRUE(app->waitFor([&] { return !app.popupOpen(QStringLiteral("themePickerSheet")); }));
         ASSERT_TRUE(app->click(QStringLiteral("aboutButton")));
-        ASSERT_TRUE(app->waitFor([&] { return app->shows(QStringLiteral("aboutDialog")); }));
+        ASSERT_TRUE(app->waitFor([&] { return app.popupOpen(QStringLiteral("aboutDialog")); }));
         shot("about");
         app->press(Qt::Key_Escape);
-        ASSERT_TRUE(app->waitFor([&] { return !app->shows(QStringLiteral("aboutDialog")); }));
+        ASSERT_TRUE(app->waitFor([&] { return !app.popupOpen(QStringLiteral("aboutDialog")); }));
         AuthService::_saveSession(QStringLiteral("asha@example.com"), 42);
         settings->load();
         ASSERT_TRUE(app->waitFor([&] { return settings->signedIn(); }));

@@ -44,7 +44,8 @@ Dialog {
     Connections {
         target: dialog.settingsState
         function onAuthFinished(success, message) {
-            if (success && dialog.opened)
+            // Still shown (it may be mid-way through its entry): a success closes it.
+            if (success && dialog.visible)
                 dialog.close()
         }
     }
