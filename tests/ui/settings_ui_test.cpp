@@ -70,6 +70,12 @@ public:
         // Visible from the start of its entry to the end of its exit: a closing popup still takes clicks.
         return popup && popup->property("visible").toBool();
     }
+    /// Whether that popup has finished its entry.
+    bool popupSettled(const QString& name) const {
+        QQuickItem* page = app->item(QStringLiteral("settingsScreen"));
+        QObject* popup = page ? page->findChild<QObject*>(name) : nullptr;
+        return popup && popup->property("opened").toBool();
+    }
     bool windowShowsTheme() const {
         return app->window->color().rgba() == AppThemeManager::instance().current()->backgroundColor().rgba();
     }
@@ -130,8 +136,12 @@ TEST(SettingsUi, themeAndLanguageChosenHereAreFollowedByTheHomeScreen) {
     EXPECT_EQ(app->item(QStringLiteral("themeRow"))->property("trailingText").toString(),
               QStringLiteral("bubbles"));
 
-    // A click picks one too.
+    // A click picks one too; the sheet opened a second time rises fully into view again.
     ASSERT_TRUE(app->click(QStringLiteral("themeRow")));
+    ASSERT_TRUE(app->waitFor([&] { return app.popupSettled(QStringLiteral("themePickerSheet")); }));
+    QObject* sheet =
+        app->item(QStringLiteral("settingsScreen"))->findChild<QObject*>(QStringLiteral("themePickerSheet"));
+    EXPECT_EQ(sheet->property("y").toReal() + sheet->property("height").toReal(), app->window->height());
     ASSERT_TRUE(app->click(QStringLiteral("themeTile_galaxy")));
     ASSERT_TRUE(
         app->waitFor([&] { return ThemeController::instance().currentName() == QStringLiteral("galaxy"); }));
@@ -240,6 +250,7 @@ TEST(SettingsScreenshotChild, capture) {
     SettingsScreenState* settings = app.state();
 
     auto captureAll = [&](const QString& suffix) {
+        auto top = [&] { app->item(QStringLiteral("settingsList"))->setProperty("contentY", 0); };
         auto shot = [&](const char* what) {
             screenshots::saveSettled(
                 app->window,
@@ -248,25 +259,30 @@ TEST(SettingsScreenshotChild, capture) {
         AuthService::logout();
         settings->load();
         ASSERT_TRUE(app->waitFor([&] { return !settings->signedIn(); }));
+        top();
         shot("signed_out");
+        app.scrollTo(QStringLiteral("accountButton"));
         ASSERT_TRUE(app->click(QStringLiteral("accountButton")));
-        ASSERT_TRUE(app->waitFor([&] { return app.popupOpen(QStringLiteral("accountDialog")); }));
+        ASSERT_TRUE(app->waitFor([&] { return app.popupSettled(QStringLiteral("accountDialog")); }));
         shot("account_dialog");
         app->press(Qt::Key_Escape);
         ASSERT_TRUE(app->waitFor([&] { return !app.popupOpen(QStringLiteral("accountDialog")); }));
+        app.scrollTo(QStringLiteral("themeRow"));
         ASSERT_TRUE(app->click(QStringLiteral("themeRow")));
-        ASSERT_TRUE(app->waitFor([&] { return app.popupOpen(QStringLiteral("themePickerSheet")); }));
+        ASSERT_TRUE(app->waitFor([&] { return app.popupSettled(QStringLiteral("themePickerSheet")); }));
         shot("theme_sheet");
         app->press(Qt::Key_Escape);
         ASSERT_TRUE(app->waitFor([&] { return !app.popupOpen(QStringLiteral("themePickerSheet")); }));
+        app.scrollTo(QStringLiteral("aboutButton"));
         ASSERT_TRUE(app->click(QStringLiteral("aboutButton")));
-        ASSERT_TRUE(app->waitFor([&] { return app.popupOpen(QStringLiteral("aboutDialog")); }));
+        ASSERT_TRUE(app->waitFor([&] { return app.popupSettled(QStringLiteral("aboutDialog")); }));
         shot("about");
         app->press(Qt::Key_Escape);
         ASSERT_TRUE(app->waitFor([&] { return !app.popupOpen(QStringLiteral("aboutDialog")); }));
         AuthService::_saveSession(QStringLiteral("asha@example.com"), 42);
         settings->load();
         ASSERT_TRUE(app->waitFor([&] { return settings->signedIn(); }));
+        top();
         shot("signed_in");
     };
 

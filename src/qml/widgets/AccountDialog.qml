@@ -94,6 +94,8 @@ Dialog {
                 objectName: "accountEmail"
                 Layout.fillWidth: true
                 placeholderText: qsTrId("hint_email")
+                leftPadding: 14
+                rightPadding: 14
                 inputMethodHints: Qt.ImhEmailCharactersOnly | Qt.ImhNoAutoUppercase
                 color: UiTheme.text
                 placeholderTextColor: UiTheme.subtitle
@@ -110,6 +112,8 @@ Dialog {
                     objectName: "accountPassword"
                     Layout.fillWidth: true
                     placeholderText: qsTrId("hint_password")
+                    leftPadding: 14
+                    rightPadding: 14
                     echoMode: dialog.passwordHidden ? TextInput.Password : TextInput.Normal
                     color: UiTheme.text
                     placeholderTextColor: UiTheme.subtitle

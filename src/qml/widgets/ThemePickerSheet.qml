@@ -71,6 +71,8 @@ BottomSheet {
                 focusPolicy: Qt.StrongFocus
                 hoverEnabled: true
                 checkable: false
+                leftPadding: 14
+                rightPadding: 14
                 Accessible.role: Accessible.RadioButton
                 Accessible.checkable: true
                 Accessible.checked: current
