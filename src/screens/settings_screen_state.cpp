@@ -4,6 +4,7 @@
 #include "platform/app_settings.h"
 #include "platform/async.h"
 #include "platform/platform.h"
+#include "services/audio_handler.h"
 #include "services/auth_service.h"
 #include "services/favorites_service.h"
 #include "services/history_service.h"
@@ -180,9 +181,12 @@ QCoro::Task<> SettingsScreenState::_exitApp() {
     QPointer<SettingsScreenState> self(this);
     Platform::instance().haptics().mediumImpact();
     try {
-        // Stopping saves the song and its position first, so the next start resumes there.
-        if (PlayerService::instance().isAttached())
-            co_await PlayerService::instance().stop();
+        // Playback ends with a pause, not a stop: a stop rewinds to 0 and the save made as the program
+        // quits would then store 0, losing the position the next start should resume at. The pause
+        // stores the song and its position, and the quit-time save stores the same again.
+        PlayerService& player = PlayerService::instance();
+        if (player.isAttached() && player.audioHandler() && player.playing())
+            co_await player.audioHandler()->pause();
     } catch (...) {
         debugLog(QStringLiteral("Exit error: ") + errorText(std::current_exception()));
     }

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Leaving through the settings page's exit button: playback stops with the song and its position
+// Leaving through the settings page's exit button: playback ends with the song and its position
 // stored, and only then is the window asked to close.
 #include "screens/settings_screen_state.h"
 #include "services/player_service.h"
