@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The library scan against `find DIR -type f` over the same generated tree, in the same run: the ratio
-// of the two is what to watch, since absolute times depend on the machine and its page cache.
+// The library scan against `find DIR -type f` over the same generated trees (nested albums, and a flat
+// 200 × 100), alternated in the same run: the ratio of the two is what to watch, since absolute times
+// depend on the machine and its page cache.
 #include "platform/platform.h"
 #include "services/local_music_service.h"
 
@@ -39,18 +40,19 @@ void touch(const QByteArray& path) {
         ::close(fd);
 }
 
-/// HOME/Music holding 2,000 album directories 1 to 8 levels deep, each with 10 audio files in mixed
-/// formats, an LRC file per song and three other files: 20,000 audio files among 46,000.
+/// A HOME whose Music folder holds 20,000 audio files among other files, in one of two layouts.
 struct Tree {
     QTemporaryDir home;
     QByteArray music;
     int audioFiles = 0;
 
-    Tree() {
-        music = home.path().toUtf8() + "/Music";
+    /// Nested: 2,000 album directories 1 to 8 levels deep, each with 10 audio files in mixed formats,
+    /// an LRC file per song and three other files (20,000 audio files among 46,000).
+    static Tree* nested() {
+        auto* t = new Tree;
         static const char* const exts[] = {".mp3", ".flac", ".m4a", ".ogg", ".opus", ".wav", ".MP3", ".aac"};
         for (int k = 0; k < kAlbums; ++k) {
-            QByteArray dir = music;
+            QByteArray dir = t->music;
             const int levels = k % 8; // plus the album directory: 1..8 below the root
             uint32_t h = uint32_t(k) * 2654435761u;
             for (int j = 0; j < levels; ++j)
@@ -62,24 +64,52 @@ struct Tree {
                     dir + "/" + QByteArray::number(s + 1) + " Track Title " + QByteArray::number(k);
                 touch(base + exts[(k + s) % 8]);
                 touch(base + ".lrc");
-                ++audioFiles;
+                ++t->audioFiles;
             }
             for (const char* other : kOtherFiles)
                 touch(dir + "/" + other);
         }
+        return t;
     }
+
+    /// Flat: 200 folders directly under Music with 100 MP3 files each and nothing else.
+    static Tree* flat() {
+        auto* t = new Tree;
+        for (int k = 0; k < 200; ++k) {
+            const QByteArray dir = t->music + "/Folder " + QByteArray::number(k);
+            mkdirs(dir);
+            for (int s = 0; s < 100; ++s) {
+                touch(dir + "/" + QByteArray::number(s + 1) + " Song " + QByteArray::number(k) + ".mp3");
+                ++t->audioFiles;
+            }
+        }
+        return t;
+    }
+
+private:
+    Tree() { music = home.path().toUtf8() + "/Music"; }
 };
 
-Tree& tree() {
-    static Tree t;
+/// Makes @p t the HOME the scanner walks.
+Tree& use(Tree* t) {
     static bool configured = false;
     if (!configured) {
         configured = true;
         qunsetenv("USERPROFILE");
-        qputenv("HOME", t.home.path().toUtf8());
         Platform::instance().preferencesImpl = std::make_unique<MemoryPreferencesStore>();
     }
-    return t;
+    qputenv("HOME", t->home.path().toUtf8());
+    return *t;
+}
+
+Tree& tree() {
+    static Tree* t = Tree::nested();
+    return use(t);
+}
+
+Tree& flatTree() {
+    static Tree* t = Tree::flat();
+    return use(t);
 }
 
 struct ScanResult {
@@ -150,15 +180,17 @@ void BM_FindTypeF(benchmark::State& state) {
 BENCHMARK(BM_FindTypeF)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Both, alternating, so that they see the same cache and machine load. The reported time is the scan's.
-void BM_ScanVsFind(benchmark::State& state) {
-    Tree& t = tree();
+void scanVsFind(benchmark::State& state, Tree& (*pick)()) {
     std::vector<double> scans, finds, gaps;
     long lines = 0;
-    findOnce(t.music, &lines); // warm the cache for both
+    findOnce(pick().music, &lines); // warm the cache for both
+    qsizetype songs = 0;
     for (auto _ : state) {
+        Tree& t = pick();
         const ScanResult r = scanOnce();
         scans.push_back(r.ms);
         gaps.push_back(r.maxGapMs);
+        songs = r.songs;
         finds.push_back(findOnce(t.music, &lines));
         state.SetIterationTime(r.ms / 1000);
     }
@@ -166,8 +198,20 @@ void BM_ScanVsFind(benchmark::State& state) {
     state.counters["find_ms"] = median(finds);
     state.counters["ratio"] = median(scans) / median(finds);
     state.counters["max_gap_ms"] = *std::max_element(gaps.begin(), gaps.end());
+    if (songs != pick().audioFiles)
+        state.SkipWithError("the scan did not find every audio file");
+}
+
+void BM_ScanVsFind(benchmark::State& state) {
+    scanVsFind(state, &tree);
 }
 BENCHMARK(BM_ScanVsFind)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(15);
+
+// 200 folders × 100 files, the shape of a library sorted by one tool into artist folders.
+void BM_ScanVsFindFlat(benchmark::State& state) {
+    scanVsFind(state, &flatTree);
+}
+BENCHMARK(BM_ScanVsFindFlat)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(15);
 
 } // namespace
 

@@ -30,6 +30,8 @@ APT_PACKAGES=(
   # tests and benchmarks (clang-format: the formatting check)
   clang-format libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev libssl-dev
   xvfb xauth dbus dbus-x11 libxkbcommon-x11-0 libxcb-cursor0 mesa-utils libgl1-mesa-dri
+  # the Debian package: manual page from --help, checks of the desktop entry, listing and package
+  help2man desktop-file-utils appstream lintian
   # fonts
   fonts-noto-core fonts-noto-color-emoji
   # node for the bundled Poppins font

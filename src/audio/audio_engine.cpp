@@ -132,6 +132,10 @@ GstElement* AudioEngine::element(const char* name) const {
     return e;
 }
 
+void AudioEngine::setSpectrumWanted(bool wanted) {
+    audio_sink_chain::setSpectrumWanted(element("spectrum"), wanted);
+}
+
 void AudioEngine::onSourceSetup(GstElement*, GstElement* source, void* data) {
     auto* self = static_cast<AudioEngine*>(data);
     AudioHeaders headers;

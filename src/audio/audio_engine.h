@@ -123,6 +123,9 @@ public:
     /// "pitch" and "limiter" when their plugins are not installed.
     GstElement* element(const char* name) const;
     GstElement* pipeline() const { return _playbin; }
+    /// Whether anything reads the spectrum's level (true at first); while nothing does, the spectrum is
+    /// skipped and costs nothing.
+    void setSpectrumWanted(bool wanted);
     /// The live engine whose output session is @p id, or null.
     static AudioEngine* forSession(int id);
 

@@ -12,6 +12,8 @@
 #include <gst/audio/audio.h>
 #include <gst/gst.h>
 
+#include <atomic>
+
 namespace audio_sink_chain {
 
 /// Every element goes through here so that a missing plugin names its factory.
@@ -41,7 +43,69 @@ QString sinkProblem(GstElement* sink) {
     return QString();
 }
 
+constexpr const char* bypassKey = "tembro-spectrum-bypass";
+
+/// The spectrum's buffers go around it while nobody reads its analysis: while it posts no messages
+/// (the visualizer is stopped) or nothing wants the level (see setSpectrumWanted). It only looks at
+/// the sound, never changes it, so skipping it is inaudible and saves its analysis. Buffers are handed
+/// from its sink pad straight to its source pad; events and queries still pass through it, so it stays
+/// negotiated and ready to listen again at any buffer, without relinking.
+struct SpectrumBypass {
+    std::atomic<bool> posting{false};
+    std::atomic<bool> wanted{true};
+    GstPad* src = nullptr;
+
+    ~SpectrumBypass() {
+        if (src)
+            gst_object_unref(src);
+    }
+
+    static GstPadProbeReturn onBuffer(GstPad*, GstPadProbeInfo* info, gpointer data) {
+        auto* bypass = static_cast<SpectrumBypass*>(data);
+        if (bypass->posting.load(std::memory_order_relaxed) && bypass->wanted.load(std::memory_order_relaxed))
+            return GST_PAD_PROBE_OK;
+        GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+        GST_PAD_PROBE_INFO_DATA(info) = nullptr;
+        GST_PAD_PROBE_INFO_FLOW_RETURN(info) = gst_pad_push(bypass->src, buffer);
+        return GST_PAD_PROBE_HANDLED;
+    }
+
+    static void onPostMessages(GObject* spectrum, GParamSpec*, gpointer data) {
+        gboolean posting = FALSE;
+        g_object_get(spectrum, "post-messages", &posting, nullptr);
+        static_cast<SpectrumBypass*>(data)->posting.store(posting, std::memory_order_relaxed);
+    }
+};
+
+void bypassWhileIdle(GstElement* spectrum) {
+    GstPad* sink = gst_element_get_static_pad(spectrum, "sink");
+    GstPad* src = gst_element_get_static_pad(spectrum, "src");
+    if (!sink || !src) {
+        if (sink)
+            gst_object_unref(sink);
+        if (src)
+            gst_object_unref(src);
+        return;
+    }
+    auto* bypass = new SpectrumBypass;
+    bypass->src = src;
+    SpectrumBypass::onPostMessages(G_OBJECT(spectrum), nullptr, bypass);
+    // The probe owns the state; it goes with the pad, which goes with the element.
+    gst_pad_add_probe(sink, GST_PAD_PROBE_TYPE_BUFFER, &SpectrumBypass::onBuffer, bypass,
+                      [](gpointer data) { delete static_cast<SpectrumBypass*>(data); });
+    g_signal_connect(spectrum, "notify::post-messages", G_CALLBACK(&SpectrumBypass::onPostMessages), bypass);
+    g_object_set_data(G_OBJECT(spectrum), bypassKey, bypass);
+    gst_object_unref(sink);
+}
+
 } // namespace
+
+void setSpectrumWanted(GstElement* spectrum, bool wanted) {
+    if (!spectrum)
+        return;
+    if (auto* bypass = static_cast<SpectrumBypass*>(g_object_get_data(G_OBJECT(spectrum), bypassKey)))
+        bypass->wanted.store(wanted, std::memory_order_relaxed);
+}
 
 GstElement* makeSink() {
     const QString description = AppSettings::instance().value(QStringLiteral("audio_sink")).trimmed();
@@ -155,6 +219,10 @@ GstElement* buildSinkBin() {
             gst_object_unref(bin);
             throw AudioEngineException(QStringLiteral("Audio chain could not link %1 to %2").arg(a, b));
         }
+    }
+    for (GstElement* e : chain) {
+        if (g_strcmp0(GST_OBJECT_NAME(e), "spectrum") == 0)
+            bypassWhileIdle(e);
     }
     GstPad* pad = gst_element_get_static_pad(chain.first(), "sink");
     gst_element_add_pad(bin, gst_ghost_pad_new("sink", pad));

@@ -23,4 +23,8 @@ GstElement* makeSink();
 /// missing.
 GstElement* buildSinkBin();
 
+/// @brief Whether anything reads the level the spectrum measures (true at first). While nothing does,
+/// or while the spectrum posts no messages, its buffers skip it untouched.
+void setSpectrumWanted(GstElement* spectrum, bool wanted);
+
 } // namespace audio_sink_chain

@@ -14,6 +14,9 @@ StudioScreenState::StudioScreenState(QObject* parent) : QObject(parent) {
     connect(&fx, &PlayerFXService::beatSyncLightingChanged, this,
             &StudioScreenState::beatSyncLightingChanged);
     connect(&fx, &PlayerFXService::followMusicChanged, this, &StudioScreenState::followMusicChanged);
+    connect(&fx, &PlayerFXService::reduceMotionChanged, this, &StudioScreenState::reduceMotionChanged);
+    connect(&fx, &PlayerFXService::motionReducedChanged, this,
+            &StudioScreenState::desktopReducesMotionChanged);
 }
 
 bool StudioScreenState::orbit8d() const {
@@ -30,6 +33,14 @@ bool StudioScreenState::beatSyncLighting() const {
 
 bool StudioScreenState::followMusic() const {
     return PlayerFXService::instance().followMusic();
+}
+
+bool StudioScreenState::reduceMotion() const {
+    return PlayerFXService::instance().reduceMotion();
+}
+
+bool StudioScreenState::desktopReducesMotion() const {
+    return PlayerFXService::instance().desktopReducesMotion();
 }
 
 void StudioScreenState::tapFeedback() {
@@ -63,4 +74,9 @@ QCoro::Task<> StudioScreenState::_setBeatSync(bool enabled) {
 void StudioScreenState::setFollowMusic(bool enabled) {
     fireAndForget(PlayerFXService::instance().setFollowMusic(enabled),
                   QStringLiteral("Follow the music error: "));
+}
+
+void StudioScreenState::setReduceMotion(bool enabled) {
+    fireAndForget(PlayerFXService::instance().setReduceMotion(enabled),
+                  QStringLiteral("Reduce motion error: "));
 }

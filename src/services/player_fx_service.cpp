@@ -5,6 +5,7 @@
 
 #include "platform/async.h"
 #include "platform/debug_log.h"
+#include "platform/desktop_motion.h"
 #include "platform/platform.h"
 #include "services/audio_handler.h"
 #include "services/visualizer_service.h"
@@ -56,6 +57,8 @@ PlayerFXService::PlayerFXService() {
     // runs on a clock of its own so that it keeps moving towards the level that holds.
     _levelTimer.setInterval(levelTickMs);
     connect(&_levelTimer, &QTimer::timeout, this, &PlayerFXService::_levelTick);
+    _desktopMotion = new DesktopMotionSetting(this);
+    connect(_desktopMotion, &DesktopMotionSetting::changed, this, &PlayerFXService::motionReducedChanged);
 }
 
 void PlayerFXService::setAudioHandler(KorvaneAudioHandler* handler) {
@@ -69,8 +72,10 @@ void PlayerFXService::setAudioHandler(KorvaneAudioHandler* handler) {
                 _setMusicLevel(0.0);
         });
     }
-    if (handler)
+    if (handler) {
+        _updateLevelClock();
         fireAndForget(_applyChosenEffects(handler), QStringLiteral("FX apply error: "));
+    }
 }
 
 QCoro::Task<> PlayerFXService::_applyChosenEffects(QPointer<KorvaneAudioHandler> handler) {
@@ -93,6 +98,7 @@ void PlayerFXService::resetForTest() {
         disconnect(&_handler->player(), nullptr, this, nullptr);
     _handler = nullptr;
     _setFollowMusic(false);
+    _setReduceMotion(false);
     _setMusicLevel(0.0);
     _setBeatSync(false);
     _setVisualizerActive(false);
@@ -133,6 +139,20 @@ void PlayerFXService::_setFollowMusic(bool enabled) {
     _updateBackgroundBoosted();
 }
 
+void PlayerFXService::_setReduceMotion(bool enabled) {
+    if (_reduceMotion == enabled)
+        return;
+    const bool reducedBefore = motionReduced();
+    _reduceMotion = enabled;
+    Q_EMIT reduceMotionChanged();
+    if (motionReduced() != reducedBefore)
+        Q_EMIT motionReducedChanged();
+}
+
+bool PlayerFXService::desktopReducesMotion() const {
+    return _desktopMotion && _desktopMotion->reduced();
+}
+
 double PlayerFXService::smoothLevel(double previous, double level) {
     level = std::isfinite(level) ? std::clamp(level, 0.0, 1.0) : 0.0;
     const double rate = level > previous ? levelAttack : levelRelease;
@@ -156,6 +176,9 @@ void PlayerFXService::_updateLevelClock() {
         _levelTimer.stop();
         _setMusicLevel(0.0);
     }
+    // The level is only read by this clock: without it the engine skips its analysis.
+    if (_handler)
+        _handler->player().setSpectrumWanted(_levelTimer.isActive());
 }
 
 void PlayerFXService::_setMusicLevel(double level) {
@@ -186,6 +209,8 @@ QCoro::Task<> PlayerFXService::init() {
         _setVisualizerActive(true);
     _setFollowMusic(
         Platform::instance().preferences().getBool(QString::fromLatin1(followMusicKey)).value_or(false));
+    _setReduceMotion(
+        Platform::instance().preferences().getBool(QString::fromLatin1(reduceMotionKey)).value_or(false));
     // The user's own equalizer outlives the app; start-up hands it to the handler afterwards.
     const QStringList stored = Platform::instance()
                                    .preferences()
@@ -209,6 +234,13 @@ QCoro::Task<> PlayerFXService::setFollowMusic(bool enabled) {
     _setFollowMusic(enabled);
     if (!Platform::instance().preferences().setBool(QString::fromLatin1(followMusicKey), enabled))
         throw std::runtime_error("the follow-the-music setting could not be saved");
+    co_return;
+}
+
+QCoro::Task<> PlayerFXService::setReduceMotion(bool enabled) {
+    _setReduceMotion(enabled);
+    if (!Platform::instance().preferences().setBool(QString::fromLatin1(reduceMotionKey), enabled))
+        throw std::runtime_error("the reduce-motion setting could not be saved");
     co_return;
 }
 

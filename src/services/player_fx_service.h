@@ -12,6 +12,7 @@
 
 #include <chrono>
 
+class DesktopMotionSetting;
 class KorvaneAudioHandler;
 class QQmlEngine;
 class QJSEngine;
@@ -42,10 +43,17 @@ class PlayerFXService : public QObject {
     /// Whether the animated backgrounds play their livelier variant: while beat-sync lighting is on,
     /// and with "follow the music" only while the bass is strong.
     Q_PROPERTY(bool backgroundBoosted READ backgroundBoosted NOTIFY backgroundBoostedChanged)
+    /// The user's "reduce motion" choice (stored).
+    Q_PROPERTY(bool reduceMotion READ reduceMotion NOTIFY reduceMotionChanged)
+    /// Whether the desktop asks for less motion (GNOME's or KDE's animation setting).
+    Q_PROPERTY(bool desktopReducesMotion READ desktopReducesMotion NOTIFY motionReducedChanged)
+    /// The animated backgrounds hold still: the user's choice or the desktop's.
+    Q_PROPERTY(bool motionReduced READ motionReduced NOTIFY motionReducedChanged)
 public:
     static constexpr const char* beatSyncKey = "beatSyncLighting";
     static constexpr const char* customGainsKey = "custom_equalizer_gains";
     static constexpr const char* followMusicKey = "beat_sync_follow_music";
+    static constexpr const char* reduceMotionKey = "reduce_motion";
     /// A band gain the custom equalizer can set, in dB.
     static constexpr double maxBandDb = 15.0;
     /// The smoothing of the bass level, one step per tick of the level clock (20 a second, the pace the
@@ -80,6 +88,8 @@ public:
     QCoro::Task<> saveCustomEqualizerGains(QList<double> gains);
     /// Stores the choice; throws when it cannot be written (the choice still holds until the app ends).
     QCoro::Task<> setFollowMusic(bool enabled);
+    /// Stores the choice; throws when it cannot be written (the choice still holds until the app ends).
+    QCoro::Task<> setReduceMotion(bool enabled);
     /// The smoothed level after one measured bass level @p level (0 … 1) arrives at @p previous.
     static double smoothLevel(double previous, double level);
 
@@ -92,6 +102,9 @@ public:
     bool followMusic() const { return _followMusic; }
     double musicLevel() const { return _musicLevel; }
     bool backgroundBoosted() const { return _backgroundBoosted; }
+    bool reduceMotion() const { return _reduceMotion; }
+    bool desktopReducesMotion() const;
+    bool motionReduced() const { return _reduceMotion || desktopReducesMotion(); }
     double orbitPhase() const { return _orbitPhase; }
     bool orbitRunning() const { return _orbitTimer.isActive(); }
 
@@ -109,6 +122,8 @@ Q_SIGNALS:
     void followMusicChanged();
     void musicLevelChanged();
     void backgroundBoostedChanged();
+    void reduceMotionChanged();
+    void motionReducedChanged();
     /// One tick of the orbit clock has advanced the phase (only while playing).
     void orbitAdvanced(double phase);
 
@@ -117,6 +132,7 @@ private:
     void _setBeatSync(bool enabled);
     void _setVisualizerActive(bool active);
     void _setFollowMusic(bool enabled);
+    void _setReduceMotion(bool enabled);
     void _levelTick();
     void _updateLevelClock();
     void _setMusicLevel(double level);
@@ -134,6 +150,8 @@ private:
     bool _followMusic = false;
     double _musicLevel = 0.0;
     bool _backgroundBoosted = false;
+    bool _reduceMotion = false;
+    DesktopMotionSetting* _desktopMotion = nullptr; ///< made on first use of the service
     QTimer _orbitTimer;
     QTimer _levelTimer; ///< runs while following the music with beat-sync lighting on
     double _orbitPhase = 0.0;

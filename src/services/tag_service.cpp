@@ -378,7 +378,7 @@ void TagService::_flush() {
     Q_EMIT tagsChanged();
 }
 
-void TagService::resetForTests() {
+void TagService::resetForTest() {
     _stop = true;
     _worker.waitForDone();
     _stop = false;

@@ -69,7 +69,7 @@ public:
     bool busy() const { return _jobsRunning > 0; }
 
     /// Waits for the worker, then forgets everything known (tests use a fresh data folder each).
-    void resetForTests();
+    void resetForTest();
 
 Q_SIGNALS:
     /// New tags arrived (at most a few times a second).

@@ -45,29 +45,31 @@ SceneBaseLayer radial(QRgb inner, QRgb outer, QPointF centre, double radius) {
 
 const QList<SceneDefinition>& sceneTable() {
     // Theme order, so that tests and screenshots list the scenes as the settings picker does. Columns:
-    // name, period (ms), boost speed, forwards and back, base layer, sized by child, fills area, painter.
-    // The painters are stateless and live as long as the process.
+    // name, period (ms), boost speed, forwards and back, base layer, sized by child, fills area, painter,
+    // frames per second plain and boosted. The painters are stateless and live as long as the process.
+    // 60 frames a second where particles move faster than about 150 pixels a second at 1280 × 800:
+    // the matrix streaks, and boosted the galaxy's outer arms, embers, abyss bubbles and dark-red embers.
     // clang-format off
     static const QList<SceneDefinition> scenes = {
-        {QStringLiteral("StarsBackground"),          20000, 1.6, false, linear(0x040614, 0x010204),                  false, false, new StarsPainter},
-        {QStringLiteral("GalaxyBackground"),         30000, 1.7, false, radial(0x1B0A38, 0x030108, {0.5, 0.5}, 1.5), false, false, new GalaxyPainter},
-        {QStringLiteral("AuroraBackground"),         12000, 0,   false, linear(0x02131C, 0x010408),                  false, false, new AuroraPainter},
-        {QStringLiteral("SakuraBackground"),         10000, 1.6, false, linear(0x180A14, 0x0A0308),                  false, false, new SakuraPainter},
-        {QStringLiteral("OceanBackground"),          8000,  1.6, false, linear(0x03162C, 0x01060E),                  false, false, new OceanPainter},
-        {QStringLiteral("AutumnBackground"),         10000, 0,   false, noBase(),                                     false, true,  new AutumnPainter},
-        {QStringLiteral("BubblesBackground"),        9000,  1.6, false, linear(0x04151F, 0x010609),                  false, false, new BubblesPainter},
-        {QStringLiteral("EmberBackground"),          7000,  1.8, false, radial(0x220C04, 0x080201, {0.5, 1.0}, 1.3), false, false, new EmberPainter},
-        {QStringLiteral("EmeraldMatrixBackground"),  5000,  1.9, false, linear(0x021008, 0x000502),                  false, false, new MatrixPainter},
-        {QStringLiteral("MidnightNeonBackground"),   6000,  1.8, true,  radial(0x240A38, 0x08020F, {0.5, 0.5}, 1.3), false, false, new MidnightNeonPainter},
-        {QStringLiteral("SunsetVibeBackground"),     12000, 1.6, false, noBase(),                                     true,  false, new SunsetPainter},
-        {QStringLiteral("RoyalAmethystBackground"),  9000,  1.7, false, radial(0x261042, 0x090314, {1.0, 0.0}, 1.4), false, false, new AmethystPainter},
-        {QStringLiteral("CyberpunkGridBackground"),  5000,  1.8, false, linear(0x041018, 0x020508),                  false, false, new CyberpunkPainter},
-        {QStringLiteral("FrostGlassBackground"),     8000,  1.5, false, linear(0x06101E, 0x02050A),                  false, false, new FrostPainter},
-        {QStringLiteral("SolarFlareBackground"),     8000,  0,   false, radial(0x3D0E02, 0x0A0201, {0.5, 1.0}, 1.3), false, false, new SolarPainter},
-        {QStringLiteral("DeepOceanAbyssBackground"), 9000,  1.5, false, noBase(),                                     true,  false, new AbyssPainter},
-        {QStringLiteral("VolcanoBackground"),        6000,  0,   false, radial(0x2C0A0A, 0x0C0202, {0.5, 1.0}, 1.3), false, false, new VolcanoPainter},
-        {QStringLiteral("EclipseBackground"),        14000, 1.6, false, noBase(),                                     true,  false, new EclipsePainter},
-        {QStringLiteral("DarkRedBackground"),        9000,  1.7, false, noBase(),                                     true,  false, new DarkRedPainter},
+        {QStringLiteral("StarsBackground"),          20000, 1.6, false, linear(0x040614, 0x010204),                  false, false, new StarsPainter, 30, 30},
+        {QStringLiteral("GalaxyBackground"),         30000, 1.7, false, radial(0x1B0A38, 0x030108, {0.5, 0.5}, 1.5), false, false, new GalaxyPainter, 30, 60},
+        {QStringLiteral("AuroraBackground"),         12000, 0,   false, linear(0x02131C, 0x010408),                  false, false, new AuroraPainter, 30, 30},
+        {QStringLiteral("SakuraBackground"),         10000, 1.6, false, linear(0x180A14, 0x0A0308),                  false, false, new SakuraPainter, 30, 30},
+        {QStringLiteral("OceanBackground"),          8000,  1.6, false, linear(0x03162C, 0x01060E),                  false, false, new OceanPainter, 30, 30},
+        {QStringLiteral("AutumnBackground"),         10000, 0,   false, noBase(),                                     false, true,  new AutumnPainter, 30, 30},
+        {QStringLiteral("BubblesBackground"),        9000,  1.6, false, linear(0x04151F, 0x010609),                  false, false, new BubblesPainter, 30, 30},
+        {QStringLiteral("EmberBackground"),          7000,  1.8, false, radial(0x220C04, 0x080201, {0.5, 1.0}, 1.3), false, false, new EmberPainter, 30, 60},
+        {QStringLiteral("EmeraldMatrixBackground"),  5000,  1.9, false, linear(0x021008, 0x000502),                  false, false, new MatrixPainter, 60, 60},
+        {QStringLiteral("MidnightNeonBackground"),   6000,  1.8, true,  radial(0x240A38, 0x08020F, {0.5, 0.5}, 1.3), false, false, new MidnightNeonPainter, 30, 30},
+        {QStringLiteral("SunsetVibeBackground"),     12000, 1.6, false, noBase(),                                     true,  false, new SunsetPainter, 30, 30},
+        {QStringLiteral("RoyalAmethystBackground"),  9000,  1.7, false, radial(0x261042, 0x090314, {1.0, 0.0}, 1.4), false, false, new AmethystPainter, 30, 30},
+        {QStringLiteral("CyberpunkGridBackground"),  5000,  1.8, false, linear(0x041018, 0x020508),                  false, false, new CyberpunkPainter, 30, 30},
+        {QStringLiteral("FrostGlassBackground"),     8000,  1.5, false, linear(0x06101E, 0x02050A),                  false, false, new FrostPainter, 30, 30},
+        {QStringLiteral("SolarFlareBackground"),     8000,  0,   false, radial(0x3D0E02, 0x0A0201, {0.5, 1.0}, 1.3), false, false, new SolarPainter, 30, 30},
+        {QStringLiteral("DeepOceanAbyssBackground"), 9000,  1.5, false, noBase(),                                     true,  false, new AbyssPainter, 30, 60},
+        {QStringLiteral("VolcanoBackground"),        6000,  0,   false, radial(0x2C0A0A, 0x0C0202, {0.5, 1.0}, 1.3), false, false, new VolcanoPainter, 30, 30},
+        {QStringLiteral("EclipseBackground"),        14000, 1.6, false, noBase(),                                     true,  false, new EclipsePainter, 30, 30},
+        {QStringLiteral("DarkRedBackground"),        9000,  1.7, false, noBase(),                                     true,  false, new DarkRedPainter, 30, 60},
     };
     // clang-format on
     return scenes;
@@ -98,7 +100,9 @@ AnimatedBackground::AnimatedBackground(QQuickItem* parent) : QQuickPaintedItem(p
     _controller->setLoopCount(-1);
     connect(_controller, &QVariantAnimation::valueChanged, this,
             [this](const QVariant& value) { _onTick(value.toDouble()); });
-    connect(_controller, &QAbstractAnimation::stateChanged, this, &AnimatedBackground::runningChanged);
+    // The controller is never started: it maps time to its value, and the frame clock sets its time.
+    _frameTimer.setTimerType(Qt::PreciseTimer);
+    connect(&_frameTimer, &QTimer::timeout, this, &AnimatedBackground::_frameTick);
     connect(this, &QQuickItem::visibleChanged, this, &AnimatedBackground::_updateRunning);
 }
 
@@ -110,7 +114,8 @@ void AnimatedBackground::setScene(const QString& name) {
     _definition = sceneDefinition(name);
     if (!_definition)
         qmlWarning(this) << "no animated background named " << name;
-    _controller->stop();
+    _stopClock();
+    _clockBaseMs = 0;
     if (_definition) {
         // Forwards and back: 0 → 1 → 0 with each way taking the period.
         const bool twoWay = _definition->forwardsAndBack;
@@ -126,6 +131,7 @@ void AnimatedBackground::setScene(const QString& name) {
     }
     _value = 0;
     _baseCache = QImage();
+    _updateFrameInterval();
     Q_EMIT sceneChanged();
     _applyFrame();
     update();
@@ -154,11 +160,49 @@ void AnimatedBackground::setBoosted(bool boosted) {
     _boosted = boosted;
     Q_EMIT boostedChanged();
     // The next frame uses the new flag; a paused background shows it as soon as it is shown again.
+    _updateFrameInterval();
     _applyFrame();
 }
 
-bool AnimatedBackground::running() const {
-    return _controller->state() == QAbstractAnimation::Running;
+void AnimatedBackground::setFrozen(bool frozen) {
+    if (_frozen == frozen)
+        return;
+    _frozen = frozen;
+    Q_EMIT frozenChanged();
+    _updateRunning();
+}
+
+void AnimatedBackground::_updateFrameInterval() {
+    if (!_definition)
+        return;
+    const int interval = _definition->frameIntervalMs(_boosted);
+    if (_frameTimer.interval() != interval)
+        _frameTimer.setInterval(interval);
+}
+
+void AnimatedBackground::_startClock() {
+    if (_frameTimer.isActive())
+        return;
+    _clock.start();
+    _frameTimer.start();
+    Q_EMIT runningChanged();
+}
+
+void AnimatedBackground::_stopClock() {
+    if (!_frameTimer.isActive())
+        return;
+    _clockBaseMs += _clock.elapsed();
+    _frameTimer.stop();
+    Q_EMIT runningChanged();
+}
+
+void AnimatedBackground::_frameTick() {
+    const int duration = _controller->duration();
+    if (duration <= 0)
+        return;
+    // Kept within one loop: the controller's value is periodic and the time stays small.
+    const qint64 t = (_clockBaseMs + _clock.elapsed()) % duration;
+    _controller->setCurrentTime(int(t));
 }
 
 void AnimatedBackground::setControllerValue(double v) {
@@ -276,13 +320,8 @@ void AnimatedBackground::_updateRunning() {
     const bool shown = _definition && isComponentComplete() && isVisible() && _window &&
                        _window->isVisible() && _window->isExposed() &&
                        _window->visibility() != QWindow::Minimized && width() > 0 && height() > 0;
-    const auto state = _controller->state();
-    if (shown) {
-        if (state == QAbstractAnimation::Stopped)
-            _controller->start();
-        else if (state == QAbstractAnimation::Paused)
-            _controller->resume();
-    } else if (state == QAbstractAnimation::Running) {
-        _controller->pause();
-    }
+    if (shown && !_frozen)
+        _startClock();
+    else
+        _stopClock();
 }

@@ -3,9 +3,11 @@
 
 #include "widgets/scene_painter.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPointer>
 #include <QQuickPaintedItem>
+#include <QTimer>
 #include <QtQml/qqmlregistration.h>
 
 #include <optional>
@@ -36,8 +38,15 @@ struct SceneDefinition {
     bool sizedByChild = false; ///< the painter sits directly behind the child and takes its size
     bool fillsArea = false;    ///< with no base layer, the painter itself covers every pixel of its area
     const ScenePainter* painter = nullptr;
+    /// Frames per second the scene is redrawn at, plain and boosted. Slow drifts look the same at 30 as
+    /// at 60 and cost half; scenes with particles faster than about 5 pixels per 30th of a second at
+    /// 1280 × 800 keep 60, so their motion stays smooth.
+    int fps = 30;
+    int boostedFps = 30;
 
     bool reacts() const { return boostSpeed > 0; }
+    /// The time between two frames for the given flag, in milliseconds.
+    int frameIntervalMs(bool boosted) const { return 1000 / ((reacts() && boosted) ? boostedFps : fps); }
     /// p = frac(v × S) while boosted for a reacting scene, v otherwise.
     double progressFor(double v, bool boosted) const;
 };
@@ -51,9 +60,12 @@ QStringList sceneNames();
  * @brief The animated background element: the scene painted behind `child`.
  *
  * It owns one repeating animation controller that runs while the element is shown on an exposed
- * window and pauses otherwise, so a hidden background costs nothing. Every tick turns the controller
- * value into the scene's progress; the picture is repainted only when the progress or the boosted
- * flag changed. The base gradient depends on the size alone and is kept until the size changes.
+ * window and pauses otherwise, so a hidden background costs nothing. The controller is driven by a
+ * clock of its own at the scene's frame rate (30 or 60 frames a second) rather than by every display
+ * frame, so a slow scene asks for half the frames. Every tick turns the controller value into the
+ * scene's progress; the picture is repainted only when the progress or the boosted flag changed. The
+ * base gradient depends on the size alone and is kept until the size changes. While `frozen` (reduced
+ * motion) the scene holds its current picture.
  */
 class AnimatedBackground : public QQuickPaintedItem {
     Q_OBJECT
@@ -65,6 +77,8 @@ class AnimatedBackground : public QQuickPaintedItem {
     Q_PROPERTY(double progress READ progress NOTIFY progressChanged)
     Q_PROPERTY(bool effectiveBoosted READ effectiveBoosted NOTIFY progressChanged)
     Q_PROPERTY(bool running READ running NOTIFY runningChanged)
+    /// Holds the scene still on its current picture (the desktop's or the user's reduced motion).
+    Q_PROPERTY(bool frozen READ frozen WRITE setFrozen NOTIFY frozenChanged)
 
 public:
     explicit AnimatedBackground(QQuickItem* parent = nullptr);
@@ -76,13 +90,17 @@ public:
     void setChild(QQuickItem* child);
     bool boosted() const { return _boosted; }
     void setBoosted(bool boosted);
+    bool frozen() const { return _frozen; }
+    void setFrozen(bool frozen);
 
     /// The progress of the picture shown now.
     double progress() const { return _progress; }
     /// The flag the painter uses: false for the scenes that do not react.
     bool effectiveBoosted() const { return _paintBoosted; }
     /// True while the controller ticks.
-    bool running() const;
+    bool running() const { return _frameTimer.isActive(); }
+    /// The time between two ticks while running, in milliseconds.
+    int frameIntervalMs() const { return _frameTimer.interval(); }
     /// The controller's current value v (0 to 1).
     double controllerValue() const { return _value; }
     /// Sets the controller's value as a tick would; for tests and benchmarks.
@@ -98,6 +116,7 @@ Q_SIGNALS:
     void boostedChanged();
     void progressChanged();
     void runningChanged();
+    void frozenChanged();
 
 protected:
     void componentComplete() override;
@@ -107,6 +126,10 @@ protected:
 
 private:
     void _onTick(double v);
+    void _frameTick();
+    void _startClock();
+    void _stopClock();
+    void _updateFrameInterval();
     void _applyFrame();
     void _updateRunning();
     void _watchWindow(QWindow* window);
@@ -115,6 +138,10 @@ private:
 
     std::optional<SceneDefinition> _definition;
     QVariantAnimation* _controller = nullptr;
+    QTimer _frameTimer;
+    QElapsedTimer _clock;    ///< runs while the controller runs
+    qint64 _clockBaseMs = 0; ///< controller time reached before the clock last started
+    bool _frozen = false;
     QPointer<QQuickItem> _child;
     QPointer<QWindow> _window;
     bool _boosted = false;

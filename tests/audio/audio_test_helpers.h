@@ -48,25 +48,6 @@ inline Outcome finish(QCoro::Task<> task) {
     return *outcome;
 }
 
-/// Generated tones shared by the tests of one executable (made once: encoding costs time).
-class Tones {
-public:
-    static Tones& instance() {
-        static Tones tones;
-        return tones;
-    }
-    /// A tone of @p ms milliseconds at @p hz in the format of @p ext, named @p name (optional).
-    QString get(const QString& ext, int ms = 500, int hz = 440, const QString& name = QString()) {
-        const QString file = name.isEmpty() ? QStringLiteral("tone_%1_%2.%3").arg(ms).arg(hz).arg(ext) : name;
-        const QString path = _dir.filePath(file);
-        if (!QFile::exists(path))
-            test_audio::makeTone(path, test_audio::encoderFor(ext), ms, hz);
-        return path;
-    }
-    QString path(const QString& name) const { return _dir.filePath(name); }
-
-private:
-    QTemporaryDir _dir;
-};
+using test_audio::Tones;
 
 } // namespace audio_test

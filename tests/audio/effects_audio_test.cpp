@@ -522,6 +522,26 @@ TEST_F(EffectsAudio, customGainsAreStoredAndReappliedAfterARestart) {
     }
 }
 
+// While nothing reads the level, the spectrum is skipped: no analysis arrives, the sound plays on, and
+// wanting the level again brings the analysis back at once, with no reload of the song.
+TEST_F(EffectsAudio, theSpectrumIsSkippedWhileNothingReadsIt) {
+    KorvaneAudioHandler handler;
+    const QString bass = Tones::instance().get(QStringLiteral("wav"), 4000, 60, QStringLiteral("bass4.wav"));
+    handler.player().setSpectrumWanted(false);
+    QSignalSpy analysed(&handler.player(), &AudioEngine::spectrumAnalysed);
+    Song song(1, QStringLiteral("Bass"), QStringLiteral("A"), QStringLiteral("B"), 4000, bass, std::nullopt,
+              std::nullopt, std::nullopt);
+    ASSERT_TRUE(finish(handler.playQueue({song}, 0)).error.isEmpty());
+    ASSERT_TRUE(spinUntil([&] { return handler.player().position().count() > 300; }, 10s));
+    EXPECT_FALSE(analysed.wait(400)) << "the spectrum analysed while nobody listened";
+    const auto before = handler.player().position();
+    ASSERT_TRUE(spinUntil([&] { return handler.player().position() > before; }, 5s)) << "the sound goes on";
+
+    handler.player().setSpectrumWanted(true);
+    EXPECT_TRUE(spinUntil([&] { return analysed.count() >= 3; }, 5s));
+    ASSERT_TRUE(finish(handler.stop()).error.isEmpty());
+}
+
 // "Follow the music": a 60 Hz tone pulsing half a second on, half a second off makes the glow swell
 // with each pulse and sink between them, in step with the stream's own position.
 TEST_F(EffectsAudio, followingTheMusicTheGlowRisesAndFallsWithABassPulseTrain) {

@@ -9,6 +9,7 @@
 #include "services/localization.h"
 #include "services/player_service.h"
 #include "support/audio_stream_server.h"
+#include "support/fresh_state.h"
 
 #include <QSignalSpy>
 
@@ -29,7 +30,7 @@ class PodcastPlaybackTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Localization::instance().init();
-        Platform::instance().preferencesImpl = std::make_unique<MemoryPreferencesStore>();
+        test_util::freshState();
         handler = new KorvaneAudioHandler();
         run(PlayerService::instance().attachHandler(handler));
         const QByteArray mp3 = test_util::readFile(Tones::instance().get(QStringLiteral("mp3"), kEpisodeMs));

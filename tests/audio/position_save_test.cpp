@@ -6,6 +6,8 @@
 #include "platform/platform.h"
 #include "services/local_music_service.h"
 
+#include "support/fresh_state.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -52,9 +54,7 @@ TEST(PositionSave, eachSaveIsOneLightWriteOfSongAndPosition) {
     QTemporaryDir home;
     qputenv("HOME", home.path().toUtf8());
     qunsetenv("USERPROFILE");
-    auto owned = std::make_unique<WriteRecordingStore>();
-    WriteRecordingStore* store = owned.get();
-    Platform::instance().preferencesImpl = std::move(owned);
+    WriteRecordingStore* store = &test_util::freshState(std::make_unique<WriteRecordingStore>());
     auto* handler = new KorvaneAudioHandler();
     PlayerService& service = PlayerService::instance();
     run(service.attachHandler(handler));

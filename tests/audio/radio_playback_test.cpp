@@ -10,6 +10,7 @@
 #include "services/player_service.h"
 #include "services/radio_service.h"
 #include "support/audio_stream_server.h"
+#include "support/fresh_state.h"
 #include "support/radio_directory_server.h"
 
 #include <QSignalSpy>
@@ -32,7 +33,7 @@ class RadioPlaybackTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Localization::instance().init();
-        Platform::instance().preferencesImpl = std::make_unique<MemoryPreferencesStore>();
+        test_util::freshState();
         AppSettings::instance().setOverride(QStringLiteral("stream_user_agent"),
                                             QStringLiteral("LoopbackAgent/2.0"));
         AppSettings::instance().setOverride(QStringLiteral("stream_accept"), QStringLiteral("audio/*;q=0.9"));

@@ -49,11 +49,11 @@ protected:
         Platform::instance().preferencesImpl = std::make_unique<MemoryPreferencesStore>();
         std::swap(Platform::instance().pathsImpl, _savedPaths);
         Platform::instance().pathsImpl = std::make_unique<FixedPathProvider>(root + QStringLiteral("/data"));
-        TagService::instance().resetForTests();
+        TagService::instance().resetForTest();
         ArtworkCache::instance().forgetIndex();
     }
     void TearDown() override {
-        TagService::instance().resetForTests();
+        TagService::instance().resetForTest();
         ArtworkCache::instance().forgetIndex();
         std::swap(Platform::instance().preferencesImpl, _savedPrefs);
         std::swap(Platform::instance().pathsImpl, _savedPaths);
@@ -184,7 +184,7 @@ TEST_F(TagFilesTest, onlyNewOrChangedFilesAreRead) {
     EXPECT_EQ(TagReader::readCount() - before, 2) << "an unchanged rescan read files";
 
     // A new run: the tags come from the cache and are on the songs the scan returns.
-    TagService::instance().resetForTests();
+    TagService::instance().resetForTest();
     const QList<Song> restarted = scanAndSettle();
     EXPECT_EQ(TagReader::readCount() - before, 2) << "a restart read unchanged files";
     ASSERT_TRUE(byData(restarted, a));

@@ -1,8 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "models/song.h"
+
 #include <QByteArray>
+#include <QFile>
 #include <QString>
+#include <QTemporaryDir>
+
+#include <cstdint>
 
 #include <optional>
 
@@ -28,5 +34,37 @@ struct WavData {
     double peak() const;
 };
 std::optional<WavData> readWav(const QString& path);
+
+/// Generated tones shared by the tests of one executable (made once: encoding costs time).
+class Tones {
+public:
+    static Tones& instance() {
+        static Tones tones;
+        return tones;
+    }
+    /// A tone of @p ms milliseconds at @p hz in the format of @p ext, named @p name (optional).
+    QString get(const QString& ext, int ms = 500, int hz = 440, const QString& name = QString()) {
+        const QString file = name.isEmpty() ? QStringLiteral("tone_%1_%2.%3").arg(ms).arg(hz).arg(ext) : name;
+        const QString path = _dir.filePath(file);
+        if (!QFile::exists(path))
+            makeTone(path, encoderFor(ext), ms, hz);
+        return path;
+    }
+    QString path(const QString& name) const { return _dir.filePath(name); }
+
+private:
+    QTemporaryDir _dir;
+};
+
+/// A tone of @p ms milliseconds in the format of @p ext, made once per test program.
+inline QString tone(int ms, const QString& ext = QStringLiteral("wav")) {
+    return Tones::instance().get(ext, ms);
+}
+
+/// A song of the library at @p path, by the artist and album the UI tests show.
+inline Song localSong(int64_t id, const QString& title, const QString& path) {
+    return Song(id, title, QStringLiteral("Aria Vale"), QStringLiteral("Night Album"), 0, path, std::nullopt,
+                std::nullopt, path);
+}
 
 } // namespace test_audio

@@ -4,9 +4,11 @@
 #include "services/auth_service.h"
 #include "services/locale_service.h"
 #include "services/player_fx_service.h"
+#include "services/playlist_service.h"
 #include "services/vibe_dna_service.h"
 #include "services/visualizer_service.h"
 #include "theme/theme_controller.h"
+#include "widgets/snack_bar_service.h"
 
 namespace test_util {
 
@@ -16,6 +18,8 @@ void resetServices() {
     PlayerFXService::instance().resetForTest();
     VisualizerService::instance().resetForTest();
     VibeDnaService::instance().resetForTest();
+    PlaylistService::instance().resetForTest();
+    SnackBarService::instance().clear();
     AuthService::resetForTest();
 }
 

@@ -10,7 +10,7 @@
 namespace test_util {
 
 /// Puts back the process-wide services whose state outlives a test (language, theme, effects,
-/// visualizer) to their first-run state.
+/// visualizer, listening statistics, playlists, snack bar) to their first-run state.
 void resetServices();
 
 /// A first run: @p store (a fresh in-memory store unless given) becomes the preferences store of the

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "support/running_app.h"
 
+#include "services/locale_service.h"
 #include "support/fresh_state.h"
 #include "support/quick_items.h"
 #include "support/screenshots.h"
@@ -14,7 +15,13 @@
 #include <gtest/gtest.h>
 
 RunningApp::RunningApp(Options options) {
+    if (!options.music.isEmpty())
+        music = std::make_unique<MusicHome>(options.music, options.toneLength);
     PreferencesStore& prefs = test_util::freshState();
+    if (!options.language.isEmpty()) {
+        prefs.setString(QStringLiteral("app_locale_code"), options.language);
+        _restoreLanguage = true;
+    }
     if (options.seed)
         options.seed(prefs);
     auto counting = std::make_unique<DesktopHaptics>();
@@ -25,7 +32,13 @@ RunningApp::RunningApp(Options options) {
     window = qobject_cast<QQuickWindow*>(startup->engine()->rootObjects().value(0));
 }
 
-RunningApp::~RunningApp() = default;
+RunningApp::~RunningApp() {
+    // The language is the process's: the next test in this process starts from English.
+    if (_restoreLanguage)
+        LocaleService::instance().selectLanguage(QStringLiteral("en"));
+    // The app goes before its music home.
+    startup.reset();
+}
 
 bool RunningApp::waitForMain() const {
     return waitFor([&] {
@@ -77,7 +90,56 @@ bool RunningApp::openTab(const QString& name) const {
 }
 
 void RunningApp::click(QQuickItem* target) const {
+    // Pages slide and dialogs grow in: aim once the target stands still inside the window, or the click
+    // lands beside it on a busy machine. Something that never rests is clicked where it is after a while.
+    QPointF last = centre(target);
+    const QRectF bounds(0, 0, window->width(), window->height());
+    waitFor(
+        [&] {
+            const QPointF now = centre(target);
+            const bool still = now == last && bounds.contains(now);
+            last = now;
+            return still;
+        },
+        std::chrono::seconds(5));
     QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre(target).toPoint());
+}
+
+bool RunningApp::clickIn(const QString& parentName, const QString& childName) const {
+    QQuickItem* parent = waitShown(parentName);
+    QQuickItem* child = parent ? test_util::findItem(parent, childName, /*visibleOnly=*/true) : nullptr;
+    if (!child) {
+        ADD_FAILURE() << "nothing shown in " << parentName.toStdString() << " is named "
+                      << childName.toStdString();
+        return false;
+    }
+    click(child);
+    return true;
+}
+
+QQuickItem* RunningApp::waitShown(const QString& name) const {
+    QQuickItem* found = nullptr;
+    waitFor([&] { return (found = shown(name)) != nullptr; }, std::chrono::seconds(10));
+    return found;
+}
+
+// Popups are not items: they are found among the window's children.
+bool RunningApp::popupOpened(const QString& name) const {
+    return waitFor([&] {
+        for (QObject* popup : window->findChildren<QObject*>(name))
+            if (popup->property("opened").toBool())
+                return true;
+        return false;
+    });
+}
+
+bool RunningApp::popupGone(const QString& name) const {
+    return waitFor([&] {
+        for (QObject* popup : window->findChildren<QObject*>(name))
+            if (popup->property("visible").toBool())
+                return false;
+        return true;
+    });
 }
 
 void RunningApp::drag(QPointF from, QPointF to) const {
@@ -124,5 +186,9 @@ void RunningApp::grab(const QString& file) const {
 }
 
 QPointF RunningApp::centre(QQuickItem* target) {
-    return target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+    return sceneRect(target).center();
+}
+
+QRectF RunningApp::sceneRect(QQuickItem* target) {
+    return target->mapRectToScene(QRectF(0, 0, target->width(), target->height()));
 }

@@ -5,6 +5,8 @@
 //
 //   RunningApp app;                         fresh preferences and services, the real start-up steps
 //   RunningApp app({.arguments = {file}});  the same with a command line (and .seed to pre-fill the store)
+//   RunningApp app({.music = {"A/x.wav"}})  the same over a private home whose Music folder holds those
+//                                           songs (tones), and .language to start in another language
 //   app.waitForMain()                       the splash has handed over and the navigation is still
 //
 //   app.item("name")                        the first item with that objectName (hidden ones too)
@@ -15,8 +17,12 @@
 //
 //   app.openSection("studio")               a click on the navigation button "nav_studio"
 //   app.openTab("radio")                    a click on the home tab "tab_radio", then the page's slide
-//   app.click("name") / app.click(item)     a left click at the centre of a visible item; waits up to
-//                                           five seconds for it to appear and fails the test if it does not
+//   app.click("name") / app.click(item)     a left click at the centre of a visible item once it has come
+//                                           to rest inside the window; waits up to five seconds for it to
+//                                           appear and fails the test if it does not
+//   app.clickIn("row", "button")            the same on the named child of a visible item
+//   app.waitShown("name")                   the visible item once it is there (null after ten seconds)
+//   app.popupOpened("name"), popupGone      a popup of that name has finished opening / none is showing
 //   app.drag(from, to)                      a press, a move in small steps and a release
 //   app.press(Qt::Key_Escape [, modifiers]) a key press on the window
 //   app.waitFor([&] { return … ; })         events run until the condition holds (twenty seconds at most)
@@ -29,6 +35,7 @@
 
 #include "app/startup.h"
 #include "platform/platform.h"
+#include "support/music_home.h"
 
 #include <QPointF>
 #include <QQuickItem>
@@ -48,6 +55,12 @@ public:
         QStringList arguments;
         /// Fills the fresh preferences store before start-up reads it.
         std::function<void(PreferencesStore&)> seed;
+        /// Songs, relative to the Music folder of a private home that becomes HOME while the app runs;
+        /// each is a tone of toneLength. Empty: HOME stays as it is.
+        QStringList music;
+        std::chrono::milliseconds toneLength{20000};
+        /// The language chosen before start-up ("ur" …); empty keeps the first-run choice.
+        QString language;
     };
 
     RunningApp() : RunningApp(Options{}) {}
@@ -75,6 +88,10 @@ public:
     bool openTab(const QString& name) const;
     bool click(const QString& name) const;
     void click(QQuickItem* target) const;
+    bool clickIn(const QString& parentName, const QString& childName) const;
+    QQuickItem* waitShown(const QString& name) const;
+    bool popupOpened(const QString& name) const;
+    bool popupGone(const QString& name) const;
     void drag(QPointF from, QPointF to) const;
     void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) const;
     bool waitFor(const std::function<bool()>& condition,
@@ -93,8 +110,15 @@ public:
 
     /// The centre of @p target in window coordinates.
     static QPointF centre(QQuickItem* target);
+    /// The bounds of @p target in window coordinates.
+    static QRectF sceneRect(QQuickItem* target);
 
+    /// The private home when the options asked for music, else null.
+    std::unique_ptr<MusicHome> music;
     std::unique_ptr<Startup> startup;
     QQuickWindow* window = nullptr;
     DesktopHaptics* haptics = nullptr;
+
+private:
+    bool _restoreLanguage = false;
 };

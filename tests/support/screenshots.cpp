@@ -8,13 +8,53 @@
 #include <QImage>
 #include <QProcess>
 #include <QQuickWindow>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
 namespace screenshots {
 
+namespace {
+
+QString xvfb() {
+    return QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+}
+
+/// An X server of the child's own. Children that share one display take the keyboard focus from each
+/// other when they run side by side, and a key press then reaches the wrong window.
+class PrivateDisplay {
+public:
+    PrivateDisplay() {
+        if (xvfb().isEmpty())
+            return;
+        // -displayfd 1: the server picks a free display itself and writes its number on standard output
+        // once it accepts connections, so there is neither a race for a number nor a wait on a guess.
+        _server.start(xvfb(), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                               QStringLiteral("0"), QStringLiteral("1920x1080x24"),
+                               QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        while (_server.state() != QProcess::NotRunning && !_server.canReadLine())
+            _server.waitForReadyRead(10000);
+        const QByteArray number = _server.readLine().trimmed();
+        if (!number.isEmpty())
+            _display = QStringLiteral(":") + QString::fromLatin1(number);
+    }
+    ~PrivateDisplay() {
+        _server.terminate();
+        if (!_server.waitForFinished(5000))
+            _server.kill();
+    }
+    /// ":N", or empty when no server could be started (the child then uses the inherited DISPLAY).
+    QString display() const { return _display; }
+
+private:
+    QProcess _server;
+    QString _display;
+};
+
+} // namespace
+
 bool haveDisplay() {
-    return !qEnvironmentVariableIsEmpty("DISPLAY");
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !xvfb().isEmpty();
 }
 
 bool isChild() {
@@ -23,8 +63,13 @@ bool isChild() {
 
 void captureInChild(const QString& childFilter, std::initializer_list<const char*> files, int timeoutMs) {
     QDir().mkpath(QStringLiteral(TEMBRO_TEST_ARTIFACTS));
+    const PrivateDisplay display;
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!display.display().isEmpty())
+        env.insert(QStringLiteral("DISPLAY"), display.display());
+    else
+        ASSERT_TRUE(!qEnvironmentVariableIsEmpty("DISPLAY")) << "no X server for the pictures";
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.insert(QStringLiteral("LIBGL_ALWAYS_SOFTWARE"), QStringLiteral("1"));
     env.insert(QStringLiteral("TEMBRO_SCREENSHOT_CHILD"), QStringLiteral("1"));

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The running app driven as a screen reader drives it: through Qt's accessibility interface, with no
 // mouse event, and every accessible name in the user's language.
-#include "views_app.h"
+#include "views_steps.h"
 
 #include <QAccessible>
 #include <QFile>
@@ -13,7 +13,7 @@
 #include <functional>
 
 using test_util::spinUntil;
-using views_test::ViewsApp;
+using namespace views_test;
 
 namespace {
 
@@ -86,9 +86,9 @@ protected:
 } // namespace
 
 TEST_F(AccessibilityUi, aScreenReaderOpensAFolderPlaysASongAndOpensThePlayer) {
-    ViewsApp app;
-    ASSERT_TRUE(app.ready());
-    LibraryScreenState* library = app.library();
+    RunningApp app(options());
+    ASSERT_TRUE(ready(app));
+    LibraryScreenState* library = views_test::library(app);
     ASSERT_FALSE(library->folderOpen());
 
     // The folder card answers "press" as it answers a click.
@@ -104,49 +104,49 @@ TEST_F(AccessibilityUi, aScreenReaderOpensAFolderPlaysASongAndOpensThePlayer) {
     EXPECT_EQ(PlayerService::instance().audioHandler()->currentIndex(), 1);
 
     // The row's heart toggles the favorite.
-    QQuickItem* row = app.item(QStringLiteral("songRow_1"));
+    QQuickItem* row = app.shown(QStringLiteral("songRow_1"));
     ASSERT_NE(row, nullptr);
     QQuickItem* heartItem = test_util::findItem(row, QStringLiteral("songTileHeart"));
     ASSERT_NE(heartItem, nullptr);
     QAccessibleInterface* heart = QAccessible::queryAccessibleInterface(heartItem);
     ASSERT_NE(heart, nullptr);
-    EXPECT_EQ(heart->text(QAccessible::Name), ViewsApp::tr("tooltip_favorite"));
+    EXPECT_EQ(heart->text(QAccessible::Name), tr("tooltip_favorite"));
     ASSERT_TRUE(hasAction(heart, QAccessibleActionInterface::pressAction()));
     heart->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     EXPECT_TRUE(spinUntil([&] { return heartItem->property("favorite").toBool(); }));
 
     // The mini player's song opens the player screen; the player's transport answers too.
-    ASSERT_TRUE(press(app.window, ViewsApp::tr("now_playing")));
-    ASSERT_TRUE(app.waitForPlayer());
-    ASSERT_TRUE(press(app.window, ViewsApp::tr("tooltip_pause")));
+    ASSERT_TRUE(press(app.window, tr("now_playing")));
+    ASSERT_TRUE(waitForPlayer(app));
+    ASSERT_TRUE(press(app.window, tr("tooltip_pause")));
     EXPECT_TRUE(spinUntil([&] { return !PlayerService::instance().player()->playing(); }));
-    ASSERT_TRUE(press(app.window, ViewsApp::tr("action_close")));
-    EXPECT_TRUE(app.waitForMainOnTop());
+    ASSERT_TRUE(press(app.window, tr("action_close")));
+    EXPECT_TRUE(waitForMainOnTop(app));
 
     // Tabs and the navigation bar.
-    ASSERT_TRUE(press(app.window, ViewsApp::tr("tab_albums")));
+    ASSERT_TRUE(press(app.window, tr("tab_albums")));
     EXPECT_TRUE(spinUntil([&] { return library->currentTab() == 1; }));
-    ASSERT_TRUE(press(app.window, ViewsApp::tr("tab_radio")));
-    QQuickItem* home = app.item(QStringLiteral("homeScreen"));
+    ASSERT_TRUE(press(app.window, tr("tab_radio")));
+    QQuickItem* home = app.shown(QStringLiteral("homeScreen"));
     EXPECT_TRUE(spinUntil(
         [&] { return home->property("homeState").value<QObject*>()->property("currentTab").toInt() == 1; }));
-    ASSERT_TRUE(press(app.window, ViewsApp::tr("nav_studio_fx")));
+    ASSERT_TRUE(press(app.window, tr("nav_studio_fx")));
     EXPECT_TRUE(spinUntil([&] {
-        return app.item(QStringLiteral("mainNavigation"))->property("selectedSection").toInt() == 1;
+        return app.shown(QStringLiteral("mainNavigation"))->property("selectedSection").toInt() == 1;
     }));
 }
 
 // Every control a screen reader can act on has a name, and in Urdu none of them is English.
 TEST_F(AccessibilityUi, everyControlIsNamedInTheUsersLanguage) {
-    ViewsApp app(QStringLiteral("ur"));
-    ASSERT_TRUE(app.ready());
-    app.library()->openFolder(QStringLiteral("Studio"));
-    ASSERT_TRUE(app.playSomething());
-    QQuickItem* search = app.item(QStringLiteral("librarySearchField"));
+    RunningApp app(options(QStringLiteral("ur")));
+    ASSERT_TRUE(ready(app));
+    library(app)->openFolder(QStringLiteral("Studio"));
+    ASSERT_TRUE(playSomething(app));
+    QQuickItem* search = app.shown(QStringLiteral("librarySearchField"));
     ASSERT_NE(search, nullptr);
     search->forceActiveFocus();
     QTest::keyClick(app.window, Qt::Key_B);
-    ASSERT_TRUE(spinUntil([&] { return app.item(QStringLiteral("librarySearchClear")) != nullptr; }));
+    ASSERT_TRUE(spinUntil([&] { return app.shown(QStringLiteral("librarySearchClear")) != nullptr; }));
 
     const QSet<QString> english = englishTexts();
     auto checkAll = [&](const char* where) {
@@ -168,13 +168,13 @@ TEST_F(AccessibilityUi, everyControlIsNamedInTheUsersLanguage) {
     };
     checkAll("library folder");
     // The song rows' add-to-playlist buttons read the translation.
-    const QString add = ViewsApp::tr("add_to_playlist");
+    const QString add = tr("add_to_playlist");
     EXPECT_NE(add, QStringLiteral("Add to playlist"));
     EXPECT_NE(pressable(app.window, add), nullptr);
-    EXPECT_NE(pressable(app.window, ViewsApp::tr("tooltip_clear_search")), nullptr);
+    EXPECT_NE(pressable(app.window, tr("tooltip_clear_search")), nullptr);
 
-    app.item(QStringLiteral("miniPlayerInfo"))->forceActiveFocus();
+    app.shown(QStringLiteral("miniPlayerInfo"))->forceActiveFocus();
     QTest::keyClick(app.window, Qt::Key_Return);
-    ASSERT_TRUE(app.waitForPlayer());
+    ASSERT_TRUE(waitForPlayer(app));
     checkAll("player screen");
 }

@@ -9,6 +9,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -78,6 +79,43 @@ TEST(AnimatedBackgroundView, animatesWhileShownAndPausesWhenHidden) {
     view->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
     ASSERT_TRUE(spinUntil([&] { return background->running(); }));
+}
+
+// Reduced motion holds the scene on its current picture; the slow scenes tick at 30 frames a second
+// and only the fast ones at 60.
+TEST(AnimatedBackgroundView, frozenHoldsStillAndTheFrameRateFollowsTheMotion) {
+    auto view = showScene("GalaxyBackground");
+    ASSERT_TRUE(view);
+    AnimatedBackground* background = backgroundIn(*view);
+    ASSERT_NE(background, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return background->running() && background->progress() > 0; }));
+    EXPECT_EQ(background->frameIntervalMs(), 33);
+    background->setBoosted(true); // the outer arms turn fast
+    EXPECT_EQ(background->frameIntervalMs(), 16);
+    background->setBoosted(false);
+
+    background->setFrozen(true);
+    EXPECT_FALSE(background->running());
+    const double heldAt = background->controllerValue();
+    QSignalSpy progress(background, &AnimatedBackground::progressChanged);
+    EXPECT_FALSE(progress.wait(150)) << "no new picture while frozen";
+    EXPECT_EQ(background->controllerValue(), heldAt);
+    background->setFrozen(false);
+    EXPECT_TRUE(background->running());
+    ASSERT_TRUE(spinUntil([&] { return background->controllerValue() != heldAt; }));
+    // Picks up where it stood: no jump across the time it was held.
+    EXPECT_LT(std::abs(background->controllerValue() - heldAt), 0.05);
+
+    // A frozen scene stays still when shown again after being hidden.
+    background->setFrozen(true);
+    background->setVisible(false);
+    background->setVisible(true);
+    EXPECT_FALSE(background->running());
+
+    background->setScene(QStringLiteral("EmeraldMatrixBackground"));
+    EXPECT_EQ(background->frameIntervalMs(), 16);
+    background->setScene(QStringLiteral("SakuraBackground"));
+    EXPECT_EQ(background->frameIntervalMs(), 33);
 }
 
 TEST(AnimatedBackgroundView, childSitsOnTopAndFillsTheBackground) {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Keyboard users see where they are: every place Tab reaches shows a focus ring on screen, and the
 // navigation bar answers the mouse's hover.
-#include "views_app.h"
+#include "views_steps.h"
 
 #include <QColor>
 #include <QCoreApplication>
@@ -9,7 +9,7 @@
 
 using test_util::findItem;
 using test_util::spinUntil;
-using views_test::ViewsApp;
+using namespace views_test;
 
 namespace {
 
@@ -51,7 +51,7 @@ std::string describe(QQuickItem* item) {
 }
 
 /// Presses Tab up to @p presses times (or until the chain comes round) and checks each stop.
-int tabThrough(ViewsApp& app, int presses) {
+int tabThrough(RunningApp& app, int presses) {
     QSet<QQuickItem*> seen;
     for (int i = 0; i < presses; ++i) {
         QTest::keyClick(app.window, Qt::Key_Tab);
@@ -72,46 +72,46 @@ int tabThrough(ViewsApp& app, int presses) {
 } // namespace
 
 TEST(KeyboardFocusUi, everyTabStopShowsAFocusRingOnScreen) {
-    ViewsApp app;
-    ASSERT_TRUE(app.ready());
-    ASSERT_TRUE(app.playSomething());
-    app.library()->closeFolder();
+    RunningApp app(options());
+    ASSERT_TRUE(ready(app));
+    ASSERT_TRUE(playSomething(app));
+    library(app)->closeFolder();
 
     // The home screen: navigation, tabs, library actions, folder cards, mini player.
-    app.item(QStringLiteral("nav_home"))->forceActiveFocus(Qt::TabFocusReason);
+    app.shown(QStringLiteral("nav_home"))->forceActiveFocus(Qt::TabFocusReason);
     EXPECT_GE(tabThrough(app, 24), 12);
 
     // An open folder: search, song rows, hearts.
-    app.library()->openFolder(QStringLiteral("Studio"));
-    app.item(QStringLiteral("nav_home"))->forceActiveFocus(Qt::TabFocusReason);
+    library(app)->openFolder(QStringLiteral("Studio"));
+    app.shown(QStringLiteral("nav_home"))->forceActiveFocus(Qt::TabFocusReason);
     EXPECT_GE(tabThrough(app, 30), 12);
 
     // Space presses the focused button; it plays and pauses only where no button has the focus.
-    QQuickItem* studio = app.item(QStringLiteral("nav_studio"));
+    QQuickItem* studio = app.shown(QStringLiteral("nav_studio"));
     studio->forceActiveFocus(Qt::TabFocusReason);
     QTest::keyClick(app.window, Qt::Key_Space);
     EXPECT_TRUE(spinUntil([&] {
-        return app.item(QStringLiteral("mainNavigation"))->property("selectedSection").toInt() == 1;
+        return app.shown(QStringLiteral("mainNavigation"))->property("selectedSection").toInt() == 1;
     }));
     EXPECT_TRUE(PlayerService::instance().player()->playing());
-    app.item(QStringLiteral("nav_home"))->forceActiveFocus(Qt::TabFocusReason);
+    app.shown(QStringLiteral("nav_home"))->forceActiveFocus(Qt::TabFocusReason);
     QTest::keyClick(app.window, Qt::Key_Space);
     ASSERT_TRUE(spinUntil([&] {
-        return app.item(QStringLiteral("mainNavigation"))->property("selectedSection").toInt() == 0;
+        return app.shown(QStringLiteral("mainNavigation"))->property("selectedSection").toInt() == 0;
     }));
 
     // The player screen: app bar, heart, lyrics, slider, transport.
-    app.item(QStringLiteral("miniPlayerInfo"))->forceActiveFocus();
+    app.shown(QStringLiteral("miniPlayerInfo"))->forceActiveFocus();
     QTest::keyClick(app.window, Qt::Key_Return);
-    ASSERT_TRUE(app.waitForPlayer());
+    ASSERT_TRUE(waitForPlayer(app));
     EXPECT_GE(tabThrough(app, 20), 10);
 }
 
 // Shift+Tab leaves a home page the way Tab came in, past the page itself.
 TEST(KeyboardFocusUi, shiftTabLeavesThePageTheWayItCameIn) {
-    ViewsApp app;
-    ASSERT_TRUE(app.ready());
-    app.item(QStringLiteral("tab_favorites"))->forceActiveFocus(Qt::TabFocusReason);
+    RunningApp app(options());
+    ASSERT_TRUE(ready(app));
+    app.shown(QStringLiteral("tab_favorites"))->forceActiveFocus(Qt::TabFocusReason);
     QTest::keyClick(app.window, Qt::Key_Tab);
     QCoreApplication::processEvents();
     ASSERT_NE(app.window->activeFocusItem(), nullptr);
@@ -124,15 +124,15 @@ TEST(KeyboardFocusUi, shiftTabLeavesThePageTheWayItCameIn) {
 
 // Hover lights a navigation item's pill clearly, the selected one as well.
 TEST(KeyboardFocusUi, navigationItemsLightUpUnderThePointer) {
-    ViewsApp app;
-    ASSERT_TRUE(app.ready());
+    RunningApp app(options());
+    ASSERT_TRUE(ready(app));
     struct Case {
         const char* name;
         double resting; ///< the pill's opacity away from the pointer
         double hovered; ///< at least this under the pointer
     };
     for (const Case& c : {Case{"nav_studio", 0.0, 0.09}, Case{"nav_home", 0.2, 0.28}}) {
-        QQuickItem* item = app.item(QString::fromLatin1(c.name));
+        QQuickItem* item = app.shown(QString::fromLatin1(c.name));
         ASSERT_NE(item, nullptr) << c.name;
         QQuickItem* pill = findItem(item, QStringLiteral("navPill"));
         ASSERT_NE(pill, nullptr);

@@ -31,45 +31,19 @@ namespace {
 
 /// A music folder of two folders (Live in two places, Studio) and a file outside it for the command
 /// line, under a private HOME.
-struct MusicHome {
-    MusicHome() {
-        home = dir.path() + QStringLiteral("/home");
-        tone = dir.path() + QStringLiteral("/tone.wav");
-        test_audio::makeTone(tone, QStringLiteral("wavenc"), 20000);
-        for (const char* relative :
-             {"home/Music/Studio/Morning Light.wav", "home/Music/Studio/Blue Hour.wav",
-              "home/Music/Studio/Night Drive.wav", "home/Music/Studio/Afterglow.wav",
-              "home/Music/Tour/Live/Opening.wav", "home/Music/Tour/Live/Encore.wav",
-              "home/Music/Sessions/Live/Soundcheck.wav", "cli/Command Line Song.wav"}) {
-            const QString path = dir.path() + u'/' + QString::fromUtf8(relative);
-            QDir().mkpath(QFileInfo(path).path());
-            QFile::link(tone, path);
-        }
-        cliFile = dir.path() + QStringLiteral("/cli/Command Line Song.wav");
-        savedHome = qgetenv("HOME");
-        qputenv("HOME", home.toUtf8());
-        qunsetenv("USERPROFILE");
-    }
-    ~MusicHome() { qputenv("HOME", savedHome); }
-
-    /// Another song in the music folder, in a folder of its own.
-    void addSong(const QString& relative) const {
-        const QString path = home + QStringLiteral("/Music/") + relative;
-        QDir().mkpath(QFileInfo(path).path());
-        QFile::link(tone, path);
-    }
-
-    QTemporaryDir dir;
-    QString home;
-    QString tone;
-    QString cliFile;
-    QByteArray savedHome;
-};
+MusicHome libraryHome() {
+    return MusicHome({QStringLiteral("Studio/Morning Light.wav"), QStringLiteral("Studio/Blue Hour.wav"),
+                      QStringLiteral("Studio/Night Drive.wav"), QStringLiteral("Studio/Afterglow.wav"),
+                      QStringLiteral("Tour/Live/Opening.wav"), QStringLiteral("Tour/Live/Encore.wav"),
+                      QStringLiteral("Sessions/Live/Soundcheck.wav")},
+                     std::chrono::seconds(20), {QStringLiteral("cli/Command Line Song.wav")});
+}
 
 /// The music home, then the app started with "--verbose" and the command-line file, as a user would.
 struct LibraryApp {
-    MusicHome music;
-    RunningApp app{{.arguments = {QStringLiteral("--verbose"), music.cliFile}}};
+    MusicHome music = libraryHome();
+    const QString cliFile = music.elsewhere(QStringLiteral("cli/Command Line Song.wav"));
+    RunningApp app{{.arguments = {QStringLiteral("--verbose"), cliFile}}};
 };
 
 bool isPlaying(const QString& title, qsizetype queueSize) {
@@ -83,7 +57,7 @@ bool isPlaying(const QString& title, qsizetype queueSize) {
 class LibraryWalk {
 public:
     LibraryWalk(LibraryApp& fixture, std::function<void(const char*)> shot)
-        : music(fixture.music), app(fixture.app), shot(std::move(shot)) {}
+        : music(fixture.music), cliFile(fixture.cliFile), app(fixture.app), shot(std::move(shot)) {}
 
     void run() {
         ASSERT_NO_FATAL_FAILURE(startAndPlayTheCommandLineFile());
@@ -128,7 +102,7 @@ private:
             app.waitFor([&] { return (library = libraryState()) != nullptr && !library->loading(); }));
         ASSERT_TRUE(app.waitFor([&] {
             const auto current = PlayerService::instance().currentSong();
-            return current && current->data == music.cliFile && PlayerService::instance().player()->playing();
+            return current && current->data == cliFile && PlayerService::instance().player()->playing();
         }));
         EXPECT_TRUE(LocalMusicService::pendingOpenPaths.isEmpty());
     }
@@ -268,6 +242,7 @@ private:
     }
 
     MusicHome& music;
+    const QString cliFile;
     RunningApp& app;
     std::function<void(const char*)> shot;
     LibraryScreenState* library = nullptr;

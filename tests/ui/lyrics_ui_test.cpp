@@ -11,6 +11,7 @@
 #include "support/audio_files.h"
 #include "support/loopback_server.h"
 #include "support/quick_items.h"
+#include "support/running_app.h"
 #include "support/screenshots.h"
 #include "support/temp_tree.h"
 #include "support/test_util.h"
@@ -39,12 +40,9 @@ namespace {
 
 /// The app with a music folder of its own: a one-minute tone with Spanish and English LRC files beside
 /// it, and a lyrics server that knows one song by its plain words and no other song.
-class LyricsApp {
-public:
-    LyricsApp() {
-        Platform::instance().preferencesImpl = std::make_unique<MemoryPreferencesStore>();
+struct LyricsWorld {
+    LyricsWorld() {
         Platform::instance().pathsImpl = std::make_unique<FixedPathProvider>(dir.path());
-        Platform::instance().hapticsImpl = std::make_unique<DesktopHaptics>();
         server.http().Get("/api/get", [](const httplib::Request& req, httplib::Response& res) {
             const QString name = QStringLiteral("lrclib/%1.json")
                                      .arg(req.get_param_value("track_name") == "Small Hours Waltz"
@@ -56,42 +54,38 @@ public:
         });
         server.start();
         AppSettings::instance().setOverride(QStringLiteral("lrclib_base_url"), server.baseUrl());
-        const QString tone = music(QStringLiteral("Faro.wav"));
+        const QString tone = musicFile(QStringLiteral("Faro.wav"));
         QDir().mkpath(dir.filePath(QStringLiteral("music")));
         test_audio::makeTone(tone, test_audio::encoderFor(QStringLiteral("wav")), 60000);
-        QFile::copy(test_util::fixture(QStringLiteral("lrc/sample.lrc")), music(QStringLiteral("Faro.lrc")));
+        QFile::copy(test_util::fixture(QStringLiteral("lrc/sample.lrc")),
+                    musicFile(QStringLiteral("Faro.lrc")));
         QFile::copy(test_util::fixture(QStringLiteral("lrc/sample.en.lrc")),
-                    music(QStringLiteral("Faro.en.lrc")));
-
-        LocaleService::instance().resetForTest();
-        ThemeController::instance().resetForTest();
-        startup = std::make_unique<Startup>();
-        run(startup->main({}));
-        window = qobject_cast<QQuickWindow*>(startup->engine()->rootObjects().value(0));
+                    musicFile(QStringLiteral("Faro.en.lrc")));
     }
-    ~LyricsApp() { AppSettings::instance().setOverride(QStringLiteral("lrclib_base_url"), QString()); }
+    ~LyricsWorld() { AppSettings::instance().setOverride(QStringLiteral("lrclib_base_url"), QString()); }
 
-    QString music(const QString& name) const { return dir.filePath(QStringLiteral("music/") + name); }
+    QString musicFile(const QString& name) const { return dir.filePath(QStringLiteral("music/") + name); }
     Song song(int64_t id, const QString& title) const {
-        const QString path = music(QStringLiteral("Faro.wav"));
+        const QString path = musicFile(QStringLiteral("Faro.wav"));
         return Song(id, title, QStringLiteral("Las Mareas Quietas"), std::nullopt, 0, path, std::nullopt,
                     std::nullopt, path);
     }
     /// A song whose lyrics are only what the server says: the same tone under another name.
     Song serverSong(int64_t id, const QString& title) const {
-        const QString path = music(title + QStringLiteral(".wav"));
+        const QString path = musicFile(title + QStringLiteral(".wav"));
         if (!QFile::exists(path))
-            QFile::copy(music(QStringLiteral("Faro.wav")), path);
+            QFile::copy(musicFile(QStringLiteral("Faro.wav")), path);
         return Song(id, title, QStringLiteral("Edda Marrow"), std::nullopt, 0, path, std::nullopt,
                     std::nullopt, path);
     }
 
-    QQuickItem* item(const QString& name) const { return findItem(window->contentItem(), name, true); }
-    bool settled() const { return !item(QStringLiteral("routes"))->property("busy").toBool(); }
-    void click(QQuickItem* target) const {
-        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier,
-                          target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
-    }
+    QTemporaryDir dir;
+    LoopbackServer server;
+};
+
+/// The app started over the lyrics world: a user's steps on the player screen and its lyrics sheet.
+class LyricsApp : public LyricsWorld, public RunningApp {
+public:
     static AudioEngine* engine() { return PlayerService::instance().player(); }
 
     /// Plays @p s and brings the player screen to the front.
@@ -101,25 +95,25 @@ public:
             const std::optional<Song> current = PlayerService::instance().currentSong();
             return current && current->id == s.id && engine()->playing();
         }));
-        if (!item(QStringLiteral("playerScreen"))) {
+        if (!shown(QStringLiteral("playerScreen"))) {
             // Pushed the way the mini player does it.
             QQmlExpression push(qmlContext(window), window,
                                 QStringLiteral("AppRoutes.push(\"qrc:/Tembro/PlayerScreen.qml\")"));
             push.evaluate();
             ASSERT_FALSE(push.hasError()) << push.error().toString().toStdString();
-            ASSERT_TRUE(spinUntil([&] { return item(QStringLiteral("playerScreen")) && settled(); }));
+            ASSERT_TRUE(spinUntil([&] { return shown(QStringLiteral("playerScreen")) && routesSettled(); }));
         }
     }
     /// Opens the sheet with the lyrics pill and waits for its lyrics.
     LyricsSheetState* openSheet() {
-        QQuickItem* pill = item(QStringLiteral("lyricsButton"));
+        QQuickItem* pill = shown(QStringLiteral("lyricsButton"));
         EXPECT_NE(pill, nullptr);
         if (!pill)
             return nullptr;
         click(pill);
         LyricsSheetState* state = nullptr;
         spinUntil([&] {
-            QQuickItem* content = item(QStringLiteral("lyricsSheetContent"));
+            QQuickItem* content = shown(QStringLiteral("lyricsSheetContent"));
             state = content
                         ? qobject_cast<LyricsSheetState*>(content->property("sheetState").value<QObject*>())
                         : nullptr;
@@ -127,21 +121,14 @@ public:
         });
         return state;
     }
-    QQuickItem* sheet() const { return item(QStringLiteral("lyricsSheet")); }
-    bool sheetClosed() const {
-        return findItem(window->contentItem(), QStringLiteral("lyricsSheetContent")) == nullptr;
-    }
-
-    QTemporaryDir dir;
-    LoopbackServer server;
-    std::unique_ptr<Startup> startup;
-    QQuickWindow* window = nullptr;
+    QQuickItem* sheet() const { return shown(QStringLiteral("lyricsSheet")); }
+    bool sheetClosed() const { return item(QStringLiteral("lyricsSheetContent")) == nullptr; }
 };
 
 TEST(LyricsUi, highlightFollowsPlaybackAndALineClickSeeksThere) {
     LyricsApp app;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(app.window));
-    ASSERT_TRUE(spinUntil([&] { return app.window->property("mainShown").toBool() && app.settled(); }));
+    ASSERT_TRUE(spinUntil([&] { return app.window->property("mainShown").toBool() && app.routesSettled(); }));
     app.playAndShowPlayer(app.song(41, QStringLiteral("Faro de papel")));
     LyricsSheetState* lyrics = app.openSheet();
     ASSERT_NE(lyrics, nullptr);
@@ -155,7 +142,7 @@ TEST(LyricsUi, highlightFollowsPlaybackAndALineClickSeeksThere) {
     run(app.engine()->seek(12500ms));
     ASSERT_TRUE(spinUntil([&] { return lyrics->activeIndex() == 1; }, 10s));
     EXPECT_GE(app.engine()->position().count(), 13150);
-    QQuickItem* list = app.item(QStringLiteral("lyricsList"));
+    QQuickItem* list = app.shown(QStringLiteral("lyricsList"));
     ASSERT_NE(list, nullptr);
     QQuickItem* second = findItem(list, QStringLiteral("lyricLine1"));
     ASSERT_NE(second, nullptr);
@@ -192,12 +179,12 @@ TEST(LyricsUi, highlightFollowsPlaybackAndALineClickSeeksThere) {
     EXPECT_EQ(seeks.last().first().toLongLong(), lines.value(current).time.count());
 
     // The language selector lists the languages with lines and switches to English.
-    app.click(app.item(QStringLiteral("lyricsLanguageButton")));
-    ASSERT_TRUE(spinUntil([&] { return app.item(QStringLiteral("lyricsLanguageRow1")) != nullptr; }));
-    EXPECT_NE(app.item(QStringLiteral("lyricsLanguageRow0")), nullptr);
-    EXPECT_EQ(app.item(QStringLiteral("lyricsLanguageRow2")), nullptr) << "no romanized lyrics";
-    app.click(app.item(QStringLiteral("lyricsLanguageRow1")));
-    ASSERT_TRUE(spinUntil([&] { return !app.item(QStringLiteral("lyricsLanguageRow1")); }));
+    app.click(app.shown(QStringLiteral("lyricsLanguageButton")));
+    ASSERT_TRUE(spinUntil([&] { return app.shown(QStringLiteral("lyricsLanguageRow1")) != nullptr; }));
+    EXPECT_NE(app.shown(QStringLiteral("lyricsLanguageRow0")), nullptr);
+    EXPECT_EQ(app.shown(QStringLiteral("lyricsLanguageRow2")), nullptr) << "no romanized lyrics";
+    app.click(app.shown(QStringLiteral("lyricsLanguageRow1")));
+    ASSERT_TRUE(spinUntil([&] { return !app.shown(QStringLiteral("lyricsLanguageRow1")); }));
     EXPECT_EQ(lyrics->selectedLanguage(), int(LyricsLanguage::english));
     EXPECT_EQ(lyrics->lineTexts().first(), QStringLiteral("I light a lamp on the empty pier"));
 
@@ -210,18 +197,18 @@ TEST(LyricsUi, highlightFollowsPlaybackAndALineClickSeeksThere) {
 TEST(LyricsUi, aSongWithoutLyricsSaysSoAndDisablesTheLanguageButton) {
     LyricsApp app;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(app.window));
-    ASSERT_TRUE(spinUntil([&] { return app.window->property("mainShown").toBool() && app.settled(); }));
+    ASSERT_TRUE(spinUntil([&] { return app.window->property("mainShown").toBool() && app.routesSettled(); }));
     app.playAndShowPlayer(app.serverSong(42, QStringLiteral("Nobody Knows")));
     LyricsSheetState* lyrics = app.openSheet();
     ASSERT_NE(lyrics, nullptr);
     EXPECT_FALSE(lyrics->hasLines());
     EXPECT_FALSE(lyrics->failed());
-    EXPECT_NE(app.item(QStringLiteral("noSyncedLyricsLabel")), nullptr);
-    EXPECT_EQ(app.item(QStringLiteral("lyricsList")), nullptr);
-    QQuickItem* language = app.item(QStringLiteral("lyricsLanguageButton"));
+    EXPECT_NE(app.shown(QStringLiteral("noSyncedLyricsLabel")), nullptr);
+    EXPECT_EQ(app.shown(QStringLiteral("lyricsList")), nullptr);
+    QQuickItem* language = app.shown(QStringLiteral("lyricsLanguageButton"));
     ASSERT_NE(language, nullptr);
     EXPECT_FALSE(language->isEnabled());
-    app.click(app.item(QStringLiteral("lyricsCloseButton")));
+    app.click(app.shown(QStringLiteral("lyricsCloseButton")));
     EXPECT_TRUE(spinUntil([&] { return app.sheetClosed(); }));
 }
 
@@ -243,7 +230,7 @@ TEST(LyricsScreenshotChild, capture) {
     QDir().mkpath(QStringLiteral(TEMBRO_TEST_ARTIFACTS));
     LyricsApp app;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(app.window));
-    ASSERT_TRUE(spinUntil([&] { return app.window->property("mainShown").toBool() && app.settled(); }));
+    ASSERT_TRUE(spinUntil([&] { return app.window->property("mainShown").toBool() && app.routesSettled(); }));
     const Song synced = app.song(51, QStringLiteral("Faro de papel"));
     const Song plain = app.serverSong(52, QStringLiteral("Small Hours Waltz"));
     const Song none = app.serverSong(53, QStringLiteral("Nobody Knows"));
@@ -257,15 +244,17 @@ TEST(LyricsScreenshotChild, capture) {
             ASSERT_TRUE(spinUntil([&] { return lyrics->activeIndex() == 4; }));
         }
         if (languages) {
-            app.click(app.item(QStringLiteral("lyricsLanguageButton")));
-            ASSERT_TRUE(spinUntil([&] { return app.item(QStringLiteral("lyricsLanguageRow1")) != nullptr; }));
+            app.click(app.shown(QStringLiteral("lyricsLanguageButton")));
+            ASSERT_TRUE(
+                spinUntil([&] { return app.shown(QStringLiteral("lyricsLanguageRow1")) != nullptr; }));
         }
         screenshots::saveSettled(app.window, file.toUtf8().constData());
         if (languages) {
             QTest::keyClick(app.window, Qt::Key_Escape);
-            ASSERT_TRUE(spinUntil([&] { return app.item(QStringLiteral("lyricsLanguageRow1")) == nullptr; }));
+            ASSERT_TRUE(
+                spinUntil([&] { return app.shown(QStringLiteral("lyricsLanguageRow1")) == nullptr; }));
         }
-        app.click(app.item(QStringLiteral("lyricsCloseButton")));
+        app.click(app.shown(QStringLiteral("lyricsCloseButton")));
         ASSERT_TRUE(spinUntil([&] { return app.sheetClosed(); }));
     };
     for (const char* theme : {"sakura", "midnightNeon"}) {

@@ -35,20 +35,6 @@ using test_util::spinUntil;
 
 namespace {
 
-/// Tones rendered once per process into a private folder.
-QString tone(int ms, const QString& ext = QStringLiteral("wav")) {
-    static QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("tone_%1.%2").arg(ms).arg(ext));
-    if (!QFile::exists(path))
-        test_audio::makeTone(path, test_audio::encoderFor(ext), ms);
-    return path;
-}
-
-Song localSong(int64_t id, const QString& title, const QString& path) {
-    return Song(id, title, QStringLiteral("Aria Vale"), QStringLiteral("Night Album"), 0, path, std::nullopt,
-                std::nullopt, path);
-}
-
 Song radioSong(const QString& name, const QString& url) {
     return Song(Song::remoteIdFor(QStringLiteral("radio:") + name), name, QStringLiteral("Radio"),
                 std::nullopt, 0, url, std::nullopt, std::nullopt, url, std::nullopt, SongSourceKind::radio);
@@ -96,7 +82,7 @@ TEST(PlayerUi, queuedSongShowsInMiniPlayerAndPlayerScreenAndTheSliderSeeksOnRele
     EXPECT_EQ(app.miniPlayer()->height(), 0) << "nothing queued: no space taken";
     EXPECT_FALSE(app.item(QStringLiteral("miniPlayerSlot"))->isVisible());
 
-    const Song song = localSong(11, QStringLiteral("Night Drive"), tone(20000));
+    const Song song = test_audio::localSong(11, QStringLiteral("Night Drive"), test_audio::tone(20000));
     run(PlayerService::instance().playSong(song));
     ASSERT_TRUE(app.waitFor([&] { return app.miniPlayer()->height() > 0; }));
     EXPECT_EQ(app.text(QStringLiteral("miniPlayerTitle")), QStringLiteral("Night Drive"));
@@ -178,7 +164,8 @@ TEST(PlayerUi, spaceInATextFieldTypesInsteadOfPausing) {
     PlayerApp app;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(app.window));
     ASSERT_TRUE(app.waitForMain());
-    run(PlayerService::instance().playSong(localSong(3, QStringLiteral("Typing"), tone(20000))));
+    run(PlayerService::instance().playSong(
+        test_audio::localSong(3, QStringLiteral("Typing"), test_audio::tone(20000))));
     ASSERT_TRUE(app.waitFor([&] { return app.miniPlayer()->height() > 0 && app.engine()->playing(); }));
 
     QQmlComponent component(app.startup->engine());
@@ -208,9 +195,10 @@ TEST(PlayerUi, shuffleAndRepeatLockEachOther) {
     PlayerApp app;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(app.window));
     ASSERT_TRUE(app.waitForMain());
-    const QString path = tone(20000);
-    run(PlayerService::instance().playQueue(
-        {localSong(1, QStringLiteral("One"), path), localSong(2, QStringLiteral("Two"), path)}, 0));
+    const QString path = test_audio::tone(20000);
+    run(PlayerService::instance().playQueue({test_audio::localSong(1, QStringLiteral("One"), path),
+                                             test_audio::localSong(2, QStringLiteral("Two"), path)},
+                                            0));
     ASSERT_TRUE(app.waitFor([&] { return app.miniPlayer()->height() > 0; }));
     app.click(QStringLiteral("miniPlayerTitle"));
     ASSERT_TRUE(app.waitForPlayer());
@@ -260,7 +248,7 @@ TEST(PlayerUi, shuffleAndRepeatLockEachOther) {
 TEST(PlayerUi, radioStationShowsLiveLabelsAndNoLyrics) {
     AudioStreamServer server;
     server.route(QStringLiteral("/live"), AudioStreamServer::Mode::chunked,
-                 test_util::readFile(tone(3000, QStringLiteral("mp3"))));
+                 test_util::readFile(test_audio::tone(3000, QStringLiteral("mp3"))));
     PlayerApp app;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(app.window));
     ASSERT_TRUE(app.waitForMain());
@@ -285,7 +273,8 @@ TEST(PlayerUi, swipingTheMiniPlayerAwayStopsAndEmptiesTheQueue) {
     PlayerApp app;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(app.window));
     ASSERT_TRUE(app.waitForMain());
-    run(PlayerService::instance().playSong(localSong(5, QStringLiteral("Gone Soon"), tone(20000))));
+    run(PlayerService::instance().playSong(
+        test_audio::localSong(5, QStringLiteral("Gone Soon"), test_audio::tone(20000))));
     ASSERT_TRUE(app.waitFor([&] { return app.miniPlayer()->height() > 0 && app.engine()->playing(); }));
 
     // A short drag springs back and changes nothing.
@@ -321,7 +310,8 @@ TEST(PlayerUi, swipingTheMiniPlayerAwayStopsAndEmptiesTheQueue) {
     EXPECT_TRUE(app.waitFor([&] { return app.routeDepth() == 1 && app.routesSettled(); }));
 
     // Playing again builds a new queue and brings the card back in place.
-    run(PlayerService::instance().playSong(localSong(6, QStringLiteral("Back Again"), tone(20000))));
+    run(PlayerService::instance().playSong(
+        test_audio::localSong(6, QStringLiteral("Back Again"), test_audio::tone(20000))));
     ASSERT_TRUE(app.waitFor([&] { return app.miniPlayer()->height() > 0; }));
     EXPECT_EQ(card->x(), 0);
     EXPECT_EQ(app.text(QStringLiteral("miniPlayerTitle")), QStringLiteral("Back Again"));
@@ -346,7 +336,8 @@ TEST(PlayerScreenshotChild, capture) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(app.window));
     ASSERT_TRUE(app.waitForMain());
     run(PlayerFXService::instance().setBeatSyncLighting(true));
-    run(PlayerService::instance().playSong(localSong(21, QStringLiteral("Midnight Boulevard"), tone(60000))));
+    run(PlayerService::instance().playSong(
+        test_audio::localSong(21, QStringLiteral("Midnight Boulevard"), test_audio::tone(60000))));
     ASSERT_TRUE(app.waitFor([&] { return app.miniPlayer()->height() > 0 && app.engine()->playing(); }));
 
     // The glow breathes all the time, so a picture is taken once it is well lit.

@@ -1,28 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The collections tabs as a user walks them: a playlist made from a song row's sheet, filled, played,
 // trimmed and deleted; a song favorited on the player screen showing in the favorites tab.
-#include "app/startup.h"
-#include "platform/platform.h"
 #include "services/favorites_service.h"
 #include "services/history_service.h"
 #include "services/locale_service.h"
 #include "services/player_service.h"
 #include "services/playlist_service.h"
-#include "support/audio_files.h"
 #include "support/quick_items.h"
+#include "support/running_app.h"
 #include "support/screenshots.h"
 #include "support/test_util.h"
 #include "theme/theme_controller.h"
 #include "widgets/snack_bar_service.h"
 
 #include <QDir>
-#include <QFile>
-#include <QQmlApplicationEngine>
-#include <QQmlContext>
-#include <QQmlExpression>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -34,123 +27,21 @@ using test_util::spinUntil;
 namespace {
 
 /// A music folder of three songs, then the app started as a user would start it.
-class CollectionsApp {
-public:
-    CollectionsApp() {
-        home = dir.path() + QStringLiteral("/home");
-        const QString tone = dir.path() + QStringLiteral("/tone.wav");
-        test_audio::makeTone(tone, QStringLiteral("wavenc"), 20000);
-        for (const char* name : {"Afterglow", "Blue Hour", "Morning Light"}) {
-            const QString path = home + QStringLiteral("/Music/Studio/%1.wav").arg(QString::fromUtf8(name));
-            QDir().mkpath(QFileInfo(path).path());
-            QFile::link(tone, path);
-        }
-        savedHome = qgetenv("HOME");
-        qputenv("HOME", home.toUtf8());
-        qunsetenv("USERPROFILE");
-        Platform::instance().preferencesImpl = std::make_unique<MemoryPreferencesStore>();
-        PlaylistService::instance().resetForTest();
-        LocaleService::instance().resetForTest();
-        ThemeController::instance().resetForTest();
-        SnackBarService::instance().clear();
-        startup = std::make_unique<Startup>();
-        test_util::run(startup->main({}));
-        window = qobject_cast<QQuickWindow*>(startup->engine()->rootObjects().value(0));
-    }
-    ~CollectionsApp() {
-        SnackBarService::instance().clear();
-        qputenv("HOME", savedHome);
-    }
+RunningApp::Options threeSongs() {
+    return {.music = {QStringLiteral("Studio/Afterglow.wav"), QStringLiteral("Studio/Blue Hour.wav"),
+                      QStringLiteral("Studio/Morning Light.wav")}};
+}
 
-    QQuickItem* item(const QString& name) const {
-        return test_util::findItem(window->contentItem(), name, true);
-    }
-    QQuickItem* anyItem(const QString& name) const {
-        return test_util::findItem(window->contentItem(), name);
-    }
-    QQuickItem* waitItem(const QString& name) const {
-        QQuickItem* found = nullptr;
-        spinUntil([&] { return (found = item(name)) != nullptr; }, std::chrono::seconds(10));
-        return found;
-    }
-    bool click(QQuickItem* target) const {
-        if (!target)
-            return false;
-        // A tab's page slides in: wait until the target has arrived inside the window.
-        auto centreOf = [&] {
-            return target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
-        };
-        QPointF last = centreOf();
-        spinUntil([&] {
-            const QPointF now = centreOf();
-            const bool settled = now == last && QRectF(0, 0, window->width(), window->height()).contains(now);
-            last = now;
-            return settled;
-        });
-        const QPointF centre = centreOf();
-        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
-        return true;
-    }
-    /// A home tab's click slides its page in; the next click waits until the slide has ended.
-    bool click(const QString& name) const {
-        if (!click(waitItem(name)))
-            return false;
-        if (!name.startsWith(QStringLiteral("tab_")))
-            return true;
-        QQuickItem* pages = item(QStringLiteral("homePages"));
-        auto* list = pages ? pages->property("contentItem").value<QQuickItem*>() : nullptr;
-        // Measured on the page itself: right to left, the pages run the other way.
-        return list && spinUntil([&] {
-                   auto* page = list->property("currentItem").value<QQuickItem*>();
-                   return page && !list->property("moving").toBool() &&
-                          qAbs(page->mapToItem(list, QPointF()).x()) < 1.0;
-               });
-    }
-    /// The named child of the visible item @p parentName (rows repeat their buttons' names).
-    bool clickIn(const QString& parentName, const QString& childName) const {
-        QQuickItem* parent = waitItem(parentName);
-        return parent && click(test_util::findItem(parent, childName, true));
-    }
-    int routeDepth() const { return item(QStringLiteral("routes"))->property("depth").toInt(); }
-    bool routesIdle() const {
-        return spinUntil([&] { return !item(QStringLiteral("routes"))->property("busy").toBool(); });
-    }
-    bool waitForMain() const {
-        return spinUntil([&] {
-            return window->property("mainShown").toBool() && routesIdle() &&
-                   item(QStringLiteral("splashScreen")) == nullptr;
-        });
-    }
-    /// No popup of that name (popups are not items) is still showing.
-    bool popupGone(const QString& name) const {
-        return spinUntil([&] {
-            for (QObject* popup : window->findChildren<QObject*>(name))
-                if (popup->property("visible").toBool())
-                    return false;
-            return true;
-        });
-    }
-    /// The add-to-playlist sheet is up and has finished rising.
-    bool sheetOpened() const {
-        return spinUntil([&] {
-            for (QObject* sheet : window->findChildren<QObject*>(QStringLiteral("addToPlaylistSheet")))
-                if (sheet->property("opened").toBool())
-                    return true;
-            return false;
-        });
-    }
-    std::optional<Song> current() const { return PlayerService::instance().currentSong(); }
-    const QList<Playlist>& playlists() const { return PlaylistService::instance().playlists(); }
+std::optional<Song> current() {
+    return PlayerService::instance().currentSong();
+}
 
-    QTemporaryDir dir;
-    QString home;
-    QByteArray savedHome;
-    std::unique_ptr<Startup> startup;
-    QQuickWindow* window = nullptr;
-};
+const QList<Playlist>& playlists() {
+    return PlaylistService::instance().playlists();
+}
 
 /// Walks the collections; @p shot (may be empty) is called at each picture-worthy place.
-void walkTheCollections(CollectionsApp& app, const std::function<void(const char*)>& shot) {
+void walkTheCollections(RunningApp& app, const std::function<void(const char*)>& shot) {
     ASSERT_NE(app.window, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(app.window));
     app.window->requestActivate();
@@ -159,29 +50,29 @@ void walkTheCollections(CollectionsApp& app, const std::function<void(const char
     ASSERT_TRUE(spinUntil([&] { return PlaylistService::instance().loaded(); })) << "loaded after launch";
 
     // The tabs nobody opened have no page yet, so they have scanned nothing.
-    EXPECT_EQ(app.anyItem(QStringLiteral("favoritesScreen")), nullptr);
-    EXPECT_EQ(app.anyItem(QStringLiteral("recentlyPlayedScreen")), nullptr);
-    EXPECT_EQ(app.anyItem(QStringLiteral("playlistsScreen")), nullptr);
+    EXPECT_EQ(app.item(QStringLiteral("favoritesScreen")), nullptr);
+    EXPECT_EQ(app.item(QStringLiteral("recentlyPlayedScreen")), nullptr);
+    EXPECT_EQ(app.item(QStringLiteral("playlistsScreen")), nullptr);
 
     // A song row's sheet: no playlist yet; create one (the name is trimmed); it is listed, still empty.
     ASSERT_TRUE(app.click(QStringLiteral("folderCard_0")));
     ASSERT_TRUE(app.clickIn(QStringLiteral("songRow_0"), QStringLiteral("songTileAdd")));
-    ASSERT_TRUE(app.sheetOpened());
-    ASSERT_NE(app.waitItem(QStringLiteral("addToPlaylistEmpty")), nullptr);
-    EXPECT_EQ(app.item(QStringLiteral("addToPlaylistSongTitle"))->property("text").toString(),
+    ASSERT_TRUE(app.popupOpened(QStringLiteral("addToPlaylistSheet")));
+    ASSERT_NE(app.waitShown(QStringLiteral("addToPlaylistEmpty")), nullptr);
+    EXPECT_EQ(app.shown(QStringLiteral("addToPlaylistSongTitle"))->property("text").toString(),
               QStringLiteral("Afterglow"));
     if (shot)
         shot("sheet_empty.png");
     ASSERT_TRUE(app.click(QStringLiteral("sheetCreatePlaylist")));
-    QQuickItem* field = app.waitItem(QStringLiteral("textPromptField"));
+    QQuickItem* field = app.waitShown(QStringLiteral("textPromptField"));
     ASSERT_TRUE(field && spinUntil([&] { return field->hasActiveFocus(); }));
     for (QChar c : QStringLiteral("  Road trip "))
         QTest::keyClick(app.window, c.toLatin1());
     ASSERT_TRUE(app.click(QStringLiteral("textPromptConfirm")));
-    ASSERT_TRUE(spinUntil([&] { return app.playlists().size() == 1; }));
-    EXPECT_EQ(app.playlists()[0].name, QStringLiteral("Road trip"));
-    EXPECT_TRUE(app.playlists()[0].songs.isEmpty()) << "the song waits for the user's pick";
-    ASSERT_NE(app.waitItem(QStringLiteral("sheetPlaylist_0")), nullptr);
+    ASSERT_TRUE(spinUntil([&] { return playlists().size() == 1; }));
+    EXPECT_EQ(playlists()[0].name, QStringLiteral("Road trip"));
+    EXPECT_TRUE(playlists()[0].songs.isEmpty()) << "the song waits for the user's pick";
+    ASSERT_NE(app.waitShown(QStringLiteral("sheetPlaylist_0")), nullptr);
     if (shot)
         shot("sheet_with_playlist.png");
 
@@ -191,28 +82,28 @@ void walkTheCollections(CollectionsApp& app, const std::function<void(const char
     ASSERT_TRUE(spinUntil(
         [&] { return SnackBarService::instance().text() == QStringLiteral("Added to Road trip"); }));
     ASSERT_TRUE(app.clickIn(QStringLiteral("songRow_1"), QStringLiteral("songTileAdd")));
-    ASSERT_TRUE(app.sheetOpened());
+    ASSERT_TRUE(app.popupOpened(QStringLiteral("addToPlaylistSheet")));
     ASSERT_TRUE(app.click(QStringLiteral("sheetPlaylist_0")));
     ASSERT_TRUE(app.popupGone(QStringLiteral("addToPlaylistSheet")));
-    ASSERT_TRUE(spinUntil([&] { return app.playlists()[0].songs.size() == 2; }));
-    EXPECT_EQ(app.playlists()[0].songs[1].title, QStringLiteral("Blue Hour"));
+    ASSERT_TRUE(spinUntil([&] { return playlists()[0].songs.size() == 2; }));
+    EXPECT_EQ(playlists()[0].songs[1].title, QStringLiteral("Blue Hour"));
 
     // The playlists tab opens the playlist; its second row plays that song alone.
-    ASSERT_TRUE(app.click(QStringLiteral("tab_playlists")));
+    ASSERT_TRUE(app.openTab(QStringLiteral("playlists")));
     ASSERT_TRUE(app.click(QStringLiteral("playlistRow_0")));
     ASSERT_TRUE(spinUntil([&] { return app.routeDepth() == 2; }));
     ASSERT_TRUE(app.routesIdle());
-    EXPECT_EQ(app.waitItem(QStringLiteral("playlistCountText"))->property("text").toString(),
+    EXPECT_EQ(app.waitShown(QStringLiteral("playlistCountText"))->property("text").toString(),
               QStringLiteral("2 songs"));
     ASSERT_TRUE(app.click(QStringLiteral("playlistSongRow_1")));
     ASSERT_TRUE(spinUntil([&] {
-        return app.current() && app.current()->title == QStringLiteral("Blue Hour") &&
+        return current() && current()->title == QStringLiteral("Blue Hour") &&
                PlayerService::instance().audioHandler()->songQueue().size() == 1;
     }));
     // The playing row is marked.
     QQuickItem* mark = nullptr;
     ASSERT_TRUE(spinUntil([&] {
-        QQuickItem* row = app.item(QStringLiteral("playlistSongRow_1"));
+        QQuickItem* row = app.shown(QStringLiteral("playlistSongRow_1"));
         return row &&
                (mark = test_util::findItem(row, QStringLiteral("songTileNowPlaying"), true)) != nullptr;
     }));
@@ -221,8 +112,8 @@ void walkTheCollections(CollectionsApp& app, const std::function<void(const char
 
     // Remove the first song; the count follows.
     ASSERT_TRUE(app.clickIn(QStringLiteral("playlistSongRow_0"), QStringLiteral("songTileRemove")));
-    ASSERT_TRUE(spinUntil([&] { return app.playlists()[0].songs.size() == 1; }));
-    EXPECT_EQ(app.item(QStringLiteral("playlistCountText"))->property("text").toString(),
+    ASSERT_TRUE(spinUntil([&] { return playlists()[0].songs.size() == 1; }));
+    EXPECT_EQ(app.shown(QStringLiteral("playlistCountText"))->property("text").toString(),
               QStringLiteral("1 song"));
     QTest::keyClick(app.window, Qt::Key_Escape);
     ASSERT_TRUE(spinUntil([&] { return app.routeDepth() == 1; }));
@@ -232,36 +123,36 @@ void walkTheCollections(CollectionsApp& app, const std::function<void(const char
 
     // Delete: a click outside the question deletes nothing; its delete button does.
     ASSERT_TRUE(app.click(QStringLiteral("playlistDelete_0")));
-    ASSERT_NE(app.waitItem(QStringLiteral("confirmDialogConfirm")), nullptr);
+    ASSERT_NE(app.waitShown(QStringLiteral("confirmDialogConfirm")), nullptr);
     QTest::mouseClick(app.window, Qt::LeftButton, Qt::NoModifier, QPoint(4, 4));
     ASSERT_TRUE(app.popupGone(QStringLiteral("deletePlaylistConfirm")));
-    EXPECT_EQ(app.playlists().size(), 1);
+    EXPECT_EQ(playlists().size(), 1);
     ASSERT_TRUE(app.click(QStringLiteral("playlistDelete_0")));
     ASSERT_TRUE(app.click(QStringLiteral("confirmDialogConfirm")));
-    ASSERT_TRUE(spinUntil([&] { return app.playlists().isEmpty(); }));
-    ASSERT_NE(app.waitItem(QStringLiteral("noPlaylists")), nullptr);
+    ASSERT_TRUE(spinUntil([&] { return playlists().isEmpty(); }));
+    ASSERT_NE(app.waitShown(QStringLiteral("noPlaylists")), nullptr);
 
     // Favorited on the player screen, listed in the favorites tab.
     ASSERT_TRUE(app.click(QStringLiteral("miniPlayerTitle")));
     ASSERT_TRUE(spinUntil(
-        [&] { return app.item(QStringLiteral("playerScreen")) != nullptr && app.routeDepth() == 2; }));
+        [&] { return app.shown(QStringLiteral("playerScreen")) != nullptr && app.routeDepth() == 2; }));
     ASSERT_TRUE(app.routesIdle());
     ASSERT_TRUE(app.click(QStringLiteral("playerHeart")));
     ASSERT_TRUE(
-        spinUntil([&] { return test_util::run(FavoritesService::instance().isFavorite(*app.current())); }));
+        spinUntil([&] { return test_util::run(FavoritesService::instance().isFavorite(*current())); }));
     QTest::keyClick(app.window, Qt::Key_Escape);
     ASSERT_TRUE(spinUntil([&] { return app.routeDepth() == 1; }));
     ASSERT_TRUE(app.routesIdle());
-    ASSERT_TRUE(app.click(QStringLiteral("tab_favorites")));
+    ASSERT_TRUE(app.openTab(QStringLiteral("favorites")));
     QQuickItem* count = nullptr;
     ASSERT_TRUE(spinUntil([&] {
-        count = app.item(QStringLiteral("favoriteFolderCount_0"));
+        count = app.shown(QStringLiteral("favoriteFolderCount_0"));
         return count && count->property("text").toString() == QStringLiteral("1 songs");
     }));
     if (shot)
         shot("favorites_tab.png");
     ASSERT_TRUE(app.click(QStringLiteral("favoriteFolder_0")));
-    QQuickItem* favoriteRow = app.waitItem(QStringLiteral("favoriteSongRow_0"));
+    QQuickItem* favoriteRow = app.waitShown(QStringLiteral("favoriteSongRow_0"));
     ASSERT_NE(favoriteRow, nullptr);
     EXPECT_EQ(favoriteRow->property("fields").toMap().value(QStringLiteral("title")).toString(),
               QStringLiteral("Blue Hour"));
@@ -269,22 +160,20 @@ void walkTheCollections(CollectionsApp& app, const std::function<void(const char
         shot("favorites_songs.png");
     // Back closes the folder first.
     QTest::keyClick(app.window, Qt::Key_Escape);
-    ASSERT_NE(app.waitItem(QStringLiteral("favoriteFolder_0")), nullptr);
+    ASSERT_NE(app.waitShown(QStringLiteral("favoriteFolder_0")), nullptr);
 
     // The recent tab, made on this first visit, lists what was played.
-    ASSERT_TRUE(app.click(QStringLiteral("tab_recent")));
-    ASSERT_NE(app.waitItem(QStringLiteral("recentRow_0")), nullptr);
+    ASSERT_TRUE(app.openTab(QStringLiteral("recent")));
+    ASSERT_NE(app.waitShown(QStringLiteral("recentRow_0")), nullptr);
     if (shot)
         shot("recent_tab.png");
 }
 
 TEST(CollectionsUi, playlistFromASongRowThroughDeletionAndAFavoriteFromThePlayer) {
-    CollectionsApp app;
+    RunningApp app(threeSongs());
     walkTheCollections(app, {});
 }
 
-// Disabled: after switching to Urdu the rebuilt tab bar is not found by name yet, so the Urdu pictures
-// are not taken; the walk itself is covered by CollectionsUi.
 TEST(CollectionsScreenshots, underX11) {
     if (!screenshots::haveDisplay())
         GTEST_SKIP() << "no DISPLAY: screenshots need an X server (scripts/test.sh runs one)";
@@ -302,25 +191,25 @@ TEST(CollectionsScreenshotChild, capture) {
     if (!screenshots::isChild())
         GTEST_SKIP() << "run by CollectionsScreenshots.underX11";
     QDir().mkpath(QStringLiteral(TEMBRO_TEST_ARTIFACTS));
-    CollectionsApp app;
+    RunningApp app(threeSongs());
     auto save = [&](const char* name) { screenshots::saveSettled(app.window, name); };
     walkTheCollections(app, save);
 
     // A playlist with songs, then the tabs, the sheet and the page again in another theme and in Urdu.
-    const QString id = test_util::run(
-        PlaylistService::instance().createPlaylist(QStringLiteral("Evening"), {*app.current()}));
+    const QString id =
+        test_util::run(PlaylistService::instance().createPlaylist(QStringLiteral("Evening"), {*current()}));
     auto pictures = [&](const QString& prefix) {
-        ASSERT_TRUE(app.click(QStringLiteral("tab_playlists")));
-        ASSERT_NE(app.waitItem(QStringLiteral("playlistRow_0")), nullptr);
+        ASSERT_TRUE(app.openTab(QStringLiteral("playlists")));
+        ASSERT_NE(app.waitShown(QStringLiteral("playlistRow_0")), nullptr);
         save((prefix + QStringLiteral("_playlists.png")).toUtf8().constData());
-        ASSERT_TRUE(app.click(QStringLiteral("tab_myMusic")));
+        ASSERT_TRUE(app.openTab(QStringLiteral("myMusic")));
         ASSERT_TRUE(app.clickIn(QStringLiteral("songRow_0"), QStringLiteral("songTileAdd")));
-        ASSERT_TRUE(app.sheetOpened());
-        ASSERT_NE(app.waitItem(QStringLiteral("sheetPlaylist_0")), nullptr);
+        ASSERT_TRUE(app.popupOpened(QStringLiteral("addToPlaylistSheet")));
+        ASSERT_NE(app.waitShown(QStringLiteral("sheetPlaylist_0")), nullptr);
         save((prefix + QStringLiteral("_sheet.png")).toUtf8().constData());
         QTest::keyClick(app.window, Qt::Key_Escape);
         ASSERT_TRUE(app.popupGone(QStringLiteral("addToPlaylistSheet")));
-        ASSERT_TRUE(app.click(QStringLiteral("tab_playlists")));
+        ASSERT_TRUE(app.openTab(QStringLiteral("playlists")));
         ASSERT_TRUE(app.click(QStringLiteral("playlistRow_0")));
         ASSERT_TRUE(spinUntil([&] { return app.routeDepth() == 2; }));
         ASSERT_TRUE(app.routesIdle());
@@ -334,11 +223,11 @@ TEST(CollectionsScreenshotChild, capture) {
     ThemeController::instance().setCurrentName(QStringLiteral("stars"));
     LocaleService::instance().selectLanguage(QStringLiteral("ur"));
     pictures(QStringLiteral("collections_urdu"));
-    ASSERT_TRUE(app.click(QStringLiteral("tab_favorites")));
-    ASSERT_NE(app.waitItem(QStringLiteral("favoriteFolder_0")), nullptr);
+    ASSERT_TRUE(app.openTab(QStringLiteral("favorites")));
+    ASSERT_NE(app.waitShown(QStringLiteral("favoriteFolder_0")), nullptr);
     save("collections_urdu_favorites.png");
-    ASSERT_TRUE(app.click(QStringLiteral("tab_recent")));
-    ASSERT_NE(app.waitItem(QStringLiteral("recentRow_0")), nullptr);
+    ASSERT_TRUE(app.openTab(QStringLiteral("recent")));
+    ASSERT_NE(app.waitShown(QStringLiteral("recentRow_0")), nullptr);
     save("collections_urdu_recent.png");
     LocaleService::instance().selectLanguage(QStringLiteral("en"));
     Q_UNUSED(id);

@@ -26,20 +26,11 @@ using namespace std::chrono_literals;
 using test_util::spinUntil;
 
 namespace {
-
-QByteArray mp3(int ms) {
-    static QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("episode_%1.mp3").arg(ms));
-    if (!QFile::exists(path))
-        test_audio::makeTone(path, test_audio::encoderFor(QStringLiteral("mp3")), ms);
-    return test_util::readFile(path);
-}
-
 /// The app on a loopback podcast directory whose episodes all play one generated tone.
 class PodcastsApp {
 public:
     PodcastsApp() {
-        server.setAudio(mp3(60000));
+        server.setAudio(test_util::readFile(test_audio::tone(60000, QStringLiteral("mp3"))));
         AppSettings::instance().setOverride(QStringLiteral("itunes_base_url"), server.baseUrl());
         app = std::make_unique<RunningApp>();
     }

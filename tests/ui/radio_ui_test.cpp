@@ -27,22 +27,14 @@ using namespace std::chrono_literals;
 using test_util::spinUntil;
 
 namespace {
-
-QByteArray mp3(int ms) {
-    static QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("tone_%1.mp3").arg(ms));
-    if (!QFile::exists(path))
-        test_audio::makeTone(path, test_audio::encoderFor(QStringLiteral("mp3")), ms);
-    return test_util::readFile(path);
-}
-
 /// The app with its radio tab, on a loopback directory whose stations all stream from one loopback
 /// station ("/live"), which plays or answers with @p status.
 class RadioApp {
 public:
     explicit RadioApp(int status = 200) {
         if (status == 200)
-            streams.route(QStringLiteral("/live"), AudioStreamServer::Mode::endless, mp3(2000));
+            streams.route(QStringLiteral("/live"), AudioStreamServer::Mode::endless,
+                          test_util::readFile(test_audio::tone(2000, QStringLiteral("mp3"))));
         else
             streams.route(QStringLiteral("/live"), AudioStreamServer::Mode::status, "gone", status);
         streams.setBodyDuration(QStringLiteral("/live"), 2000);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The snack bar, the bottom sheet and the confirmation dialog that every screen shares.
 #include "platform/platform.h"
+#include "support/fresh_state.h"
 #include "support/quick_items.h"
 #include "support/test_util.h"
 #include "widgets/snack_bar_service.h"
@@ -64,8 +65,7 @@ ApplicationWindow {
 class SharedWidgetsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Platform::instance().preferencesImpl = std::make_unique<MemoryPreferencesStore>();
-        SnackBarService::instance().clear();
+        test_util::freshState();
         SnackBarService::instance().setDurationMs(SnackBarService::kDefaultDurationMs);
     }
     void TearDown() override { SnackBarService::instance().clear(); }

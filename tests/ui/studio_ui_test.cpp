@@ -16,8 +16,10 @@
 #include "support/screenshots.h"
 #include "support/test_util.h"
 #include "theme/app_theme_manager.h"
+#include "widgets/animated_background.h"
 #include "widgets/audio_fx_sheet_state.h"
 
+#include <QAccessible>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
@@ -30,22 +32,8 @@
 using namespace std::chrono_literals;
 using test_util::run;
 
-namespace {
-
-QString tone(int ms) {
-    static QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("tone_%1.wav").arg(ms));
-    if (!QFile::exists(path))
-        test_audio::makeTone(path, test_audio::encoderFor(QStringLiteral("wav")), ms);
-    return path;
-}
-
-Song localSong(int64_t id, const QString& title, const QString& path) {
-    return Song(id, title, QStringLiteral("Aria Vale"), QStringLiteral("Night Album"), 0, path, std::nullopt,
-                std::nullopt, path);
-}
-
-/// The running app with the desktop effects engine answering the effects channel, as the program's
+namespace { /// The running app with the desktop effects engine answering the effects channel, as the
+            /// program's
 /// entry point sets it up.
 class StudioApp : public RunningApp {
 public:
@@ -73,7 +61,7 @@ public:
 
     bool playing() const {
         run(PlayerService::instance().playSong(
-            localSong(31, QStringLiteral("Midnight Boulevard"), tone(60000))));
+            test_audio::localSong(31, QStringLiteral("Midnight Boulevard"), test_audio::tone(60000))));
         return waitFor([&] {
             QQuickItem* mini = item(QStringLiteral("floatingMiniPlayer"));
             return mini && mini->height() > 0 && engine()->playing();
@@ -168,6 +156,14 @@ TEST(StudioUi, theSheetBoostsToOneFiftyByKeyboardAndMprisFollows) {
     // A double-click on the handle brings the band back to 0 dB.
     QQuickItem* handle = app.item(QStringLiteral("bandHandle_2"));
     ASSERT_NE(handle, nullptr);
+    // The dialog grows in when it opens: aim only once it stands at its full size, or the second click of
+    // the pair lands beside the handle on a busy machine.
+    EXPECT_TRUE(app.waitFor([&] {
+        for (QQuickItem* i = handle->parentItem(); i; i = i->parentItem())
+            if (i->scale() != 1.0 || i->opacity() != 1.0)
+                return false;
+        return true;
+    }));
     QTest::mouseDClick(app.window, Qt::LeftButton, Qt::NoModifier, RunningApp::centre(handle).toPoint());
     EXPECT_TRUE(
         app.waitFor([&] { return app.text(QStringLiteral("bandGain_2")) == QStringLiteral("0.0 dB"); }));
@@ -220,6 +216,36 @@ TEST(StudioUi, theOrbitSwitchMovesThePanOnTheEngine) {
     EXPECT_EQ(
         Platform::instance().preferences().getBool(QString::fromLatin1(PlayerFXService::followMusicKey)),
         true);
+}
+
+// "Reduce motion" holds the theme's scene still, from a tap on the card, the switch or a screen reader's
+// press, and is kept for the next start.
+TEST(StudioUi, reduceMotionHoldsTheBackgroundStill) {
+    StudioApp app;
+    ASSERT_TRUE(app.waitForMain());
+    auto* scene = qobject_cast<AnimatedBackground*>(app.item(QStringLiteral("themeScene")));
+    ASSERT_NE(scene, nullptr);
+    ASSERT_TRUE(app.openSection(QStringLiteral("studio")));
+    ASSERT_TRUE(app.waitFor([&] { return app.shown(QStringLiteral("reduceMotionCard")) != nullptr; }));
+    EXPECT_FALSE(scene->frozen());
+
+    app.click(QStringLiteral("reduceMotionCard"));
+    ASSERT_TRUE(app.waitFor([&] { return scene->frozen(); }));
+    EXPECT_FALSE(scene->running());
+    EXPECT_EQ(
+        Platform::instance().preferences().getBool(QString::fromLatin1(PlayerFXService::reduceMotionKey)),
+        true);
+    QQuickItem* toggle = app.shown(QStringLiteral("reduceMotionSwitch"));
+    ASSERT_NE(toggle, nullptr);
+    EXPECT_TRUE(toggle->property("checked").toBool());
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(toggle)->text(QAccessible::Name),
+              Localization::instance().tr(QStringLiteral("reduce_motion_title")));
+
+    // The screen reader's press turns it off again: the scene moves on.
+    QAccessible::queryAccessibleInterface(toggle)->actionInterface()->doAction(
+        QAccessibleActionInterface::pressAction());
+    ASSERT_TRUE(app.waitFor([&] { return !PlayerFXService::instance().reduceMotion(); }));
+    EXPECT_TRUE(app.waitFor([&] { return scene->running(); }));
 }
 
 // Pictures need real OpenGL, so a child run of this program takes them on the X server.

@@ -1,21 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A folder of tagged files as a user sees it: titles and artists from the tags in the folder's list
 // and on the album page, and the embedded cover in the mini player.
-#include "app/startup.h"
 #include "platform/platform.h"
 #include "screens/album_detail_screen_state.h"
 #include "screens/albums_screen_state.h"
 #include "screens/library_screen_state.h"
-#include "services/locale_service.h"
 #include "services/player_service.h"
 #include "services/tag_service.h"
-#include "support/quick_items.h"
+#include "support/music_home.h"
+#include "support/running_app.h"
 #include "support/tagged_files.h"
 #include "support/test_util.h"
-#include "theme/theme_controller.h"
 
 #include <QDir>
-#include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
@@ -35,8 +32,8 @@ QString shownText(QQuickItem* tile, const char* field) {
 
 TEST(TagsUi, taggedFolderShowsItsTagsAndCover) {
     QTemporaryDir dir;
-    const QString home = dir.path() + QStringLiteral("/home");
-    const QString folder = home + QStringLiteral("/Music/rips-2019");
+    const MusicHome home({}, std::chrono::milliseconds(100));
+    const QString folder = home.home + QStringLiteral("/Music/rips-2019");
     QDir().mkpath(folder);
     // File names unlike the tags, so that the test tells them apart.
     tagged_files::make(folder + QStringLiteral("/01.mp3"),
@@ -49,40 +46,17 @@ TEST(TagsUi, taggedFolderShowsItsTagsAndCover) {
         folder + QStringLiteral("/02.flac"),
         {QStringLiteral("Anchor Song"), QStringLiteral("The Quays"), QStringLiteral("Tidewater"), {}, {}});
 
-    const QByteArray savedHome = qgetenv("HOME");
-    qputenv("HOME", home.toUtf8());
-    qunsetenv("USERPROFILE");
-    Platform::instance().preferencesImpl = std::make_unique<MemoryPreferencesStore>();
     std::unique_ptr<PathProvider> savedPaths =
         std::make_unique<FixedPathProvider>(dir.path() + QStringLiteral("/data"));
     std::swap(Platform::instance().pathsImpl, savedPaths);
-    TagService::instance().resetForTests();
-    LocaleService::instance().resetForTest();
-    ThemeController::instance().resetForTest();
-    auto startup = std::make_unique<Startup>();
-    test_util::run(startup->main({}));
-    auto* window = qobject_cast<QQuickWindow*>(startup->engine()->rootObjects().value(0));
-    ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    window->requestActivate();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-    const auto item = [&](const QString& name) {
-        return test_util::findItem(window->contentItem(), name, true);
-    };
-    const auto click = [&](const QString& name) {
-        QQuickItem* target = nullptr;
-        if (!spinUntil([&] { return (target = item(name)) != nullptr; }, std::chrono::seconds(5)))
-            return false;
-        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
-        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
-        return true;
-    };
-
-    ASSERT_TRUE(spinUntil([&] {
-        QQuickItem* routes = item(QStringLiteral("routes"));
-        return window->property("mainShown").toBool() && routes && !routes->property("busy").toBool() &&
-               item(QStringLiteral("splashScreen")) == nullptr;
-    }));
+    TagService::instance().resetForTest();
+    auto app = std::make_unique<RunningApp>();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(app->window));
+    app->window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(app->window));
+    ASSERT_TRUE(app->waitForMain());
+    const auto item = [&](const QString& name) { return app->shown(name); };
+    const auto click = [&](const QString& name) { return app->click(name); };
     LibraryScreenState* library = nullptr;
     ASSERT_TRUE(spinUntil([&] {
         QQuickItem* screen = item(QStringLiteral("libraryScreen"));
@@ -129,7 +103,7 @@ TEST(TagsUi, taggedFolderShowsItsTagsAndCover) {
     auto* detail = qobject_cast<AlbumDetailScreenState*>(
         item(QStringLiteral("albumDetailScreen"))->property("detailState").value<QObject*>());
     ASSERT_NE(detail, nullptr);
-    ASSERT_TRUE(spinUntil([&] { return !item(QStringLiteral("routes"))->property("busy").toBool(); }));
+    ASSERT_TRUE(app->routesIdle());
     detail->playAt(1);
     ASSERT_TRUE(spinUntil([&] {
         const auto current = PlayerService::instance().currentSong();
@@ -141,8 +115,7 @@ TEST(TagsUi, taggedFolderShowsItsTagsAndCover) {
         return artwork && artwork->property("showingPicture").toBool();
     })) << "no cover in the mini player";
 
-    startup.reset();
-    TagService::instance().resetForTests();
+    app.reset();
+    TagService::instance().resetForTest();
     std::swap(Platform::instance().pathsImpl, savedPaths);
-    qputenv("HOME", savedHome);
 }

@@ -33,20 +33,6 @@ using namespace std::chrono_literals;
 using test_util::run;
 
 namespace {
-
-QString tone(int ms) {
-    static QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("vibe_tone_%1.wav").arg(ms));
-    if (!QFile::exists(path))
-        test_audio::makeTone(path, test_audio::encoderFor(QStringLiteral("wav")), ms);
-    return path;
-}
-
-Song localSong(int64_t id, const QString& title, const QString& path) {
-    return Song(id, title, QStringLiteral("Aria Vale"), QStringLiteral("Night Album"), 0, path, std::nullopt,
-                std::nullopt, path);
-}
-
 QString tr(const char* key, const QVariantMap& args = {}) {
     return Localization::instance().tr(QString::fromLatin1(key), args);
 }
@@ -119,7 +105,8 @@ TEST(VibeUi, theHolographicCardIsSharedAsAPictureAndCastAnswersInASnackBar) {
     VibeApp app;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(app.window));
     ASSERT_TRUE(app.waitForMain());
-    ASSERT_TRUE(app.openPlayerWith(localSong(31, QStringLiteral("Night Drive"), tone(20000))));
+    ASSERT_TRUE(app.openPlayerWith(
+        test_audio::localSong(31, QStringLiteral("Night Drive"), test_audio::tone(20000))));
     // One play through the whole app: the engine's first index does not count it twice.
     ASSERT_TRUE(app.waitFor([] { return !VibeDnaService::instance().playCounts().isEmpty(); }));
     EXPECT_EQ(VibeDnaService::instance().playCounts(),
@@ -266,7 +253,8 @@ TEST(VibeScreenshotChild, capture) {
         ASSERT_TRUE(QFile::copy(app.picture(name), artifacts + QLatin1Char('/') + as));
         QFile::remove(app.picture(name));
     };
-    ASSERT_TRUE(app.openPlayerWith(localSong(41, QStringLiteral("Midnight Boulevard"), tone(60000))));
+    ASSERT_TRUE(app.openPlayerWith(
+        test_audio::localSong(41, QStringLiteral("Midnight Boulevard"), test_audio::tone(60000))));
 
     auto captureAll = [&](const QString& suffix) {
         // The holographic card over the player.

@@ -2,20 +2,21 @@
 // The player's seeking, the right-to-left layout of Urdu and the smallest window, in the running app;
 // with pictures of each taken on an X server.
 #include "screens/player_screen_state.h"
+#include "services/locale_service.h"
 #include "support/screenshots.h"
 #include "theme/app_theme_manager.h"
-#include "views_app.h"
+#include "views_steps.h"
 
 #include <QSignalSpy>
 
 using test_util::findItem;
 using test_util::spinUntil;
-using views_test::ViewsApp;
+using namespace views_test;
 
 namespace {
 
-PlayerScreenState* playerState(const ViewsApp& app) {
-    QQuickItem* screen = app.item(QStringLiteral("playerScreen"));
+PlayerScreenState* playerState(const RunningApp& app) {
+    QQuickItem* screen = app.shown(QStringLiteral("playerScreen"));
     return screen ? qobject_cast<PlayerScreenState*>(screen->property("playerState").value<QObject*>())
                   : nullptr;
 }
@@ -43,10 +44,10 @@ bool within(const QRectF& inner, const QRectF& outer) {
 
 /// The mini player's and the player screen's layout in a right-to-left language; each check says what
 /// was wrong. @p shot (may be empty) takes a picture at the places worth looking at.
-void checkUrduPlayer(ViewsApp& app, const std::function<void(const char*)>& shot) {
-    ASSERT_TRUE(app.playSomething());
+void checkUrduPlayer(RunningApp& app, const std::function<void(const char*)>& shot) {
+    ASSERT_TRUE(playSomething(app));
     auto x = [&](const char* name) {
-        QQuickItem* item = app.item(QString::fromLatin1(name));
+        QQuickItem* item = app.shown(QString::fromLatin1(name));
         EXPECT_NE(item, nullptr) << name;
         return item ? app.sceneRect(item).center().x() : 0.0;
     };
@@ -55,16 +56,16 @@ void checkUrduPlayer(ViewsApp& app, const std::function<void(const char*)>& shot
     EXPECT_LT(x("miniPlayPause"), x("miniNext"));
     EXPECT_LT(x("miniPlayerControls"), x("miniPlayerInfo"));
     // The artist line stays inside the card and clear of the progress line.
-    QQuickItem* card = app.item(QStringLiteral("miniPlayerCard"));
-    const QRectF artist = app.sceneRect(app.item(QStringLiteral("miniPlayerArtist")));
-    EXPECT_TRUE(within(app.sceneRect(app.item(QStringLiteral("miniPlayerTitle"))), app.sceneRect(card)));
-    EXPECT_LE(artist.bottom(), app.sceneRect(app.item(QStringLiteral("miniPlayerProgress"))).top());
+    QQuickItem* card = app.shown(QStringLiteral("miniPlayerCard"));
+    const QRectF artist = app.sceneRect(app.shown(QStringLiteral("miniPlayerArtist")));
+    EXPECT_TRUE(within(app.sceneRect(app.shown(QStringLiteral("miniPlayerTitle"))), app.sceneRect(card)));
+    EXPECT_LE(artist.bottom(), app.sceneRect(app.shown(QStringLiteral("miniPlayerProgress"))).top());
     // A Latin title sits next to the artwork, at the right.
-    EXPECT_EQ(app.item(QStringLiteral("miniPlayerTitle"))->property("effectiveHorizontalAlignment").toInt(),
+    EXPECT_EQ(app.shown(QStringLiteral("miniPlayerTitle"))->property("effectiveHorizontalAlignment").toInt(),
               int(Qt::AlignRight));
     // The library page is in view behind the mini player (right to left, the pages are laid out from
     // the other edge and the list once kept showing a blank place beside it).
-    QQuickItem* pages = app.item(QStringLiteral("homePages"));
+    QQuickItem* pages = app.shown(QStringLiteral("homePages"));
     auto* list = pages->property("contentItem").value<QQuickItem*>();
     auto* page = list->property("currentItem").value<QQuickItem*>();
     ASSERT_NE(page, nullptr);
@@ -74,7 +75,7 @@ void checkUrduPlayer(ViewsApp& app, const std::function<void(const char*)>& shot
 
     // A tap on the song opens the player.
     ASSERT_TRUE(app.click(QStringLiteral("miniPlayerTitle")));
-    ASSERT_TRUE(app.waitForPlayer());
+    ASSERT_TRUE(waitForPlayer(app));
     EXPECT_LT(x("shuffleButton"), x("previousButton"));
     EXPECT_LT(x("previousButton"), x("playPauseButton"));
     EXPECT_LT(x("playPauseButton"), x("nextButton"));
@@ -84,23 +85,23 @@ void checkUrduPlayer(ViewsApp& app, const std::function<void(const char*)>& shot
     if (shot)
         shot("urdu_player.png");
     ASSERT_TRUE(app.click(QStringLiteral("closePlayer")));
-    ASSERT_TRUE(app.waitForMainOnTop());
+    ASSERT_TRUE(waitForMainOnTop(app));
 }
 
 /// The open folder in a right-to-left language.
-void checkUrduFolder(ViewsApp& app, const std::function<void(const char*)>& shot) {
-    app.library()->openFolder(QStringLiteral("Studio"));
+void checkUrduFolder(RunningApp& app, const std::function<void(const char*)>& shot) {
+    library(app)->openFolder(QStringLiteral("Studio"));
     QQuickItem* back = nullptr;
     ASSERT_TRUE(
-        spinUntil([&] { return (back = app.item(QStringLiteral("libraryBackToFolders"))) != nullptr; }));
+        spinUntil([&] { return (back = app.shown(QStringLiteral("libraryBackToFolders"))) != nullptr; }));
     // The back arrow points the way back: to the right.
     QQuickItem* arrow = findBy(back, "directional", true);
     ASSERT_NE(arrow, nullptr);
     EXPECT_TRUE(arrow->property("mirror").toBool());
 
     // The search icon keeps clear of the text and its placeholder.
-    QQuickItem* field = app.item(QStringLiteral("librarySearchField"));
-    QQuickItem* icon = app.item(QStringLiteral("librarySearchIcon"));
+    QQuickItem* field = app.shown(QStringLiteral("librarySearchField"));
+    QQuickItem* icon = app.shown(QStringLiteral("librarySearchIcon"));
     ASSERT_TRUE(field && icon);
     const QRectF fieldRect = app.sceneRect(field);
     const QRectF textArea(fieldRect.left() + field->property("leftPadding").toReal(), fieldRect.top(),
@@ -112,7 +113,7 @@ void checkUrduFolder(ViewsApp& app, const std::function<void(const char*)>& shot
 
     // Rows hold their title and artist lines; Latin names sit by their icons, at the right.
     for (int i = 0; i < 3; ++i) {
-        QQuickItem* row = app.item(QStringLiteral("songRow_%1").arg(i));
+        QQuickItem* row = app.shown(QStringLiteral("songRow_%1").arg(i));
         ASSERT_NE(row, nullptr) << i;
         const QRectF rowRect = app.sceneRect(row);
         for (const char* label : {"songTileTitle", "songTileArtist"}) {
@@ -124,20 +125,21 @@ void checkUrduFolder(ViewsApp& app, const std::function<void(const char*)>& shot
     }
     if (shot)
         shot("urdu_open_folder.png");
-    app.library()->closeFolder();
+    library(app)->closeFolder();
 }
 
 /// At the smallest window the library fits its panel and long names end in "…".
-void checkSmallestWindow(ViewsApp& app, const std::function<void(const char*)>& shot) {
+void checkSmallestWindow(RunningApp& app, const std::function<void(const char*)>& shot) {
     app.window->resize(360, 560);
-    ASSERT_TRUE(spinUntil([&] { return app.routes()->width() == 360 && app.window->height() == 560; }));
-    QQuickItem* panel = app.item(QStringLiteral("homePanel"));
+    ASSERT_TRUE(spinUntil(
+        [&] { return app.item(QStringLiteral("routes"))->width() == 360 && app.window->height() == 560; }));
+    QQuickItem* panel = app.shown(QStringLiteral("homePanel"));
     ASSERT_NE(panel, nullptr);
     const QRectF panelRect = app.sceneRect(panel);
     EXPECT_LE(panelRect.right(), 360);
     auto fits = [&](const QString& name) {
         QQuickItem* item = nullptr;
-        ASSERT_TRUE(spinUntil([&] { return (item = app.item(name)) != nullptr; }, std::chrono::seconds(5)))
+        ASSERT_TRUE(spinUntil([&] { return (item = app.shown(name)) != nullptr; }, std::chrono::seconds(5)))
             << name.toStdString();
         // Lists scroll, so only the width must fit.
         ASSERT_TRUE(
@@ -146,27 +148,27 @@ void checkSmallestWindow(ViewsApp& app, const std::function<void(const char*)>& 
     };
     for (const char* name : {"libraryTabs", "libraryAddFolder", "libraryOpenFiles", "libraryRescan"})
         fits(QString::fromLatin1(name));
-    const int folders = app.library()->folderNames().size();
+    const int folders = library(app)->folderNames().size();
     for (int i = 0; i < folders; ++i)
         fits(QStringLiteral("folderCard_%1").arg(i));
     QQuickItem* longName =
-        findBy(app.item(QStringLiteral("libraryFolderList")), "text", views_test::kLongFolder);
+        findBy(app.shown(QStringLiteral("libraryFolderList")), "text", views_test::kLongFolder);
     ASSERT_NE(longName, nullptr);
     EXPECT_TRUE(longName->property("truncated").toBool()) << "the long folder name is not elided";
     if (shot)
         shot("library_smallest_window.png");
 
-    app.library()->openFolder(QStringLiteral("Studio"));
+    library(app)->openFolder(QStringLiteral("Studio"));
     for (const char* name :
          {"librarySearchField", "libraryBackToFolders", "songRow_0", "songRow_1", "songRow_2"})
         fits(QString::fromLatin1(name));
     QQuickItem* longTitle =
-        findBy(app.item(QStringLiteral("librarySongList")), "text", views_test::kLongTitle);
+        findBy(app.shown(QStringLiteral("librarySongList")), "text", views_test::kLongTitle);
     ASSERT_NE(longTitle, nullptr);
     EXPECT_TRUE(longTitle->property("truncated").toBool()) << "the long title is not elided";
     if (shot)
         shot("library_smallest_window_folder.png");
-    app.library()->closeFolder();
+    library(app)->closeFolder();
 }
 
 } // namespace
@@ -174,16 +176,16 @@ void checkSmallestWindow(ViewsApp& app, const std::function<void(const char*)>& 
 // A click lands where it is made and a drag where it ends, not on a five-second step; the arrow keys
 // still move by five seconds.
 TEST(ViewsLayoutUi, clickAndDragSeekToTheExactPlace) {
-    ViewsApp app;
-    ASSERT_TRUE(app.ready());
-    ASSERT_TRUE(app.playSomething());
+    RunningApp app(options());
+    ASSERT_TRUE(ready(app));
+    ASSERT_TRUE(playSomething(app));
     ASSERT_TRUE(app.click(QStringLiteral("miniPlayerTitle")));
-    ASSERT_TRUE(app.waitForPlayer());
+    ASSERT_TRUE(waitForPlayer(app));
     PlayerScreenState* player = playerState(app);
     ASSERT_NE(player, nullptr);
     ASSERT_TRUE(spinUntil([&] { return player->duration() > 59000; }));
     const double length = double(player->duration());
-    QQuickItem* slider = app.item(QStringLiteral("progressSlider"));
+    QQuickItem* slider = app.shown(QStringLiteral("progressSlider"));
     ASSERT_NE(slider, nullptr);
     QSignalSpy seeks(player, &PlayerScreenState::seekRequested);
     const qreal track = slider->property("availableWidth").toReal();
@@ -221,15 +223,15 @@ TEST(ViewsLayoutUi, clickAndDragSeekToTheExactPlace) {
 }
 
 TEST(ViewsLayoutUi, urduMirrorsTheViewsButNotTheTransport) {
-    ViewsApp app(QStringLiteral("ur"));
-    ASSERT_TRUE(app.ready());
+    RunningApp app(options(QStringLiteral("ur")));
+    ASSERT_TRUE(ready(app));
     checkUrduPlayer(app, {});
     checkUrduFolder(app, {});
 }
 
 TEST(ViewsLayoutUi, smallestWindowFitsTheLibraryAndElidesNames) {
-    ViewsApp app;
-    ASSERT_TRUE(app.ready());
+    RunningApp app(options());
+    ASSERT_TRUE(ready(app));
     checkSmallestWindow(app, {});
 }
 
@@ -248,8 +250,8 @@ TEST(ViewsLayoutScreenshotChild, capture) {
     if (!screenshots::isChild())
         GTEST_SKIP() << "run by ViewsLayoutScreenshots.underX11";
     QDir().mkpath(QStringLiteral(TEMBRO_TEST_ARTIFACTS));
-    ViewsApp app(QStringLiteral("ur"));
-    ASSERT_TRUE(app.ready());
+    RunningApp app(options(QStringLiteral("ur")));
+    ASSERT_TRUE(ready(app));
     auto save = [&](const char* name) { screenshots::saveSettled(app.window, name); };
     checkUrduPlayer(app, save);
     checkUrduFolder(app, save);

@@ -110,6 +110,30 @@ TEST_F(EffectsServices, beatSyncLightingIsStoredAndRestored) {
     EXPECT_FALSE(fx.beatSyncLighting());
 }
 
+// "Reduce motion" is the user's own choice, kept for the next start; together with the desktop's
+// setting it decides whether the backgrounds hold still.
+TEST_F(EffectsServices, reduceMotionIsStoredRestoredAndHoldsTheBackgrounds) {
+    PlayerFXService& fx = PlayerFXService::instance();
+    ASSERT_FALSE(fx.desktopReducesMotion()) << "this machine's desktop asks for less motion";
+    QSignalSpy reduced(&fx, &PlayerFXService::motionReducedChanged);
+    run(fx.setReduceMotion(true));
+    EXPECT_TRUE(fx.reduceMotion());
+    EXPECT_TRUE(fx.motionReduced());
+    EXPECT_EQ(reduced.count(), 1);
+    EXPECT_EQ(prefs->getBool(QString::fromLatin1(PlayerFXService::reduceMotionKey)), true);
+
+    fx.resetForTest();
+    EXPECT_FALSE(fx.motionReduced());
+    run(fx.init());
+    EXPECT_TRUE(fx.reduceMotion());
+
+    prefs->failWrites = true;
+    EXPECT_ANY_THROW(run(fx.setReduceMotion(false)));
+    EXPECT_FALSE(fx.motionReduced()) << "the choice holds until the app ends";
+    prefs->failWrites = false;
+    fx.resetForTest();
+}
+
 TEST_F(EffectsServices, aFailedWriteReachesTheCallerAndLeavesTheVisualizer) {
     PlayerFXService& fx = PlayerFXService::instance();
     prefs->failWrites = true;

@@ -4,6 +4,8 @@
 
 #include "platform/platform.h"
 
+#include "support/fresh_state.h"
+
 #include <gtest/gtest.h>
 
 using namespace std::chrono_literals;
@@ -19,9 +21,7 @@ Song item(int64_t id, SongSourceKind kind = SongSourceKind::podcast, int64_t dur
 
 class EpisodeResumeStoreTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        Platform::instance().preferencesImpl = std::make_unique<MemoryPreferencesStore>();
-    }
+    void SetUp() override { test_util::freshState(); }
     EpisodeResumeStore& store = EpisodeResumeStore::instance();
 };
 

@@ -3,6 +3,7 @@
 #include "platform/async.h"
 #include "platform/channels.h"
 #include "platform/debug_log.h"
+#include "platform/desktop_motion.h"
 #include "platform/desktop_platform.h"
 #include "platform/path_provider.h"
 #include "platform/preferences_store.h"
@@ -15,6 +16,9 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#define G_SETTINGS_ENABLE_BACKEND
+#include <gio/gio.h>
+#include <gio/gsettingsbackend.h>
 #include <gtest/gtest.h>
 
 TEST(Channels, callsWithoutANativeSideFailAsMissingPlugin) {
@@ -240,4 +244,67 @@ TEST(Async, fireAndForgetLogsTheErrorWithItsPrefix) {
     };
     fireAndForget(broken(), QStringLiteral("playQueue failed: "));
     EXPECT_TRUE(DebugLog::recent().contains(QStringLiteral("playQueue failed: boom")));
+}
+
+// KDE's animation speed: a factor of 0 in the [KDE] group means no animations; other groups, other
+// factors and broken values do not.
+TEST(DesktopMotion, kdeGlobalsAskForLessMotionOnlyWithAFactorOfZero) {
+    struct Case {
+        const char* text;
+        bool reduced;
+    } const cases[] = {
+        {"[KDE]\nAnimationDurationFactor=0\n", true},
+        {"[General]\nfoo=1\n\n[KDE]\nSingleClick=false\nAnimationDurationFactor = 0.0\n", true},
+        {"[KDE]\nAnimationDurationFactor[$i]=0\n", true},
+        {"[KDE]\nAnimationDurationFactor=0.5\n", false},
+        {"[KDE]\nAnimationDurationFactor=\n", false},
+        {"[KDE]\nAnimationDurationFactor=slow\n", false},
+        {"[General]\nAnimationDurationFactor=0\n", false},
+        {"[KDE]\nAnimationDurationFactor=0\n[KDE]\nAnimationDurationFactor=1\n", false},
+        {"", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DesktopMotionSetting::kdeAsksForLessMotion(QString::fromUtf8(c.text)), c.reduced) << c.text;
+}
+
+// The setting follows both desktops while the app runs: GNOME's through GSettings (a memory backend
+// here, so the machine's own setting is left alone) and KDE's file when it is rewritten.
+TEST(DesktopMotion, followsGnomeAndKdeChanges) {
+    QTemporaryDir config;
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    auto writeKde = [&](const char* text) {
+        QFile f(config.filePath(QStringLiteral("kdeglobals")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+    };
+    writeKde("[KDE]\nAnimationDurationFactor=0\n");
+
+    GSettingsBackend* memory = g_memory_settings_backend_new();
+    {
+        DesktopMotionSetting setting(nullptr, memory);
+        EXPECT_TRUE(setting.reduced());
+        QSignalSpy changed(&setting, &DesktopMotionSetting::changed);
+        writeKde("[KDE]\nAnimationDurationFactor=1\n");
+        EXPECT_TRUE(test_util::spinUntil([&] { return !setting.reduced(); }));
+
+        GSettingsSchemaSource* source = g_settings_schema_source_get_default();
+        GSettingsSchema* schema =
+            source ? g_settings_schema_source_lookup(source, "org.gnome.desktop.interface", TRUE) : nullptr;
+        if (schema) {
+            GSettings* gnome = g_settings_new_full(schema, memory, nullptr);
+            g_settings_set_boolean(gnome, "enable-animations", FALSE);
+            EXPECT_TRUE(test_util::spinUntil([&] { return setting.reduced(); }));
+            g_settings_set_boolean(gnome, "enable-animations", TRUE);
+            EXPECT_TRUE(test_util::spinUntil([&] { return !setting.reduced(); }));
+            g_object_unref(gnome);
+            g_settings_schema_unref(schema);
+        }
+        EXPECT_GE(changed.count(), 1);
+    }
+    g_object_unref(memory);
+    if (oldConfig.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", oldConfig);
 }

@@ -3,6 +3,7 @@
 #include "services/auth_service.h"
 #include "services/cloud_library_sync.h"
 #include "services/playlist_service.h"
+#include "support/fresh_state.h"
 #include "support/test_util.h"
 
 #include <QDateTime>
@@ -41,10 +42,7 @@ public:
 class PlaylistServiceTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        auto store = std::make_unique<CountingStore>();
-        prefs = store.get();
-        Platform::instance().preferencesImpl = std::move(store);
-        service().resetForTest();
+        prefs = &test_util::freshState(std::make_unique<CountingStore>());
         AuthService::suppressCloudSync = false;
         AuthService::syncObserver = [this](const AuthService::ProfilePatch& p) {
             if (p.playlistsJson)

@@ -161,6 +161,9 @@ const std::vector<std::pair<const char*, QSet<QString>>> kCatalogue = {
     {"beat_sync_desc", {}},
     {"follow_music_title", {}},
     {"follow_music_desc", {}},
+    {"reduce_motion_title", {}},
+    {"reduce_motion_desc", {}},
+    {"reduce_motion_desktop", {}},
     {"eq_band_gain", {"band"}},
     // Vibe DNA and share cards
     {"vibe_dna_title", {}},

@@ -206,6 +206,37 @@ Item {
                     }
                 }
             }
+
+            // 5. Reduce motion: the animated background holds still on one picture.
+            GlassCard {
+                objectName: "reduceMotionCard"
+                tappable: true
+                onTapped: studio.setReduceMotion(!studio.reduceMotion)
+                RowLayout {
+                    width: parent.width
+                    spacing: 14
+                    IconCircle {
+                        iconName: "motion_photos_paused"
+                        on: studio.reduceMotion || studio.desktopReducesMotion
+                    }
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        spacing: 2
+                        CardTitle { text: qsTrId("reduce_motion_title") }
+                        CardSubtitle {
+                            objectName: "reduceMotionSubtitle"
+                            text: studio.desktopReducesMotion ? qsTrId("reduce_motion_desktop")
+                                                              : qsTrId("reduce_motion_desc")
+                        }
+                    }
+                    CardSwitch {
+                        objectName: "reduceMotionSwitch"
+                        checked: studio.reduceMotion
+                        Accessible.name: qsTrId("reduce_motion_title")
+                        onToggled: studio.setReduceMotion(checked)
+                    }
+                }
+            }
         }
     }
 

@@ -23,7 +23,9 @@ Item {
         id: glow
         blurRadius: root.blurRadius
         spread: root.spread
+        // A minimized or hidden window shows nothing: the breathing waits instead of ticking unseen.
         onScreen: root.visible && root.width > 0 && root.height > 0
+                  && root.Window.visibility !== Window.Minimized && root.Window.visibility !== Window.Hidden
     }
 
     // The outer, wide and faint layer, then the inner, tight and strong one.

@@ -43,22 +43,45 @@ Item {
         spread: 0.1
         color: panel.shadowColor
         cornerRadius: panel.radius + glowRadius
+        // Drawn once into a texture and copied after that: the shadow changes only with the size.
+        cached: true
     }
 
+    // The blur works on a copy of what lies behind at a quarter of the size, blurred by a quarter of
+    // the radius and scaled back up: a blur this wide looks the same that way, and each of its passes
+    // touches a sixteenth of the pixels (with a software renderer, full-size passes were most of the
+    // cost of a frame).
+    readonly property real _scale: 0.25
+    readonly property size _smallSize: Qt.size(Math.max(1, Math.ceil(width * _scale)),
+                                               Math.max(1, Math.ceil(height * _scale)))
     ShaderEffectSource {
         id: behind
         sourceItem: panel.blurSource
         sourceRect: panel._area
+        textureSize: panel._smallSize
+        width: panel._smallSize.width
+        height: panel._smallSize.height
         visible: false
         live: true
         recursive: false
+        smooth: true
     }
-    FastBlur {
+    // The tint goes over the blur at the small size as well: a flat colour over a picture scaled up is
+    // the colour over the small picture scaled up, and the full-size tint pass is saved.
+    Item {
         id: blurred
-        anchors.fill: parent
-        source: behind
-        radius: panel.blurRadius
+        width: panel._smallSize.width
+        height: panel._smallSize.height
         visible: false
+        FastBlur {
+            anchors.fill: parent
+            source: behind
+            radius: panel.blurRadius * panel._scale
+        }
+        Rectangle {
+            anchors.fill: parent
+            color: panel.tint
+        }
     }
     Rectangle {
         id: shape
@@ -76,7 +99,8 @@ Item {
     Rectangle {
         anchors.fill: parent
         radius: panel.radius
-        color: panel.tint
+        // With a blur the tint is in it already; only the outline is drawn here.
+        color: panel.blurSource !== null ? "transparent" : panel.tint
         border.color: panel.borderColor
         border.width: panel.borderWidth
     }

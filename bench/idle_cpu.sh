@@ -1,0 +1,169 @@
+#!/usr/bin/env bash
+# What the player costs while it sits there: CPU (% of one core) of the real program under Xvfb in each
+# state, next to a bare `gst-launch-1.0 playbin` of the same song measured in the same run, and the
+# resident memory at rest. The machine's load changes from minute to minute, so compare the rows of one
+# run with each other, not with another run.
+#
+#   bench/idle_cpu.sh [PLAYER...]     (default: build-bench/src/tembro-player)
+#   STATES="rest playbin" bench/idle_cpu.sh ...     (only those states)
+#
+# SECS (default 30) is the length of each measured window. Several players (say, a copy of the program
+# before a change and after it) are measured in turn in every state, so their rows share the run.
+#
+# States: rest (home screen, nothing playing), playing (a FLAC given on the command line), glow
+# (playing with beat-sync lighting on), minimized (playing with the glow, the window iconified as a
+# window manager does), and the bare playbin. Environment: ROUNDS (default 1) repeats the whole set,
+# alternating the states; THEME_SQL may hold extra SQL run on the preferences before each start.
+set -euo pipefail
+
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+players=()
+for p in "${@:-$here/build-bench/src/tembro-player}"; do
+    p="$(realpath "$p")"
+    [ -x "$p" ] || { echo "no player at $p" >&2; exit 1; }
+    players+=("$p")
+done
+secs="${SECS:-30}"
+rounds="${ROUNDS:-1}"
+warmup=8
+
+work="$(mktemp -d)"
+xvfb_pid=""
+cleanup() {
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# A song long enough for every measured window, made here so nothing is fetched.
+song="$work/song.flac"
+gst-launch-1.0 -q audiotestsrc wave=pink-noise num-buffers=$(((warmup + secs + 30) * 44100 / 1024)) \
+    ! audio/x-raw,rate=44100,channels=2 ! audioconvert ! flacenc ! filesink location="$song"
+
+# Minimizes a window by id as a window manager does (Xvfb runs none): marks it iconic, then unmaps it.
+cat >"$work/unmap.c" <<'EOF'
+#include <X11/Xlib.h>
+#include <stdlib.h>
+int main(int argc, char** argv) {
+    Display* d = XOpenDisplay(NULL);
+    if (!d || argc < 2) return 1;
+    Window w = (Window)strtoul(argv[1], NULL, 0);
+    Atom wmState = XInternAtom(d, "WM_STATE", False);
+    long iconic[2] = {3 /* IconicState */, 0};
+    XChangeProperty(d, w, wmState, wmState, 32, PropModeReplace, (unsigned char*)iconic, 2);
+    XUnmapWindow(d, w);
+    XSync(d, False);
+    XCloseDisplay(d);
+    return 0;
+}
+EOF
+cc -O1 -o "$work/unmap" "$work/unmap.c" -lX11
+
+# One X server for the whole run, at the size the goals are stated for.
+exec 3<> <(:)
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+read -r -t 10 display <&3 || { echo "Xvfb did not start" >&2; exit 1; }
+export DISPLAY=":$display"
+
+ticks="$(getconf CLK_TCK)"
+cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+rss_mb() { awk '/^VmRSS/ {printf "%.0f", $2 / 1024}' "/proc/$1/status"; }
+
+# Frames the Qt Quick render loop has drawn so far, from its timing log.
+frames() { grep -c "frame rendered" "$1" 2>/dev/null || true; }
+
+# Runs "$@" in the background, waits for the warm-up, measures for $secs, prints "cpu% rssMB fps
+# cpu-ms-per-frame". On a loaded machine a starved program draws fewer frames and so uses less CPU:
+# the CPU per frame tells the programs apart where the percentage alone would not.
+measure() {
+    local setup="$1"
+    shift
+    local log="$work/render.log"
+    QSG_RENDER_TIMING=1 "$@" >/dev/null 2>"$log" &
+    local pid=$!
+    sleep "$warmup"
+    [ -n "$setup" ] && $setup "$pid"
+    sleep 1
+    local t0 c0 f0 t1 c1 f1
+    t0=$(date +%s.%N)
+    c0=$(cpu_ticks "$pid")
+    f0=$(frames "$log")
+    sleep "$secs"
+    c1=$(cpu_ticks "$pid")
+    f1=$(frames "$log")
+    t1=$(date +%s.%N)
+    local rss
+    rss=$(rss_mb "$pid")
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+    awk -v c="$((c1 - c0))" -v hz="$ticks" -v t0="$t0" -v t1="$t1" -v r="$rss" -v f="$((f1 - f0))" \
+        'BEGIN { s = c / hz; printf "%6.1f %6d %6.1f %8s\n", 100 * s / (t1 - t0), r, f / (t1 - t0),
+                 (f > 0 ? sprintf("%.1f", 1000 * s / f) : "-") }'
+}
+
+minimize() {
+    local id
+    # By its class: the title follows the song, and a 1 × 1 client-leader window shares the app's name.
+    # On a loaded machine the window may not be up after the warm-up yet: wait until it is shown.
+    local id="" tries
+    for ((tries = 0; tries < 40; tries++)); do
+        id=$(xwininfo -root -tree | awk '/\("tembro-player" "tembro-player"\)/ {print $1; exit}')
+        [ -n "$id" ] && xwininfo -id "$id" | grep -q IsViewable && break
+        sleep 0.5
+    done
+    sleep 2
+    [ -n "$id" ] && "$work/unmap" "$id"
+}
+
+home_for() {
+    local h="$work/home-$1"
+    rm -rf "$h"
+    mkdir -p "$h/Music" "$h/.local/share/tembro-player"
+    echo "$h"
+}
+
+# The player's preferences before it starts: beat-sync lighting on or off.
+prepare_prefs() {
+    local h="$1" glow="$2"
+    local db="$h/.local/share/tembro-player/preferences.sqlite"
+    sqlite3 "$db" "CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value BLOB);
+                   INSERT OR REPLACE INTO prefs(key, type, value) VALUES('beatSyncLighting', 2, $glow);
+                   ${THEME_SQL:-}"
+}
+
+run_player() {
+    local player="$1" state="$2" h
+    h=$(home_for "$state")
+    local glow=0 args=() setup=""
+    case "$state" in
+    rest) ;;
+    playing) args=("$song") ;;
+    glow) args=("$song"); glow=1 ;;
+    minimized) args=("$song"); glow=1; setup=minimize ;;
+    esac
+    prepare_prefs "$h" "$glow"
+    measure "$setup" env -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u XDG_CACHE_HOME HOME="$h" \
+        TEMBRO_QUIET_LOG=1 TEMBRO_AUDIO_SINK="${TEMBRO_AUDIO_SINK:-fakesink sync=true}" \
+        "$player" -geometry 1280x800+0+0 "${args[@]}"
+}
+
+run_playbin() {
+    measure "" gst-launch-1.0 -q playbin uri="file://$song" \
+        audio-sink="${TEMBRO_AUDIO_SINK:-fakesink sync=true}" video-sink=fakesink
+}
+
+printf "%-10s %-28s %6s %6s %6s %8s   (%ss each at 1280x800)\n" state player "cpu%" "rssMB" fps \
+    "ms/frame" "$secs"
+for ((r = 1; r <= rounds; r++)); do
+    for state in ${STATES:-rest playbin playing glow minimized}; do
+        if [ "$state" = playbin ]; then
+            printf "%-10s %-28s %s\n" "$state" gst-launch-1.0 "$(run_playbin)"
+            continue
+        fi
+        for player in "${players[@]}"; do
+            printf "%-10s %-28s %s\n" "$state" "$(basename "$(dirname "$player")")/$(basename "$player")" \
+                "$(run_player "$player" "$state")"
+        done
+    done
+done
