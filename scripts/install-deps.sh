@@ -28,8 +28,8 @@ APT_PACKAGES=(
   # audio tags and embedded covers
   libtag1-dev
   # tests and benchmarks (clang-format: the formatting check; clang and its runtime libraries: the
-  # sanitizer build and the libFuzzer targets)
-  clang-format clang libclang-rt-dev libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
+  # sanitizer build and the libFuzzer targets; libssl-dev: the test account server's password hashes)
+  clang-format clang libclang-rt-dev libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev libssl-dev
   xvfb xauth dbus dbus-x11 libxkbcommon-x11-0 libxcb-cursor0 mesa-utils libgl1-mesa-dri
   # the Debian package: manual page from --help, checks of the desktop entry, listing and package
   help2man desktop-file-utils appstream lintian

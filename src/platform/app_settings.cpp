@@ -31,11 +31,11 @@ const QList<QPair<QString, QString>>& AppSettings::defaults() {
         // sent with every lyrics lookup; names the app and its version, as the lyrics service asks
         {QStringLiteral("lyrics_user_agent"),
          QStringLiteral("TembroPlayer/1.0.0 lyrics (https://tembroplayer.com)")},
-        // store pages and the privacy policy
-        {QStringLiteral("store_app_url"),
-         QStringLiteral("https://play.google.com/store/apps/details?id=com.tembrolabs.tembroplayer")},
-        {QStringLiteral("store_developer_url"),
-         QStringLiteral("https://play.google.com/store/apps/developer?id=Tembro+Labs")},
+        // the store: its web address (app and developer pages are built under it), this app's id
+        // there and the maker's developer id
+        {QStringLiteral("store_base_url"), QStringLiteral("https://play.google.com")},
+        {QStringLiteral("store_app_id"), QStringLiteral("com.tembrolabs.tembroplayer")},
+        {QStringLiteral("store_developer_id"), QStringLiteral("Tembro+Labs")},
         {QStringLiteral("privacy_url"), QStringLiteral("https://tembroplayer.com/privacy")},
     };
     return d;

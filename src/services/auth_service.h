@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "models/json.h"
+
 #include <QString>
+#include <QUrl>
 
 #include <QCoroTask>
 
@@ -9,8 +12,25 @@
 #include <functional>
 #include <optional>
 
-/// The account service as the stores see it: the switch that stops uploads and the entry point of the
-/// profile upload. There is no sign-in, so nothing leaves the machine.
+class QTimer;
+
+/// The outcome of a sign-in or sign-up, as the account dialog shows it.
+struct AuthResult {
+    bool success = false;
+    /// Already translated, or the server's own text.
+    QString message;
+};
+
+/**
+ * @brief The account on the account server and the server's copy of the user's profile.
+ *
+ * Sign-in replaces the local statistics, playlists and favorites with the server's copy (name and avatar
+ * only when the server has them); sign-up pushes the local profile up. Later local changes travel as
+ * small patches gathered for one second; statistics are posted as they are saved.
+ *
+ * Static operations only. The signed-in e-mail in the preferences store is the one test of being
+ * signed in. Passwords and request bodies are never written to the log.
+ */
 class AuthService {
 public:
     /// While true nothing is uploaded, and the stores skip their sync calls. Set while a server profile
@@ -28,16 +48,50 @@ public:
         bool immediate = false;
     };
 
+    /// Signs in (@p isLogin) or up with the trimmed @p email and @p password.
+    static QCoro::Task<AuthResult> authenticate(QString email, bool isLogin, QString password);
+    /// The signed-in e-mail; none when signed out.
+    static std::optional<QString> savedEmail();
+    static void _saveSession(const QString& email, std::optional<int64_t> userId);
+    /// Forgets the account (a waiting patch is dropped unsent); local data stay.
+    static void logout();
+
     /// Queues @p patch for upload (callers start it without waiting).
     static QCoro::Task<> syncProfileToCloud(ProfilePatch patch);
-
-    /// Sees every call of syncProfileToCloud first, so tests can tell what the stores asked to send.
-    static inline std::function<void(const ProfilePatch&)> syncObserver;
-
+    /// Posts the waiting patch, if any.
+    static QCoro::Task<> _flushProfileSync();
     /// Posts the listening statistics (@p playCountsJson is the counts' JSON text); callers start it
     /// without waiting. Not debounced: the statistics service calls it at most every five seconds.
     static QCoro::Task<> syncDnaToCloud(int64_t totalSeconds, QString playCountsJson);
+    /// Pushes the whole local profile at once (after a sign-up).
+    static QCoro::Task<> uploadFullLocalProfileToCloud();
+    /// Applies a sign-in answer to the local stores without syncing anything back.
+    static QCoro::Task<> _restoreFromServerPayload(OrderedJson payload);
+    /// Rebuilds favorites and playlists from their synced texts against the songs on this device.
+    static QCoro::Task<> _restoreLibrary(QString favoritesJson, QString playlistsJson);
+    /// Overwrites the server's profile with the defaults (the reset of all data).
+    static QCoro::Task<> resetCloudProfile();
 
-    /// Sees every call of syncDnaToCloud first.
+    /// The address of @p path on the account server. Throws when the "account_base_url" setting is not
+    /// https (plain http only for a loopback address): passwords must not cross a network in the clear.
+    static QUrl endpoint(const QString& path);
+    /// Whether a profile patch is waiting for its timer (tests).
+    static bool hasPendingProfilePatch() { return _pendingProfilePatch.has_value(); }
+    /// Test hook: no waiting patch, no suppression.
+    static void resetForTest() {
+        _cancelPendingPatch();
+        suppressCloudSync = false;
+    }
+
+    /// See every call of syncProfileToCloud and syncDnaToCloud first, so tests can tell what the stores
+    /// asked to send.
+    static inline std::function<void(const ProfilePatch&)> syncObserver;
     static inline std::function<void(int64_t, const QString&)> dnaSyncObserver;
+
+private:
+    static void _cancelPendingPatch();
+    static QCoro::Task<> _post(QString path, OrderedJson body, int timeoutMs);
+
+    static inline QTimer* _profileSyncTimer = nullptr;
+    static inline std::optional<OrderedJson> _pendingProfilePatch;
 };

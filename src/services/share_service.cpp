@@ -6,6 +6,7 @@
 #include "platform/debug_log.h"
 #include "platform/native_path.h"
 #include "platform/platform.h"
+#include "services/app_update_service.h"
 
 #include <QBuffer>
 #include <QCoroSignal>
@@ -27,7 +28,7 @@ ShareService& ShareService::instance() {
 }
 
 QString ShareService::storeLink() {
-    return AppSettings::instance().value(QStringLiteral("store_app_url"));
+    return AppUpdateService::appPageUrl().toString();
 }
 
 QString ShareService::vibeDnaShareText(int level, const QString& tierTitle, int64_t minutes) {

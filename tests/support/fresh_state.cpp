@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "support/fresh_state.h"
 
+#include "services/auth_service.h"
 #include "services/locale_service.h"
 #include "services/player_fx_service.h"
 #include "services/playlist_service.h"
@@ -19,6 +20,7 @@ void resetServices() {
     VibeDnaService::instance().resetForTest();
     PlaylistService::instance().resetForTest();
     SnackBarService::instance().clear();
+    AuthService::resetForTest();
 }
 
 } // namespace test_util

@@ -18,6 +18,8 @@ int main(int argc, char** argv) {
     // test that sets none fails fast on a closed local port instead of reaching the internet.
     if (!qEnvironmentVariableIsSet("TEMBRO_RADIO_MIRRORS"))
         qputenv("TEMBRO_RADIO_MIRRORS", "http://127.0.0.1:9");
+    if (!qEnvironmentVariableIsSet("TEMBRO_ACCOUNT_BASE_URL"))
+        qputenv("TEMBRO_ACCOUNT_BASE_URL", "http://127.0.0.1:9");
     QTemporaryDir home;
     if (!qEnvironmentVariableIsSet("TEMBRO_DATA_DIR"))
         qputenv("TEMBRO_DATA_DIR", (home.path() + QStringLiteral("/data")).toUtf8());

@@ -67,13 +67,13 @@ protected:
         auto recording = std::make_unique<RecordingShare>();
         share = recording.get();
         Platform::instance().shareImpl = std::move(recording);
-        AppSettings::instance().setOverride(QStringLiteral("store_app_url"),
-                                            QStringLiteral("https://store.example/tembro"));
+        AppSettings::instance().setOverride(QStringLiteral("store_base_url"),
+                                            QStringLiteral("https://store.example"));
     }
     void TearDown() override {
         std::swap(Platform::instance().pathsImpl, savedPaths);
         std::swap(Platform::instance().shareImpl, savedShare);
-        AppSettings::instance().setOverride(QStringLiteral("store_app_url"), QString());
+        AppSettings::instance().setOverride(QStringLiteral("store_base_url"), QString());
     }
     QString imagePath(const QString& name) const { return dir.path() + QStringLiteral("/tmp/") + name; }
 
@@ -93,10 +93,10 @@ TEST_F(ShareTest, textsAreExact) {
     EXPECT_EQ(ShareService::vibeDnaShareText(3, tier, 512),
               QStringLiteral(
                   "🧬 My Vibe DNA on Tembro Player — Level 3 Rhythm Rider · 512 mins\nDownload now\n"
-                  "https://store.example/tembro"));
+                  "https://store.example/store/apps/details?id=com.tembrolabs.tembroplayer"));
     EXPECT_EQ(ShareService::holographicShareText(QStringLiteral("Night Drive"), QStringLiteral("Aria Vale")),
               QStringLiteral("🎧 Now vibing to Night Drive by Aria Vale on Tembro Player\nDownload now\n"
-                             "https://store.example/tembro"));
+                             "https://store.example/store/apps/details?id=com.tembrolabs.tembroplayer"));
 }
 
 TEST_F(ShareTest, aCardIsPicturedAtThreePixelsPerPointWithItsGlow) {

@@ -244,6 +244,17 @@ const std::vector<std::pair<const char*, QSet<QString>>> kCatalogue = {
     {"about_more_body", {}},
     {"about_visit_play", {}},
     {"error_open_play_store", {}},
+    // account and settings
+    {"auth_welcome_back", {}},
+    {"auth_account_created", {}},
+    {"auth_title_sign_in", {}},
+    {"auth_title_sign_up", {}},
+    {"show_password", {}},
+    {"hide_password", {}},
+    {"change_avatar", {}},
+    {"display_name_label", {}},
+    {"signed_in_as", {"email"}},
+    {"theme_selected", {"theme"}},
 };
 
 QSet<QString> placeholders(const QString& text) {

@@ -46,7 +46,9 @@ Popup {
     Overlay.modal: Rectangle { color: "#80000000" }
 
     enter: Transition {
-        NumberAnimation { property: "y"; from: sheet.parent ? sheet.parent.height : 0; duration: 220; easing.type: Easing.OutCubic }
+        // An explicit end: the exit transition left y at the bottom edge, so a sheet opened again
+        // would otherwise stay below the window.
+        NumberAnimation { property: "y"; from: sheet.parent ? sheet.parent.height : 0; to: sheet.parent ? sheet.parent.height - sheet.height : 0; duration: 220; easing.type: Easing.OutCubic }
     }
     exit: Transition {
         NumberAnimation { property: "y"; to: sheet.parent ? sheet.parent.height : 0; duration: 180; easing.type: Easing.InCubic }
