@@ -59,6 +59,8 @@ private:
         qint64 lastUse = 0; // ms since the epoch; the file's modification time between runs
     };
     struct Index {
+        // Declared so that clang can build the optional holding it inside this class.
+        Index() {}
         QHash<QString, Entry> files;
         qint64 total = 0;
     };
