@@ -96,14 +96,15 @@ const QList<ThemePalette>& themePalettes() {
 }
 
 AppTheme* appThemeFor(AppThemeType type) {
-    // Made on first use, never destroyed before the QML engine that reads them.
-    static const std::vector<AppTheme*> themes = [] {
-        std::vector<AppTheme*> all;
+    // Made on first use and never destroyed: the QML engine may read them until the very end. The list
+    // itself is never destroyed either, so the themes stay owned by something at exit.
+    static const auto* themes = [] {
+        auto* all = new std::vector<AppTheme*>;
         for (const ThemePalette& palette : themePalettes())
-            all.push_back(new AppTheme(palette));
+            all->push_back(new AppTheme(palette));
         return all;
     }();
-    for (AppTheme* theme : themes) {
+    for (AppTheme* theme : *themes) {
         if (theme->type() == type)
             return theme;
     }

@@ -46,11 +46,12 @@ SceneBaseLayer radial(QRgb inner, QRgb outer, QPointF centre, double radius) {
 const QList<SceneDefinition>& sceneTable() {
     // Theme order, so that tests and screenshots list the scenes as the settings picker does. Columns:
     // name, period (ms), boost speed, forwards and back, base layer, sized by child, fills area, painter,
-    // frames per second plain and boosted. The painters are stateless and live as long as the process.
+    // frames per second plain and boosted. The painters are stateless and, like the table, live as long as
+    // the process: the table is never destroyed, so no painter is left behind unowned at exit.
     // 60 frames a second where particles move faster than about 150 pixels a second at 1280 × 800:
     // the matrix streaks, and boosted the galaxy's outer arms, embers, abyss bubbles and dark-red embers.
     // clang-format off
-    static const QList<SceneDefinition> scenes = {
+    static const auto* scenes = new QList<SceneDefinition>{
         {QStringLiteral("StarsBackground"),          20000, 1.6, false, linear(0x040614, 0x010204),                  false, false, new StarsPainter, 30, 30},
         {QStringLiteral("GalaxyBackground"),         30000, 1.7, false, radial(0x1B0A38, 0x030108, {0.5, 0.5}, 1.5), false, false, new GalaxyPainter, 30, 60},
         {QStringLiteral("AuroraBackground"),         12000, 0,   false, linear(0x02131C, 0x010408),                  false, false, new AuroraPainter, 30, 30},
@@ -72,7 +73,7 @@ const QList<SceneDefinition>& sceneTable() {
         {QStringLiteral("DarkRedBackground"),        9000,  1.7, false, noBase(),                                     true,  false, new DarkRedPainter, 30, 60},
     };
     // clang-format on
-    return scenes;
+    return *scenes;
 }
 
 } // namespace

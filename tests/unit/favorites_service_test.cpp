@@ -7,11 +7,13 @@
 #include "support/test_util.h"
 
 #include <QCoroSignal>
+#include <QCoroTimer>
 #include <QSignalSpy>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <vector>
 
 namespace {
@@ -308,10 +310,7 @@ TEST(SerialQueueTest, laterOperationWaitsForTheEarlierOne) {
     auto slow = [&]() -> QCoro::Task<> {
         const auto turn = co_await queue.next();
         events.append(QStringLiteral("slow start"));
-        QTimer timer;
-        timer.setSingleShot(true);
-        timer.start(5);
-        co_await qCoro(&timer, &QTimer::timeout);
+        co_await QCoro::sleepFor(std::chrono::milliseconds(5));
         events.append(QStringLiteral("slow end"));
     };
     auto quick = [&](QString name) -> QCoro::Task<> {
