@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds, and runs every test (unit, integration, audio, D-Bus, UI). With
-# TEMBRO_GUARDS=1, then the guards: the suite again under AddressSanitizer and UndefinedBehaviorSanitizer
-# (screenshot tests left out, see README) and every fuzz target once over its corpus. Extra arguments go
-# to both ctest runs.
+# Installs what is needed, builds, and runs every test (unit, integration, audio, D-Bus, UI), then the
+# guards: the suite again under AddressSanitizer and UndefinedBehaviorSanitizer (screenshot tests left
+# out, see README) and every fuzz target once over its corpus. TEMBRO_GUARDS=0 skips the guards. Extra
+# arguments go to both ctest runs.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 bash "$here/scripts/install-deps.sh"
@@ -23,7 +23,7 @@ mkdir -p "$BUILD_DIR/test-artifacts"
 run_ctest() { (cd "$1" && shift && xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure "$@"); }
 step tests run_ctest "$BUILD_DIR" -j "$JOBS" "$@"
 
-if [ "${TEMBRO_GUARDS:-0}" != 0 ]; then
+if [ "${TEMBRO_GUARDS:-1}" != 0 ]; then
   # The build runs instrumented tools of its own (the SVG renderer); they are not what is under test.
   build_guards() { configure_guard_build && ASAN_OPTIONS=detect_leaks=0 cmake --build "$GUARD_BUILD_DIR" -j "$JOBS"; }
   step sanitizer-build build_guards

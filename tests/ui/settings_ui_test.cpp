@@ -182,7 +182,8 @@ TEST(SettingsUi, signUpThenResetEverythingAfterConfirming) {
 
     // A failed attempt keeps the dialog and what was typed.
     ASSERT_TRUE(app->click(QStringLiteral("accountButton")));
-    ASSERT_TRUE(app->waitFor([&] { return app.popupOpen(QStringLiteral("accountDialog")); }));
+    // Typing starts once the dialog has finished opening: on opening it puts the focus in its first field.
+    ASSERT_TRUE(app->waitFor([&] { return app.popupSettled(QStringLiteral("accountDialog")); }));
     app.type(QStringLiteral("accountEmail"), QStringLiteral("asha@example.com"));
     app.type(QStringLiteral("accountPassword"), QStringLiteral("abc"));
     ASSERT_TRUE(app->click(QStringLiteral("accountSubmit")));
