@@ -45,9 +45,9 @@ ApplicationWindow {
             anchors.horizontalCenter: parent.horizontalCenter
             clip: width < parent.width
             Component.onCompleted: AppRoutes.stack = routes
-            initialItem: SplashScreen {
-                onHandover: routes.replace(null, mainNavigation)
-            }
+            // Made from a component, so the stack destroys the splash once it has handed over: an object
+            // given as the first item would outlive its page, its endless glow still animating unseen.
+            initialItem: splashPage
 
             replaceEnter: Transition {
                 NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 500; easing.type: Easing.InOutQuad }
@@ -75,6 +75,13 @@ ApplicationWindow {
     SnackBarHost {
         z: 90
         bottomOffset: app.mainShown ? 150 : 24
+    }
+
+    Component {
+        id: splashPage
+        SplashScreen {
+            onHandover: routes.replace(null, mainNavigation)
+        }
     }
 
     Component {

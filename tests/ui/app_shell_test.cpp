@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFont>
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -38,11 +39,14 @@ TEST(AppShellUi, splashHandsOverToTheMainNavigationWithNoWayBack) {
     ASSERT_NE(app.window, nullptr);
     EXPECT_EQ(app.window->title(), QStringLiteral("Tembro Player"));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(app.window));
-    EXPECT_NE(app.item(QStringLiteral("splashScreen")), nullptr);
+    QPointer<QQuickItem> splash = app.item(QStringLiteral("splashScreen"));
+    EXPECT_NE(splash, nullptr);
     EXPECT_NE(app.item(QStringLiteral("app_logo")), nullptr);
     EXPECT_EQ(app.window->color().rgba(), 0xFF1D1025u) << "first run shows sakura";
 
     ASSERT_TRUE(app.waitForMain());
+    // Destroyed once it has handed over, not kept aside with its endless glow still animating.
+    EXPECT_TRUE(app.waitFor([&] { return splash.isNull(); }));
     EXPECT_EQ(app.section(), 0);
     EXPECT_EQ(home(app)->currentTab(), 0);
     EXPECT_EQ(app.item(QStringLiteral("routes"))->property("depth").toInt(), 1) << "the splash is gone";

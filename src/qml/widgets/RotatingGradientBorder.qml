@@ -4,7 +4,7 @@ import Tembro
 
 // A child framed by a turning colour wheel: the outline of a rounded rectangle stroked with a conical
 // gradient through `colors` (and the first colour again, so the wheel closes without a seam), one turn
-// every four seconds for as long as the frame lives.
+// every four seconds while the frame is on screen.
 Item {
     id: frame
     default property alias content: holder.data
@@ -32,6 +32,9 @@ Item {
             to: 360
             duration: 4000
             loops: Animation.Infinite
+            // Turns only while someone can see it: not on a page in the background or a minimized window.
+            running: frame.visible && frame.Window.visibility !== Window.Minimized
+                     && frame.Window.visibility !== Window.Hidden
         }
         // Up to six colours; the stops past the list sit at the end in the first colour, closing the wheel.
         gradient: Gradient {
