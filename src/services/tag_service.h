@@ -50,6 +50,8 @@ public:
     /// @brief @p song with the tags known now; unchanged when none are known or it is not a local file.
     Song applied(const Song& song) const;
     QList<Song> applied(const QList<Song>& songs) const;
+    /// The same on @p songs in place.
+    void apply(QList<Song>& songs) const;
 
     /// @brief The cached cover picture of a local song at the size that suits @p pixels; none when the
     /// song has no cover (yet).
