@@ -264,6 +264,31 @@ QList<Song> TagService::applied(const QList<Song>& songs) const {
     return out;
 }
 
+void TagService::applyArrivedSince(QList<Song>& songs, uint64_t since) const {
+    if (since == _arrivals)
+        return;
+    if (since < _logStart) {
+        apply(songs); // what arrived since then is no longer listed
+        return;
+    }
+    QSet<QString> arrived;
+    for (qsizetype i = _arrivalStarts[size_t(since - _logStart)]; i < _arrivedPaths.size(); ++i)
+        arrived.insert(_arrivedPaths[i]);
+    for (Song& song : songs) {
+        if (song.sourceKind != SongSourceKind::local || !arrived.contains(song.data))
+            continue;
+        const auto it = _known.constFind(song.data);
+        if (it != _known.constEnd())
+            putTags(song, it->tags);
+    }
+}
+
+void TagService::_forgetArrivals() {
+    _arrivedPaths.clear();
+    _arrivalStarts.clear();
+    _logStart = _arrivals;
+}
+
 void TagService::apply(QList<Song>& songs) const {
     if (_known.isEmpty())
         return;
@@ -388,11 +413,14 @@ void TagService::_runJob(QList<Check> checks, QString cacheFile, QString coverDi
 void TagService::_onResults(const QList<Result>& results, int checked, int read, uint64_t generation) {
     if (generation != _generation)
         return;
-    if (!results.isEmpty())
+    if (!results.isEmpty()) {
         ++_arrivals;
+        _arrivalStarts.push_back(_arrivedPaths.size());
+    }
     for (const Result& r : results) {
         _known.insert(r.path, r.row);
         _inFlight.remove(r.path);
+        _arrivedPaths.append(r.path);
     }
     _readDone += checked;
     _readsInPass += read;
@@ -410,6 +438,7 @@ void TagService::_onJobDone(uint64_t generation) {
     if (--_jobsRunning > 0)
         return;
     _inFlight.clear();
+    _forgetArrivals();
     _flush();
     _readTotal = 0;
     _readDone = 0;
@@ -437,6 +466,7 @@ void TagService::resetForTest() {
     _known.clear();
     _pathById.clear();
     _inFlight.clear();
+    _forgetArrivals();
     _jobsRunning = 0;
     _readTotal = _readDone = _readsInPass = 0;
     _dirty = false;
