@@ -458,7 +458,18 @@ QCoro::Task<QList<Song>> LocalMusicService::_sortByTitle(QList<Song> songs, Scan
     // The keys are the lower-cased titles, made once (not once per comparison) into one block of text;
     // plain ASCII titles are lower-cased on the way in, any other goes through QString::toLower.
     using Key = std::pair<QStringView, qsizetype>;
-    const auto byTitle = [](const Key& a, const Key& b) { return a.first < b.first; };
+    // The order of QString's operator< (UTF-16 units compared as numbers), written out: titles are short,
+    // and a call into the library per comparison costs more than the comparison.
+    const auto byTitle = [](const Key& a, const Key& b) {
+        const char16_t* x = a.first.utf16();
+        const char16_t* y = b.first.utf16();
+        const qsizetype common = std::min(a.first.size(), b.first.size());
+        for (qsizetype i = 0; i < common; ++i) {
+            if (x[i] != y[i])
+                return x[i] < y[i];
+        }
+        return a.first.size() < b.first.size();
+    };
     qsizetype textLength = 0;
     for (const Song& song : std::as_const(songs))
         textLength += song.title.size();
