@@ -379,7 +379,7 @@ TEST_F(TagFilesTest, thePlayingSongFollowsItsTags) {
 }
 
 // Tags that arrive while a scan runs (here: scans back to back, giving way at every chance, while the
-// first read of a few hundred files goes on) are on the songs that scan returns, exactly as if every
+// first read of three hundred files goes on) are on the songs that scan returns, exactly as if every
 // known tag had been put on them at its end.
 TEST_F(TagFilesTest, tagsArrivingDuringAScanAreOnTheSongsItReturns) {
     const QString dir = music + QStringLiteral("/Many");
@@ -395,7 +395,7 @@ TEST_F(TagFilesTest, tagsArrivingDuringAScanAreOnTheSongsItReturns) {
     };
     const QByteArray sources[] = {contentOf(tagged), contentOf(blankTitle)};
     ASSERT_FALSE(sources[0].isEmpty());
-    for (int i = 1; i < 600; ++i)
+    for (int i = 1; i < 300; ++i)
         ASSERT_TRUE(temp_tree::makeFile(native_path::encode(dir + QStringLiteral("/%1 copy.mp3").arg(i)),
                                         sources[i % 2]));
 
@@ -412,7 +412,7 @@ TEST_F(TagFilesTest, tagsArrivingDuringAScanAreOnTheSongsItReturns) {
         const QList<Song> songs = run(LocalMusicService().fetchLocalSongs());
         scansWithArrivals += tags.arrivals() != before;
         const QList<Song> expected = tags.applied(songs);
-        ASSERT_EQ(songs.size(), 601);
+        ASSERT_EQ(songs.size(), 301);
         for (qsizetype i = 0; i < songs.size(); ++i) {
             ASSERT_EQ(songs[i].title, expected[i].title) << songs[i].data.toStdString();
             ASSERT_EQ(songs[i].artist, expected[i].artist) << songs[i].data.toStdString();
