@@ -52,4 +52,7 @@ public:
     static Song fromMap(const OrderedJson& map);
 };
 
+// Every member (texts, optional texts, numbers) can be moved in memory as raw bytes, so lists of songs
+// grow by reallocating instead of moving each song on its own.
+Q_DECLARE_TYPEINFO(Song, Q_RELOCATABLE_TYPE);
 Q_DECLARE_METATYPE(Song)

@@ -2,7 +2,7 @@
 #pragma once
 
 // Helpers shared by the parts of LocalMusicService: the path rules, the directory walk and the picker
-// actions. Not for use outside the service.
+// actions. Not for use outside the service and the tags it puts on its songs.
 
 #include "models/song.h"
 
@@ -24,6 +24,10 @@ bool isWindowsStyle(QStringView path);
 QStringView baseNameOf(QStringView path);
 /// The file name without its last extension.
 QString titleOf(QStringView fileName);
+/// The same, as a view into @p fileName.
+QStringView titleViewOf(QStringView fileName);
+/// What LocalMusicService::_extractFolderName gives, as a view into @p filePath or into a constant.
+QStringView folderNameViewOf(QStringView filePath);
 /// The album id of the directory that holds @p filePath.
 int64_t albumIdOf(const QString& filePath);
 /// Files named on the command line may be relative to the working folder or given as file:// addresses

@@ -45,7 +45,7 @@ QCoro::Task<QList<Song>> LocalMusicService::fetchLocalSongs() {
     QList<Song> songs = co_await _fetchDesktopSongs();
     // Tags that arrived while the scan sorted were announced before anyone held these songs.
     if (tags.arrivals() != arrivedBefore)
-        songs = tags.applied(songs);
+        tags.applyArrivedSince(songs, arrivedBefore);
     *held = songs;
     co_return songs;
 }

@@ -79,8 +79,26 @@ QStringView baseNameOf(QStringView path) {
 }
 
 QString titleOf(QStringView fileName) {
+    return titleViewOf(fileName).toString();
+}
+
+QStringView titleViewOf(QStringView fileName) {
     const qsizetype dot = fileName.lastIndexOf(u'.');
-    return (dot > 0 ? fileName.left(dot) : fileName).toString();
+    return dot > 0 ? fileName.left(dot) : fileName;
+}
+
+QStringView folderNameViewOf(QStringView filePath) {
+    if (filePath.isEmpty())
+        return kMusic;
+    const bool windows = isWindowsStyle(filePath);
+    const qsizetype sep = lastSeparator(filePath, windows);
+    if (sep < 0)
+        return kMusic; // a bare name: no parent to name
+    const QStringView parent = withoutTrailingSeparators(filePath.left(sep), windows);
+    if (parent.isEmpty() || (windows && isDriveRoot(parent)))
+        return kMusic; // a file at the root of a drive or of the file system
+    const QStringView name = parent.mid(lastSeparator(parent, windows) + 1);
+    return name.isEmpty() ? QStringView(kMusic) : name;
 }
 
 int64_t albumIdOf(const QString& filePath) {
@@ -159,17 +177,8 @@ QString LocalMusicService::_extensionOf(const QString& path) {
 }
 
 QString LocalMusicService::_extractFolderName(const QString& filePath) {
-    if (filePath.isEmpty())
-        return kMusic;
-    const bool windows = isWindowsStyle(filePath);
-    const qsizetype sep = lastSeparator(filePath, windows);
-    if (sep < 0)
-        return kMusic; // a bare name: no parent to name
-    const QStringView parent = withoutTrailingSeparators(QStringView(filePath).left(sep), windows);
-    if (parent.isEmpty() || (windows && isDriveRoot(parent)))
-        return kMusic; // a file at the root of a drive or of the file system
-    const QStringView name = parent.mid(lastSeparator(parent, windows) + 1);
-    return name.isEmpty() ? kMusic : name.toString();
+    const QStringView name = folderNameViewOf(filePath);
+    return name.data() == kMusic.data() ? kMusic : name.toString();
 }
 
 QString LocalMusicService::pJoin(const QString& base) {

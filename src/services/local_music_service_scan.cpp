@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <utility>
@@ -116,6 +117,11 @@ struct ScanFrame {
     bool described = false; // folder and albumId below are set
     QString folder;
     int64_t albumId = 0;
+    // When the prefix is plain ASCII, the file paths below it are built and hashed straight from the
+    // entries' bytes, carrying on from these states of the two hashes over the prefix.
+    bool asciiPrefix = false;
+    uint32_t idHash = 0;
+    uint64_t keyHash = 0;
 
     std::unique_ptr<char[]> buffer;
     ssize_t filled = 0;
@@ -139,11 +145,92 @@ struct ScanFrame {
     }
 };
 
+constexpr uint32_t kIdOffset = 2166136261u; // the FNV-1a of the stable id
+constexpr uint32_t kIdPrime = 16777619u;
+constexpr uint64_t kKeyOffset = 14695981039346656037ull; // 64-bit FNV-1a for the seen set
+constexpr uint64_t kKeyPrime = 1099511628211ull;
+
+char16_t asciiLower(char16_t c) {
+    return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c;
+}
+
+/// The seen set's hash of a path: over the UTF-16 units of its normalised key.
+uint64_t keyHashOf(const QString& normalizedKey) {
+    uint64_t k = kKeyOffset;
+    for (const QChar c : normalizedKey)
+        k = (k ^ c.unicode()) * kKeyPrime;
+    return k;
+}
+
+/// Carries both hashes of @p state over @p text when it is plain ASCII; false (and the states are
+/// then of no use) when it is not.
+bool hashAscii(QStringView text, uint32_t& idHash, uint64_t& keyHash) {
+    for (const QChar ch : text) {
+        const char16_t c = ch.unicode();
+        if (c >= 0x80)
+            return false;
+        const char16_t lower = asciiLower(c);
+        idHash = (idHash ^ lower) * kIdPrime;
+        keyHash = (keyHash ^ (lower == u'/' ? u'\\' : lower)) * kKeyPrime;
+    }
+    return true;
+}
+
+/// The keys (normalised paths) met by one scan. A key is held as the path it was made from and the
+/// hash of the key, so that a file costs no key text of its own; two paths are compared by their keys
+/// only when their hashes are equal, which in practice means the same file reached twice.
+class SeenPaths {
+public:
+    SeenPaths() { _grow(4096); }
+
+    /// Adds the key of @p path, whose hash is @p hash; false when it was there already.
+    bool insert(const QString& path, uint64_t hash) {
+        if ((_paths.size() + 1) * 2 > qsizetype(_slots.size()))
+            _grow(_slots.size() * 2);
+        const size_t mask = _slots.size() - 1;
+        for (size_t i = size_t(hash) & mask;; i = (i + 1) & mask) {
+            Slot& slot = _slots[i];
+            if (slot.index < 0) {
+                slot = {hash, _paths.size()};
+                _paths.append(path);
+                return true;
+            }
+            if (slot.hash == hash && LocalMusicService::_normalizePath(_paths[slot.index]) ==
+                                         LocalMusicService::_normalizePath(path))
+                return false;
+        }
+    }
+
+private:
+    struct Slot {
+        uint64_t hash = 0;
+        qsizetype index = -1; // into _paths; -1 when free
+    };
+
+    void _grow(size_t capacity) {
+        std::vector<Slot> old(capacity);
+        old.swap(_slots);
+        const size_t mask = capacity - 1;
+        for (const Slot& slot : old) {
+            if (slot.index < 0)
+                continue;
+            size_t i = size_t(slot.hash) & mask;
+            while (_slots[i].index >= 0)
+                i = (i + 1) & mask;
+            _slots[i] = slot;
+        }
+        _paths.reserve(qsizetype(capacity / 2));
+    }
+
+    std::vector<Slot> _slots;
+    QList<QString> _paths;
+};
+
 } // namespace
 
 struct LocalMusicService::ScanState {
     QList<Song> songs;
-    QSet<QString> seen;
+    SeenPaths seen;
     QElapsedTimer slice;
     uint64_t turns = 0; // how often the scan has given way to the event loop
 
@@ -162,9 +249,7 @@ struct LocalMusicService::ScanState {
     }
     /// Adds the key of @p path to the seen set; false when it was there already.
     bool markSeen(const QString& path) {
-        const qsizetype before = seen.size();
-        seen.insert(LocalMusicService::_normalizePath(path));
-        return seen.size() != before;
+        return seen.insert(path, keyHashOf(LocalMusicService::_normalizePath(path)));
     }
 };
 
@@ -203,6 +288,9 @@ QCoro::Task<> LocalMusicService::_scanDirectory(QString directory, ScanState& st
         root.depth = depth;
         root.dev = st.st_dev;
         root.ino = st.st_ino;
+        root.idHash = kIdOffset;
+        root.keyHash = kKeyOffset;
+        root.asciiPrefix = hashAscii(root.prefix, root.idHash, root.keyHash);
         stack.push_back(std::move(root));
     }
 
@@ -263,19 +351,56 @@ QCoro::Task<> LocalMusicService::_scanDirectory(QString directory, ScanState& st
                 continue;
             ScanFrame child;
             child.fd = std::move(fd);
-            child.prefix = top.prefix + native_path::decode(name) + u'/';
+            const QString childName = native_path::decode(name);
+            child.prefix = top.prefix + childName + u'/';
             child.depth = childDepth;
             child.dev = st.st_dev;
             child.ino = st.st_ino;
+            child.idHash = top.idHash;
+            child.keyHash = top.keyHash;
+            child.asciiPrefix = top.asciiPrefix && hashAscii(childName, child.idHash, child.keyHash) &&
+                                hashAscii(u"/", child.idHash, child.keyHash);
             stack.push_back(std::move(child)); // capacity was reserved: no frame moves
             continue;
         }
         if (!isFile || !hasAudioExtension(name))
             continue;
 
-        const QString fileName = native_path::decode(name);
-        const QString path = top.prefix + fileName;
-        if (!state.markSeen(path))
+        // The path, the stable id and the seen set's hash in one pass over the name; names that are
+        // not plain ASCII take the general rules.
+        const size_t nameLength = std::strlen(name);
+        const bool asciiName =
+            top.asciiPrefix && std::all_of(name, name + nameLength, [](char c) { return uchar(c) < 0x80; });
+        QString path;
+        QString title;
+        int64_t id = 0;
+        uint64_t keyHash = 0;
+        if (asciiName) {
+            const qsizetype prefixLength = top.prefix.size();
+            path = QString(prefixLength + qsizetype(nameLength), Qt::Uninitialized);
+            char16_t* out = reinterpret_cast<char16_t*>(path.data());
+            std::memcpy(out, top.prefix.constData(), size_t(prefixLength) * sizeof(char16_t));
+            uint32_t h = top.idHash;
+            keyHash = top.keyHash;
+            for (size_t i = 0; i < nameLength; ++i) {
+                const char16_t c = uchar(name[i]);
+                out[prefixLength + qsizetype(i)] = c;
+                const char16_t lower = asciiLower(c); // a name holds no "/"
+                h = (h ^ lower) * kIdPrime;
+                keyHash = (keyHash ^ lower) * kKeyPrime;
+            }
+            h &= 0x7FFFFFFFu; // as _stableId does
+            id = h == 0 ? 1 : int64_t(h);
+            const char* dot = std::strrchr(name, '.');
+            title = QString::fromLatin1(name, dot > name ? qsizetype(dot - name) : qsizetype(nameLength));
+        } else {
+            const QString fileName = native_path::decode(name);
+            path = top.prefix + fileName;
+            id = _stableId(path);
+            keyHash = keyHashOf(_normalizePath(path));
+            title = titleOf(fileName);
+        }
+        if (!state.seen.insert(path, keyHash))
             continue;
         if (!known) {
             struct stat st {};
@@ -287,7 +412,7 @@ QCoro::Task<> LocalMusicService::_scanDirectory(QString directory, ScanState& st
             top.albumId = albumIdOf(path);
             top.described = true;
         }
-        state.songs.append(makeSong(_stableId(path), path, titleOf(fileName), top.folder, top.albumId));
+        state.songs.append(makeSong(id, path, std::move(title), top.folder, top.albumId));
     }
 }
 
@@ -303,6 +428,10 @@ QCoro::Task<QList<Song>> LocalMusicService::_fetchDesktopSongs() {
     }
 
     ScanState state;
+    // Libraries change little between scans: room for about as many songs as last time saves growing
+    // the list (and copying it) a dozen times.
+    static std::atomic<qsizetype> lastCount{0};
+    state.songs.reserve(std::min<qsizetype>(maxScannedSongs, lastCount + lastCount / 8 + 64));
     state.slice.start();
     for (const QString& root : roots) {
         if (isExistingDirectory(root))
@@ -317,6 +446,7 @@ QCoro::Task<QList<Song>> LocalMusicService::_fetchDesktopSongs() {
     }
 
     // Known tags go on the songs before they are sorted; files not known yet are read in the background.
+    lastCount = state.songs.size();
     TagService::instance().applyToScan(state.songs);
     co_return co_await _sortByTitle(std::move(state.songs), state);
 }
@@ -325,14 +455,49 @@ QCoro::Task<QList<Song>> LocalMusicService::_sortByTitle(QList<Song> songs, Scan
     // Sorting 20,000 songs in one go holds the event loop for tens of milliseconds on a slow machine, so
     // the keys are made, runs sorted and runs merged in pieces, with a turn for the loop in between. The
     // merge sort is stable: songs with equal titles keep the order the scan found them in.
-    using Key = std::pair<QString, qsizetype>;
-    const auto byTitle = [](const Key& a, const Key& b) { return a.first < b.first; };
+    // The keys are the lower-cased titles, made once (not once per comparison) into one block of text;
+    // plain ASCII titles are lower-cased on the way in, any other goes through QString::toLower.
+    using Key = std::pair<QStringView, qsizetype>;
+    // The order of QString's operator< (UTF-16 units compared as numbers), written out: titles are short,
+    // and a call into the library per comparison costs more than the comparison.
+    const auto byTitle = [](const Key& a, const Key& b) {
+        const char16_t* x = a.first.utf16();
+        const char16_t* y = b.first.utf16();
+        const qsizetype common = std::min(a.first.size(), b.first.size());
+        for (qsizetype i = 0; i < common; ++i) {
+            if (x[i] != y[i])
+                return x[i] < y[i];
+        }
+        return a.first.size() < b.first.size();
+    };
+    qsizetype textLength = 0;
+    for (const Song& song : std::as_const(songs))
+        textLength += song.title.size();
+    std::vector<char16_t> text;
+    text.reserve(size_t(textLength));
+    std::vector<std::pair<size_t, size_t>> spans; // start and length of each key in text
+    spans.reserve(size_t(songs.size()));
+    for (qsizetype i = 0; i < songs.size(); ++i) {
+        const QString& title = std::as_const(songs)[i].title;
+        const size_t start = text.size();
+        const char16_t* units = reinterpret_cast<const char16_t*>(title.constData());
+        if (std::all_of(units, units + title.size(), [](char16_t c) { return c < 0x80; })) {
+            for (qsizetype k = 0; k < title.size(); ++k)
+                text.push_back(asciiLower(units[k]));
+        } else {
+            const QString lower = title.toLower(); // may differ in length from the title
+            const char16_t* l = reinterpret_cast<const char16_t*>(lower.constData());
+            text.insert(text.end(), l, l + lower.size());
+        }
+        spans.emplace_back(start, text.size() - start);
+        if ((i & 255) == 255 && state.sliceUsedUp())
+            co_await state.giveWay();
+    }
     std::vector<Key> keys;
     keys.reserve(size_t(songs.size()));
     for (qsizetype i = 0; i < songs.size(); ++i) {
-        keys.emplace_back(songs[i].title.toLower(), i); // made once, not once per comparison
-        if ((i & 255) == 255 && state.sliceUsedUp())
-            co_await state.giveWay();
+        const auto [start, length] = spans[size_t(i)];
+        keys.emplace_back(QStringView(text.data() + start, qsizetype(length)), i);
     }
     constexpr size_t kRun = 2048;
     const size_t n = keys.size();
@@ -349,9 +514,25 @@ QCoro::Task<QList<Song>> LocalMusicService::_sortByTitle(QList<Song> songs, Scan
                 co_await state.giveWay();
         }
     }
-    QList<Song> sorted;
-    sorted.reserve(songs.size());
-    for (const Key& key : keys)
-        sorted.append(std::move(songs[key.second]));
-    co_return sorted;
+    // The songs are put in order where they are, one cycle of the permutation after another, rather
+    // than moved into a second list as large as the first.
+    std::vector<qsizetype> from(n); // the place of the song that goes to each position
+    for (size_t i = 0; i < n; ++i)
+        from[i] = keys[i].second;
+    Song* at = songs.data();
+    for (size_t start = 0; start < n; ++start) {
+        if (from[start] == qsizetype(start))
+            continue;
+        Song held = std::move(at[start]);
+        size_t i = start;
+        while (from[i] != qsizetype(start)) {
+            const size_t next = size_t(from[i]);
+            at[i] = std::move(at[next]);
+            from[i] = qsizetype(i);
+            i = next;
+        }
+        at[i] = std::move(held);
+        from[i] = qsizetype(i);
+    }
+    co_return songs;
 }

@@ -3,6 +3,7 @@
 
 #include "platform/native_path.h"
 #include "platform/platform.h"
+#include "services/local_music_paths.h"
 #include "services/local_music_service.h"
 
 #include <QBuffer>
@@ -15,8 +16,11 @@
 #include <QImageReader>
 #include <QSaveFile>
 
+#include <algorithm>
+
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,11 +31,41 @@ constexpr int kBatchFiles = 64;
 constexpr int kBatchMs = 150;
 /// Views are told about new tags at most this often: each notice makes every open list re-apply them.
 constexpr int kNotifyMs = 400;
+/// The worker's nice value (0 is normal, 19 the lowest priority).
+constexpr int kWorkerNice = 10;
 /// Pictures with more pixels than this are not decoded (a cover is about a megapixel).
 constexpr qint64 kMaxPicturePixels = 25'000'000;
 
+/// Nothing but white space (what trimming would leave empty), without making a trimmed copy.
 bool blank(const QString& s) {
-    return s.trimmed().isEmpty();
+    return std::all_of(s.begin(), s.end(), [](QChar c) { return c.isSpace(); });
+}
+
+/// Sets @p field to @p value, keeping the text it holds when that is equal already: a song that goes
+/// through again with the same tags then shares its texts instead of holding fresh copies.
+void assignText(QString& field, QStringView value) {
+    if (field != value)
+        field = value.toString();
+}
+
+/// Puts @p tags on @p song. Blank tags fall back to the values the path gives (as a song made from the
+/// path alone has them), so that a tag removed from a file is removed from its song too.
+void putTags(Song& song, const AudioTags& tags) {
+    if (blank(tags.title))
+        assignText(song.title, local_music::titleViewOf(local_music::baseNameOf(song.data)));
+    else
+        song.title = tags.title;
+    song.artist = blank(tags.artist) ? local_music::kUnknownTag : tags.artist;
+    if (blank(tags.album)) {
+        const QStringView folder = local_music::folderNameViewOf(song.data);
+        if (!song.album)
+            song.album = folder.toString();
+        else
+            assignText(*song.album, folder);
+    } else {
+        song.album = tags.album;
+    }
+    song.duration = tags.durationMs > 0 ? tags.durationMs : 0;
 }
 
 /// A file of at most @p cap bytes, read whole; empty when larger or unreadable.
@@ -193,15 +227,21 @@ void TagService::applyToScan(QList<Song>& songs) {
     _ensureLoaded();
     QList<Check> checks;
     checks.reserve(songs.size());
+    _pathById.reserve(_pathById.size() + songs.size());
+    _inFlight.reserve(_inFlight.size() + songs.size());
     for (Song& song : songs) {
         _pathById.insert(song.id, song.data);
+        std::optional<FileStamp> stamp;
         const auto it = _known.constFind(song.data);
-        if (it != _known.constEnd())
-            song = applied(song);
-        if (!_inFlight.contains(song.data)) {
-            _inFlight.insert(song.data);
-            checks.append({song.data, it != _known.constEnd() ? std::optional(it->stamp) : std::nullopt});
+        if (it != _known.constEnd()) {
+            if (song.sourceKind == SongSourceKind::local)
+                putTags(song, it->tags);
+            stamp = it->stamp;
         }
+        const qsizetype before = _inFlight.size();
+        _inFlight.insert(song.data);
+        if (_inFlight.size() != before)
+            checks.append({song.data, stamp});
     }
     if (!checks.isEmpty())
         _startJob(std::move(checks));
@@ -213,26 +253,52 @@ Song TagService::applied(const Song& song) const {
     const auto it = _known.constFind(song.data);
     if (it == _known.constEnd())
         return song;
-    const AudioTags& tags = it->tags;
     Song out = song;
-    // Blank tags fall back to the values the path gives, so that a tag removed from a file is removed
-    // from its song too. Those are only worked out when needed: most tagged files have every field.
-    const bool needsBase =
-        blank(tags.title) || blank(tags.artist) || blank(tags.album) || tags.durationMs <= 0;
-    const Song base = needsBase ? LocalMusicService::_songFromFile(song.data) : Song();
-    out.title = blank(tags.title) ? base.title : tags.title;
-    out.artist = blank(tags.artist) ? base.artist : tags.artist;
-    out.album = blank(tags.album) ? base.album : std::optional(tags.album);
-    out.duration = tags.durationMs > 0 ? tags.durationMs : base.duration;
+    putTags(out, it->tags);
     return out;
 }
 
 QList<Song> TagService::applied(const QList<Song>& songs) const {
-    QList<Song> out;
-    out.reserve(songs.size());
-    for (const Song& song : songs)
-        out.append(applied(song));
+    QList<Song> out = songs;
+    apply(out);
     return out;
+}
+
+void TagService::applyArrivedSince(QList<Song>& songs, uint64_t since) const {
+    if (since == _arrivals)
+        return;
+    if (since < _logStart) {
+        apply(songs); // what arrived since then is no longer listed
+        return;
+    }
+    QSet<QString> arrived;
+    for (qsizetype i = _arrivalStarts[size_t(since - _logStart)]; i < _arrivedPaths.size(); ++i)
+        arrived.insert(_arrivedPaths[i]);
+    for (Song& song : songs) {
+        if (song.sourceKind != SongSourceKind::local || !arrived.contains(song.data))
+            continue;
+        const auto it = _known.constFind(song.data);
+        if (it != _known.constEnd())
+            putTags(song, it->tags);
+    }
+}
+
+void TagService::_forgetArrivals() {
+    _arrivedPaths.clear();
+    _arrivalStarts.clear();
+    _logStart = _arrivals;
+}
+
+void TagService::apply(QList<Song>& songs) const {
+    if (_known.isEmpty())
+        return;
+    for (Song& song : songs) {
+        if (song.sourceKind != SongSourceKind::local)
+            continue;
+        const auto it = _known.constFind(song.data);
+        if (it != _known.constEnd())
+            putTags(song, it->tags);
+    }
 }
 
 std::optional<QString> TagService::coverFile(int64_t songId, int pixels) {
@@ -271,6 +337,14 @@ void TagService::_startJob(QList<Check> checks) {
 
 void TagService::_runJob(QList<Check> checks, QString cacheFile, QString coverDir, TagService* self,
                          uint64_t generation) {
+    // Reading tags is background work: below the interface thread, so that a first read of a large
+    // library does not slow scrolling or the next scan. On Linux the nice value is per thread; raising
+    // it needs no privilege, and it only matters while both want the same core.
+    static thread_local bool lowered = false;
+    if (!lowered) {
+        lowered = true;
+        ::setpriority(PRIO_PROCESS, id_t(::gettid()), kWorkerNice);
+    }
     TagCache cache(cacheFile);
     QHash<QString, QString> sidecarKeys; // directory → key of its picture file
     QList<Result> batch;
@@ -339,11 +413,14 @@ void TagService::_runJob(QList<Check> checks, QString cacheFile, QString coverDi
 void TagService::_onResults(const QList<Result>& results, int checked, int read, uint64_t generation) {
     if (generation != _generation)
         return;
-    if (!results.isEmpty())
+    if (!results.isEmpty()) {
         ++_arrivals;
+        _arrivalStarts.push_back(_arrivedPaths.size());
+    }
     for (const Result& r : results) {
         _known.insert(r.path, r.row);
         _inFlight.remove(r.path);
+        _arrivedPaths.append(r.path);
     }
     _readDone += checked;
     _readsInPass += read;
@@ -361,6 +438,7 @@ void TagService::_onJobDone(uint64_t generation) {
     if (--_jobsRunning > 0)
         return;
     _inFlight.clear();
+    _forgetArrivals();
     _flush();
     _readTotal = 0;
     _readDone = 0;
@@ -388,6 +466,7 @@ void TagService::resetForTest() {
     _known.clear();
     _pathById.clear();
     _inFlight.clear();
+    _forgetArrivals();
     _jobsRunning = 0;
     _readTotal = _readDone = _readsInPass = 0;
     _dirty = false;

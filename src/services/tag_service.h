@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <future>
 #include <optional>
+#include <vector>
 
 /// The tags of the library's files, for every scanner instance and view of the process.
 ///
@@ -50,6 +51,11 @@ public:
     /// @brief @p song with the tags known now; unchanged when none are known or it is not a local file.
     Song applied(const Song& song) const;
     QList<Song> applied(const QList<Song>& songs) const;
+    /// The same on @p songs in place.
+    void apply(QList<Song>& songs) const;
+    /// @brief Puts on @p songs, in place, the tags that arrived after arrivals() was @p since; songs
+    /// that already carry every other known tag then carry all of them, as apply() would leave them.
+    void applyArrivedSince(QList<Song>& songs, uint64_t since) const;
 
     /// @brief The cached cover picture of a local song at the size that suits @p pixels; none when the
     /// song has no cover (yet).
@@ -98,6 +104,7 @@ private:
     void _onResults(const QList<Result>& results, int checked, int read, uint64_t generation);
     void _onJobDone(uint64_t generation);
     void _flush();
+    void _forgetArrivals();
 
     QThreadPool _worker;
     std::atomic<bool> _stop{false};
@@ -113,6 +120,12 @@ private:
     int _readsInPass = 0;
     int _revision = 0;
     uint64_t _arrivals = 0;
+    // The paths whose tags arrived since the worker was last idle, and where each arrival's batch begins
+    // in that list: a scan then puts on only what arrived while it ran. _logStart is the arrivals count
+    // when the list was started.
+    QList<QString> _arrivedPaths;
+    std::vector<qsizetype> _arrivalStarts;
+    uint64_t _logStart = 0;
     QTimer _flushTimer;
     bool _dirty = false;
 };

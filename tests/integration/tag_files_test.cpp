@@ -377,3 +377,51 @@ TEST_F(TagFilesTest, thePlayingSongFollowsItsTags) {
     ASSERT_TRUE(cover);
     EXPECT_EQ(handler.mediaItem()->artUri, QUrl::fromLocalFile(*cover));
 }
+
+// Tags that arrive while a scan runs (here: scans back to back, giving way at every chance, while the
+// first read of three hundred files goes on) are on the songs that scan returns, exactly as if every
+// known tag had been put on them at its end.
+TEST_F(TagFilesTest, tagsArrivingDuringAScanAreOnTheSongsItReturns) {
+    const QString dir = music + QStringLiteral("/Many");
+    ASSERT_TRUE(temp_tree::makeDirs(native_path::encode(dir)));
+    const QString tagged = dir + QStringLiteral("/0 tagged.mp3");
+    const QString blankTitle = dir + QStringLiteral("/0 blank.mp3");
+    tagged_files::make(tagged,
+                       {QStringLiteral("Tagged"), QStringLiteral("Someone"), QStringLiteral("Al"), {}, {}});
+    tagged_files::make(blankTitle, {QStringLiteral(" "), {}, QStringLiteral("Al"), {}, {}});
+    const auto contentOf = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray sources[] = {contentOf(tagged), contentOf(blankTitle)};
+    ASSERT_FALSE(sources[0].isEmpty());
+    for (int i = 1; i < 300; ++i)
+        ASSERT_TRUE(temp_tree::makeFile(native_path::encode(dir + QStringLiteral("/%1 copy.mp3").arg(i)),
+                                        sources[i % 2]));
+
+    struct SliceGuard {
+        int kept = LocalMusicService::scanSliceMs;
+        ~SliceGuard() { LocalMusicService::scanSliceMs = kept; }
+    } guard;
+    LocalMusicService::scanSliceMs = 0;
+    TagService& tags = TagService::instance();
+    run(LocalMusicService().fetchLocalSongs()); // queues the first read of every file
+    int scansWithArrivals = 0;
+    for (int scan = 0; scan < 500 && tags.busy(); ++scan) {
+        const uint64_t before = tags.arrivals();
+        const QList<Song> songs = run(LocalMusicService().fetchLocalSongs());
+        scansWithArrivals += tags.arrivals() != before;
+        const QList<Song> expected = tags.applied(songs);
+        ASSERT_EQ(songs.size(), 301);
+        for (qsizetype i = 0; i < songs.size(); ++i) {
+            ASSERT_EQ(songs[i].title, expected[i].title) << songs[i].data.toStdString();
+            ASSERT_EQ(songs[i].artist, expected[i].artist) << songs[i].data.toStdString();
+            ASSERT_EQ(songs[i].album, expected[i].album) << songs[i].data.toStdString();
+            ASSERT_EQ(songs[i].duration, expected[i].duration) << songs[i].data.toStdString();
+        }
+    }
+    RecordProperty("scansWithArrivals", scansWithArrivals);
+    EXPECT_TRUE(spinUntil([&] { return !tags.busy(); }));
+    const QList<Song> settled = tags.applied(run(LocalMusicService().fetchLocalSongs()));
+    EXPECT_EQ(settled.first().title, QStringLiteral("0 blank")); // the blank title falls back to the path
+}

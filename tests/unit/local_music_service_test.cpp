@@ -590,3 +590,76 @@ TEST_F(LocalMusicServiceTest, instancesKeepTheirOwnScans) {
     EXPECT_EQ(run(first.fetchAlbums()).at(0).songCount, 1); // reuses its own last scan
     EXPECT_EQ(run(first.checkLibraryAccess()), LibraryAccessState::granted);
 }
+
+// The walk builds ids, titles and keys straight from the entries' bytes when it can; every song must
+// still be exactly the song its path alone gives, in case-blind title order, one song per key.
+TEST_F(LocalMusicServiceTest, walkedSongsEqualTheirPathsSongsInTitleOrder) {
+    const QByteArray music = temp_tree::bytes(musicDir());
+    const QByteArray names[] = {
+        "Zebra.mp3",
+        "alpha.MP3",
+        "ALPHA.flac",
+        "_under.mp3",
+        ".mp3",
+        "no title..mp3",
+        "back\\slash.mp3",
+        "Case.mp3",
+        "CASE.mp3", // the same key as the one above: one song
+        "\xc3\x89"
+        "clair.ogg", // Éclair
+        "\xc3\xa9"
+        "cole.opus", // école
+        "\xc3\x89"
+        "z.mp3", // Éz: after "éa" once lower-cased, before it as it is
+        "\xc3\xa9"
+        "a.mp3", // éa
+        "\xc4\xb0"
+        "stanbul.m4a", // İstanbul: lower-cased, it grows by one unit
+        "istanbul.wav",
+        "Stra\xc3\x9f"
+        "e.mp3", // Straße
+        "\xc3\x84"
+        "rger.mp3", // Ärger
+        "\xc3\xa4"
+        "rger.mp3",                     // ärger: the same key as the one above
+        "\xe6\x97\xa5\xe6\x9c\xac.aac", // 日本
+        "Mixed \xc3\x9c"
+        "nder/Inner.mp3", // an ASCII name below a directory that is not
+        "Plain/Deep/Er/x.mp3",
+        "latin1 \xe9/Y.mp3", // below a directory that is not UTF-8
+    };
+    for (const QByteArray& name : names)
+        ASSERT_TRUE(makeFile(music + '/' + name)) << name.constData();
+    // Ties keep the order in which the scan met them: stored files come in their stored order.
+    const QStringList ties = {file(QStringLiteral("t/3/tie.mp3")), file(QStringLiteral("t/1/TIE.mp3")),
+                              file(QStringLiteral("t/2/Tie.mp3"))};
+    prefs().setStringList(QStringLiteral("desktop_music_files"), ties);
+
+    const QList<Song> songs = scan();
+    ASSERT_EQ(songs.size(), qsizetype(std::size(names)) - 2 + ties.size());
+    QSet<int64_t> ids;
+    for (qsizetype i = 0; i < songs.size(); ++i) {
+        const Song& song = songs[i];
+        const Song expected = LocalMusicService::_songFromFile(song.data);
+        EXPECT_EQ(song.id, expected.id) << song.data.toStdString();
+        EXPECT_EQ(song.title, expected.title);
+        EXPECT_EQ(song.artist, expected.artist);
+        EXPECT_EQ(song.album, expected.album);
+        EXPECT_EQ(song.folder, expected.folder);
+        EXPECT_EQ(song.albumId, expected.albumId);
+        EXPECT_EQ(song.uri, expected.uri);
+        ids.insert(song.id);
+        if (i > 0)
+            EXPECT_LE(songs[i - 1].title.toLower(), song.title.toLower()) << song.title.toStdString();
+    }
+    EXPECT_EQ(ids.size(), songs.size());
+    QStringList tied;
+    for (const Song& song : songs) {
+        if (song.title.toLower() == u"tie")
+            tied.append(song.data);
+    }
+    EXPECT_EQ(tied, ties);
+    // İ lower-cases to two units and sorts after the plain "istanbul".
+    const QStringList order = titles(songs);
+    EXPECT_LT(order.indexOf(QStringLiteral("istanbul")), order.indexOf(QString::fromUtf8("\xc4\xb0stanbul")));
+}
