@@ -12,7 +12,10 @@
 #
 # States: rest (home screen, nothing playing), playing (a FLAC given on the command line), glow
 # (playing with beat-sync lighting on), minimized (playing with the glow, the window iconified as a
-# window manager does), and the bare playbin. Environment: ROUNDS (default 1) repeats the whole set,
+# window manager does), and the bare playbin. Two more, not in the default set, measure the renderer's
+# floor with bench/render_floor (next to the player, built with it): floor-clear (a window only cleared
+# to a new colour 30 times a second) and floor-painted (one full-window painted item redrawn 30 times a
+# second, the least an animated scene can cost). Environment: ROUNDS (default 1) repeats the whole set,
 # alternating the states; THEME_SQL may hold extra SQL run on the preferences before each start.
 set -euo pipefail
 
@@ -159,6 +162,12 @@ for ((r = 1; r <= rounds; r++)); do
     for state in ${STATES:-rest playbin playing glow minimized}; do
         if [ "$state" = playbin ]; then
             printf "%-10s %-28s %s\n" "$state" gst-launch-1.0 "$(run_playbin)"
+            continue
+        fi
+        if [ "${state#floor-}" != "$state" ]; then
+            floor="$(dirname "${players[0]}")/../bench/render_floor"
+            [ -x "$floor" ] || { echo "no $floor: configure with -DTEMBRO_BUILD_BENCH=ON" >&2; exit 1; }
+            printf "%-10s %-28s %s\n" "$state" render_floor "$(measure "" "$floor" 30 "${state#floor-}")"
             continue
         fi
         for player in "${players[@]}"; do
