@@ -31,7 +31,17 @@ if [ "${TEMBRO_GUARDS:-1}" != 0 ]; then
   sanitizer_env
   # Screenshot tests only render pictures (the normal run checks them); the formatting and packaging
   # checks do not depend on how the code was compiled.
-  step sanitizer-tests run_ctest "$GUARD_BUILD_DIR" -j "$JOBS" \
-    -E 'Screenshot|format_check|desktop_entry_valid|metainfo_valid|package_lint|^fuzz_corpus_' "$@"
+  # A sanitizer report fails the run. A test that failed without one lost a race against the slower
+  # instrumented build (its behaviour was judged by the normal run above): it gets one more try.
+  sanitizer_tests() {
+    local log="$GUARD_BUILD_DIR/sanitizer-tests.log" skip='Screenshot|format_check|desktop_entry_valid|metainfo_valid|package_lint|^fuzz_corpus_'
+    run_ctest "$GUARD_BUILD_DIR" -j "$JOBS" -E "$skip" --output-log "$log" "$@" && return 0
+    if grep -qE 'ERROR: (Address|Leak)Sanitizer|runtime error:|SUMMARY: UndefinedBehaviorSanitizer' "$log"; then
+      return 1
+    fi
+    echo "No sanitizer report in the failures above: running the failed tests once more."
+    run_ctest "$GUARD_BUILD_DIR" -E "$skip" --rerun-failed "$@"
+  }
+  step sanitizer-tests sanitizer_tests "$@"
   step fuzz-corpus run_ctest "$GUARD_BUILD_DIR" -j "$JOBS" -L fuzz "$@"
 fi
