@@ -154,7 +154,7 @@ void BM_TagScans(benchmark::State& state) {
     for (auto _ : state) {
         findOnce(tree.music); // the same page cache for everyone
         // Cold: no cache file, every file read.
-        TagService::instance().resetForTests();
+        TagService::instance().resetForTest();
         QFile::remove(cacheFile);
         QDir(TagService::coverDirectory()).removeRecursively();
         const int readsBefore = TagReader::readCount();
@@ -164,7 +164,7 @@ void BM_TagScans(benchmark::State& state) {
 
         // Warm, first of a run: the cache loads from disk on the worker while the scan walks the
         // folders, as at start-up; then the files are only looked at.
-        TagService::instance().resetForTests();
+        TagService::instance().resetForTest();
         TagService::instance().preload();
         const auto warmFirst = scanOnce(&songs);
 

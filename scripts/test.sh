@@ -17,7 +17,8 @@ step() { # step NAME COMMAND...: runs the command and notes how long it took
 report() { echo "test.sh times: ${times[*]:-none}"; }
 trap report EXIT
 
-step build configure_and_build -DTEMBRO_BUILD_TESTS=ON
+# The benchmarks are built too (not run: scripts/bench.sh runs them), so one that no longer compiles fails here.
+step build configure_and_build -DTEMBRO_BUILD_TESTS=ON -DTEMBRO_BUILD_BENCH=ON
 mkdir -p "$BUILD_DIR/test-artifacts"
 # Screenshot tests need a real X server with software OpenGL; everything else runs offscreen.
 run_ctest() { (cd "$1" && shift && xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure "$@"); }

@@ -90,6 +90,14 @@ void AppSettings::reload() {
     QFile f(QDir(configDir()).filePath(QStringLiteral("settings.json")));
     if (!f.exists() || !f.open(QIODevice::ReadOnly))
         return;
+    // A settings file is a few lines; a huge one is a mistake (or a trap) and is not read into memory.
+    constexpr qint64 maxSettingsBytes = 1024 * 1024;
+    if (f.size() > maxSettingsBytes) {
+        debugLog(QStringLiteral("Settings error: ") + f.fileName() +
+                 QStringLiteral(": the file is larger than 1 MB (%1 bytes); its settings are ignored")
+                     .arg(f.size()));
+        return;
+    }
     QJsonParseError err{};
     const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &err);
     if (!doc.isObject()) {

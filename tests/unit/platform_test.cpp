@@ -111,6 +111,8 @@ TEST(AppSettings, aSettingsFileOfTheWrongShapeIsReportedAsSuch) {
     const QList<QPair<QByteArray, QString>> cases = {
         {R"(["https://a", "https://b"])", QStringLiteral("the file holds no JSON object")},
         {R"({"data_dir": )", QStringLiteral("at offset")},
+        // Valid JSON, but over the size a settings file may have: refused before it is read.
+        {"{\"a\": \"" + QByteArray(1024 * 1024, 'x') + "\"}", QStringLiteral("larger than 1 MB")},
     };
     for (const auto& [text, reason] : cases) {
         QFile f(QDir(dir.path()).filePath(QStringLiteral("settings.json")));
