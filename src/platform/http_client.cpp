@@ -137,6 +137,7 @@ QCoro::Task<HttpResponse> NetworkHttpClient::send(HttpRequest request) {
     }
     HttpResponse response;
     response.status = status.toInt();
+    response.url = reply->url();
     response.body = std::move(progress->body);
     for (const auto& pair : reply->rawHeaderPairs())
         response.headers.append(pair);

@@ -27,6 +27,7 @@ struct HttpResponse {
     QByteArray body;
     QString charset; ///< as declared in Content-Type, lower case; empty when none was
     HttpHeaders headers;
+    QUrl url; ///< the address that gave this answer, after any redirects
 
     bool ok() const { return status >= 200 && status < 300; }
     /// The body decoded with its declared charset (UTF-8 when none or unknown).

@@ -91,6 +91,8 @@ QCoro::Task<> RadioScreenState::_search(QString text) {
 QCoro::Task<> RadioScreenState::_load(ListKind kind, QString argument, int chip) {
     QPointer<RadioScreenState> self(this);
     const uint64_t generation = ++_loadGeneration;
+    // The pressed chip lights up at once, not when a slow mirror finally answers.
+    _activeChip = chip;
     _loading = true;
     _errorKey.clear();
     _errorArgs.clear();
@@ -140,7 +142,6 @@ QCoro::Task<> RadioScreenState::_load(ListKind kind, QString argument, int chip)
         _stations.setSongs(std::move(answer));
     _errorKey = errorKey;
     _errorArgs = errorArgs;
-    _activeChip = chip;
     _loading = false;
     Q_EMIT changed();
     Q_EMIT loadFinished();

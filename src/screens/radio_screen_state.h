@@ -34,7 +34,8 @@ class RadioScreenState : public QObject {
     /// re-translates it); empty without an error.
     Q_PROPERTY(QString errorKey READ errorKey NOTIFY changed)
     Q_PROPERTY(QVariantMap errorArgs READ errorArgs NOTIFY changed)
-    /// Which chip the shown list came from: 0 the popular chip, 1 … 8 a genre, -1 a search.
+    /// Which chip was pressed last (lit while its list loads): 0 the popular chip, 1 … 8 a genre, -1 a
+    /// search.
     Q_PROPERTY(int activeChip READ activeChip NOTIFY changed)
     Q_PROPERTY(SongListModel* stations READ stationsModel CONSTANT)
     Q_PROPERTY(int playCounter READ playCounter NOTIFY playCounterChanged)

@@ -5,13 +5,14 @@
 #include "platform/async.h"
 #include "platform/debug_log.h"
 #include "platform/platform.h"
+#include "platform/web_address.h"
 
 #include <QRegularExpression>
 #include <QStringDecoder>
 
 #include <pugixml.hpp>
 
-#include <limits>
+#include <cmath>
 #include <optional>
 #include <vector>
 
@@ -108,19 +109,32 @@ bool hasUnicodeBom(const QByteArray& body) {
     return body.startsWith("\xEF\xBB\xBF") || body.startsWith("\xFF\xFE") || body.startsWith("\xFE\xFF");
 }
 
-/// An episode's address as the player can use it: relative and scheme-less addresses are taken
-/// from the feed's own address; anything but a web address is refused (a feed must not make the
-/// player open local files).
-std::optional<QString> playableAddress(const QString& trimmed, const QUrl& feedUrl) {
+/// An address written in a feed as the player can use it: relative and scheme-less addresses are
+/// taken from the feed's own address; anything but a web address is refused (a feed must not make
+/// the player open local files).
+std::optional<QString> feedAddress(const QString& trimmed, const QUrl& feedUrl) {
     QUrl url(trimmed);
     if (!url.isValid())
         return std::nullopt;
-    if (url.isRelative() && feedUrl.isValid() && !feedUrl.isRelative())
+    if (url.isRelative() && web_address::isWeb(feedUrl))
         url = feedUrl.resolved(url);
-    const QString scheme = url.scheme().toLower();
-    if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+    if (!web_address::isWeb(url))
         return std::nullopt;
-    return url.isRelative() ? std::nullopt : std::optional<QString>(url.toString(QUrl::FullyEncoded));
+    return url.toString(QUrl::FullyEncoded);
+}
+
+/// A web address from a directory answer; none when absent or anything else.
+std::optional<QString> webTextOf(const OrderedJson& object, const char* key) {
+    const std::optional<QString> text = textOf(object, key);
+    return text ? web_address::checked(*text) : std::nullopt;
+}
+
+/// Milliseconds beyond this are no episode's length (and would overflow once counted in smaller
+/// units): a length that large, or negative, is taken as unknown.
+constexpr int64_t kLongestDurationMs = int64_t(366) * 24 * 3600 * 1000;
+
+int64_t plausibleDurationMs(int64_t ms) {
+    return ms >= 0 && ms <= kLongestDurationMs ? ms : 0;
 }
 
 } // namespace
@@ -178,10 +192,11 @@ QList<PodcastShow> PodcastService::parseSearch(const QString& body) {
         if (show.id.isEmpty() || show.title.isEmpty())
             continue;
         show.artistName = textOf(result, "artistName").value_or(kPodcast);
-        show.artworkUrl = textOf(result, "artworkUrl600");
+        show.artworkUrl = webTextOf(result, "artworkUrl600");
         if (!show.artworkUrl)
-            show.artworkUrl = textOf(result, "artworkUrl100");
-        show.feedUrl = textOf(result, "feedUrl");
+            show.artworkUrl = webTextOf(result, "artworkUrl100");
+        // A feed address that is not a web address is no feed: the show is looked up instead.
+        show.feedUrl = webTextOf(result, "feedUrl");
         shows.append(std::move(show));
     }
     return shows;
@@ -212,10 +227,12 @@ QCoro::Task<QList<Song>> PodcastService::_episodesFromRss(QString feedUrl, Podca
                        {"Accept", "application/rss+xml, application/xml, text/xml, */*"}};
     request.timeoutMs = int(feedTimeout.count());
     request.maxBodyBytes = maxFeedBytes;
+    // Relative addresses in the feed are relative to where it was found, after any redirect.
+    const QUrl asked = request.url;
     const HttpResponse response = co_await Platform::instance().http().send(std::move(request));
     if (response.status != 200)
         co_return QList<Song>{};
-    co_return parseFeed(response.body, response.charset, show, request.url);
+    co_return parseFeed(response.body, response.charset, show, response.url.isEmpty() ? asked : response.url);
 }
 
 QList<Song> PodcastService::parseFeed(const QByteArray& body, const QString& charset, const PodcastShow& show,
@@ -282,7 +299,7 @@ QList<Song> PodcastService::parseFeed(const QByteArray& body, const QString& cha
         }
         if (address.trimmed().isEmpty())
             continue;
-        const std::optional<QString> playable = playableAddress(address.trimmed(), feedUrl);
+        const std::optional<QString> playable = feedAddress(address.trimmed(), feedUrl);
         if (!playable)
             continue;
 
@@ -296,9 +313,8 @@ QList<Song> PodcastService::parseFeed(const QByteArray& body, const QString& cha
         });
         std::optional<QString> artwork = show.artworkUrl;
         if (image) {
-            const QString href = attr(image, "href").trimmed();
-            const QUrl resolved = feedUrl.resolved(QUrl(href));
-            artwork = QUrl(href).isRelative() && resolved.isValid() ? resolved.toString() : href;
+            if (std::optional<QString> own = feedAddress(attr(image, "href").trimmed(), feedUrl))
+                artwork = std::move(own);
         }
 
         episodes.append(Song(Song::remoteIdFor(QStringLiteral("podrss:") + address), title, show.title,
@@ -328,9 +344,12 @@ QList<Song> PodcastService::parseLookup(const QString& body) {
         if (kind != QLatin1String("podcast-episode") ||
             (wrapper != QLatin1String("podcastEpisode") && wrapper != QLatin1String("track")))
             continue;
-        const QString address = firstText(result, {"episodeUrl", "previewUrl"}, QString()).trimmed();
-        if (address.isEmpty())
+        // The directory is outside input: only a web address is played.
+        const std::optional<QString> checked =
+            web_address::checked(firstText(result, {"episodeUrl", "previewUrl"}, QString()));
+        if (!checked)
             continue;
+        const QString address = *checked;
         const QString title = textOf(result, "trackName").value_or(kEpisode);
         const QString artist = firstText(result, {"collectionName", "artistName"}, kPodcast);
         int64_t duration = 0;
@@ -338,9 +357,14 @@ QList<Song> PodcastService::parseLookup(const QString& body) {
         if (ms != result.end() && !ms->is_null()) {
             if (!ms->is_number())
                 throw FormatException("trackTimeMillis is not a number");
-            duration = ms->is_number_float() ? int64_t(ms->get<double>()) : ms->get<int64_t>();
+            // Compared as a double first: converting one out of int64's range is undefined.
+            const double value = ms->get<double>();
+            if (std::isfinite(value) && value >= 0 && value <= double(kLongestDurationMs))
+                duration = ms->is_number_float() ? int64_t(value) : ms->get<int64_t>();
         }
-        const QString artwork = firstText(result, {"artworkUrl600", "artworkUrl60"}, QString());
+        const QString artwork =
+            web_address::checked(firstText(result, {"artworkUrl600", "artworkUrl60"}, QString()))
+                .value_or(QString());
         const QString key = firstText(result, {"trackId"}, address);
         episodes.append(Song(Song::remoteIdFor(QStringLiteral("pod:") + key), title, artist, kPodcast,
                              duration, address, std::nullopt, std::nullopt, address,
@@ -357,19 +381,25 @@ int64_t PodcastService::_parseDurationMs(const QString& text) {
     if (digitsOnly.match(text).hasMatch()) {
         bool ok = false;
         const qlonglong seconds = text.toLongLong(&ok);
-        if (!ok || seconds > std::numeric_limits<int64_t>::max() / 1000)
+        if (!ok || seconds > kLongestDurationMs / 1000)
             return 0;
         return int64_t(seconds) * 1000;
     }
     const QStringList pieces = text.split(QLatin1Char(':'));
-    auto piece = [&](int i) -> int64_t {
+    if (pieces.size() != 2 && pieces.size() != 3)
+        return 0;
+    // Hours, minutes and seconds as written (an unreadable piece counts 0); a feed can write any
+    // number of digits, so every step is checked for overflow.
+    static constexpr int64_t unitMs[] = {3600000, 60000, 1000};
+    const int64_t* unit = unitMs + (3 - pieces.size());
+    int64_t total = 0;
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
         bool ok = false;
         const qlonglong v = pieces[i].trimmed().toLongLong(&ok);
-        return ok ? int64_t(v) : 0;
-    };
-    if (pieces.size() == 3)
-        return piece(0) * 3600000 + piece(1) * 60000 + piece(2) * 1000;
-    if (pieces.size() == 2)
-        return piece(0) * 60000 + piece(1) * 1000;
-    return 0;
+        int64_t part = 0;
+        if (ok && (__builtin_mul_overflow(int64_t(v), unit[i], &part) ||
+                   __builtin_add_overflow(total, part, &total)))
+            return 0;
+    }
+    return plausibleDurationMs(total);
 }

@@ -55,7 +55,8 @@ public:
 
     QCoro::Task<QList<Song>> _episodesFromRss(QString feedUrl, PodcastShow show);
     QCoro::Task<QList<Song>> _episodesFromItunes(QString showId);
-    /// "1:02:03", "45:10" or "3600" (seconds) in milliseconds; 0 for anything else.
+    /// "1:02:03", "45:10" or "3600" (seconds) in milliseconds; 0 for anything else, and for lengths
+    /// no episode has (negative, or over a year).
     static int64_t _parseDurationMs(const QString& text);
 
     /// The request targets (path and query), so tests can compare what a server saw.

@@ -5,6 +5,7 @@
 #include "platform/async.h"
 #include "platform/debug_log.h"
 #include "platform/platform.h"
+#include "platform/web_address.h"
 
 #include <QPointer>
 #include <QUrl>
@@ -97,8 +98,23 @@ std::optional<QList<Song>> RadioService::parseStationList(const QString& body) {
     return songs;
 }
 
+QStringList RadioService::mirrorOrder() {
+    const auto now = std::chrono::steady_clock::now();
+    for (auto it = _silentAt.begin(); it != _silentAt.end();) {
+        if (now - it.value() >= mirrorPenalty)
+            it = _silentAt.erase(it);
+        else
+            ++it;
+    }
+    QStringList answering;
+    QStringList silent;
+    for (const QString& base : mirrors())
+        (_silentAt.contains(base) ? silent : answering) << base;
+    return answering + silent;
+}
+
 QCoro::Task<QList<Song>> RadioService::_fetchStations(QString path) {
-    const QStringList bases = mirrors();
+    const QStringList bases = mirrorOrder();
     if (bases.isEmpty())
         throw RadioDirectoryError(
             QStringLiteral("No radio directory mirrors are configured (radio_mirrors)"));
@@ -111,6 +127,7 @@ QCoro::Task<QList<Song>> RadioService::_fetchStations(QString path) {
     const int timeoutMs = int(requestTimeout.count());
     for (const QString& base : bases) {
         const QUrl url = QUrl::fromEncoded((base + path).toUtf8(), QUrl::StrictMode);
+        HttpResponse response;
         try {
             HttpRequest request;
             request.url = url;
@@ -119,12 +136,21 @@ QCoro::Task<QList<Song>> RadioService::_fetchStations(QString path) {
                 {"Accept", "application/json"}};
             request.timeoutMs = timeoutMs;
             request.maxBodyBytes = maxBodyBytes;
-            const HttpResponse response = co_await Platform::instance().http().send(std::move(request));
-            if (response.status != 200) {
-                lastRefusal = QStringLiteral("HTTP %1 from %2").arg(response.status).arg(base);
-                debugLog(QStringLiteral("Radio mirror skipped: ") + lastRefusal);
-                continue;
-            }
+            response = co_await Platform::instance().http().send(std::move(request));
+        } catch (...) {
+            lastFailure = std::current_exception();
+            _silentAt.insert(base, std::chrono::steady_clock::now());
+            debugLog(QStringLiteral("Radio mirror failed: ") + base + QStringLiteral(": ") +
+                     errorText(lastFailure));
+            continue;
+        }
+        _silentAt.remove(base);
+        if (response.status != 200) {
+            lastRefusal = QStringLiteral("HTTP %1 from %2").arg(response.status).arg(base);
+            debugLog(QStringLiteral("Radio mirror skipped: ") + lastRefusal);
+            continue;
+        }
+        try {
             const std::optional<QList<Song>> stations = parseStationList(response.text());
             if (!stations) {
                 lastRefusal = QStringLiteral("no station list from ") + base;
@@ -132,9 +158,10 @@ QCoro::Task<QList<Song>> RadioService::_fetchStations(QString path) {
                 continue;
             }
             listAnswered = true;
-            const QList<Song>& songs = *stations;
-            if (!songs.isEmpty())
+            if (!stations->isEmpty()) {
+                QList<Song> songs = *stations;
                 co_return songs;
+            }
         } catch (...) {
             lastFailure = std::current_exception();
             debugLog(QStringLiteral("Radio mirror failed: ") + base + QStringLiteral(": ") +
@@ -156,13 +183,16 @@ std::optional<Song> RadioService::_stationToSong(const OrderedJson& station) {
         address = textOf(station, "url_resolved");
     else
         address = textOf(station, "url");
-    if (address.isEmpty())
+    // A directory is outside input: a stream address that is not a web address could name a local file.
+    const std::optional<QString> stream = web_address::checked(address);
+    if (!stream)
         return std::nullopt;
+    address = *stream;
 
     const QString name = hasValue(station, "name") ? textOf(station, "name") : QStringLiteral("Radio");
     const QString country = textOf(station, "country");
     const QString tags = textOf(station, "tags");
-    const QString favicon = textOf(station, "favicon");
+    const QString favicon = web_address::checked(textOf(station, "favicon")).value_or(QString());
     const QString key =
         hasValue(station, "stationuuid") ? json_util::anyToText(station.at("stationuuid")) : name + address;
 

@@ -4,6 +4,7 @@
 #include "models/json.h"
 #include "models/song.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -28,7 +29,9 @@ public:
  *
  * The directory runs on several mirrors (the setting "radio_mirrors", tried in order). A request that
  * fails on one mirror moves on to the next; only when all have been tried is the last failure passed
- * on. The service keeps nothing between calls, and overlapping calls run independently.
+ * on. A mirror that gave no answer at all (refused, timed out, cut off) within the last
+ * mirrorPenalty is tried after the others, so one dead mirror does not cost a time-out on every
+ * request; that is all the service keeps between calls. Overlapping calls run independently.
  */
 class RadioService : public QObject {
     Q_OBJECT
@@ -39,6 +42,9 @@ public:
     std::chrono::milliseconds requestTimeout{12000};
     /// A station list is tens of kilobytes; anything far larger is not an answer of the directory.
     qint64 maxBodyBytes = 4 * 1024 * 1024;
+
+    /// How long a mirror that gave no answer goes to the end of the order.
+    std::chrono::milliseconds mirrorPenalty{std::chrono::minutes(10)};
 
     static constexpr int kPopularSize = 40;
     static constexpr int kTagSize = 30;
@@ -51,8 +57,13 @@ public:
     /// Stations whose name contains @p query; a blank query gives the popular list.
     QCoro::Task<QList<Song>> search(QString query);
 
-    /// The mirror base URLs in the order they are tried, without trailing slashes.
+    /// The configured mirror base URLs, in their order, without trailing slashes.
     static QStringList mirrors();
+    /// The mirrors in the order the next request tries them: as configured, but those that gave no
+    /// answer within mirrorPenalty last (in configured order among themselves).
+    QStringList mirrorOrder();
+    /// Forgets which mirrors gave no answer (tests start each case from the configured order).
+    void forgetMirrorFailures() { _silentAt.clear(); }
     /// The request paths (tests compare what a server saw with these).
     static QString popularPath();
     static QString byTagPath(const QString& tag);
@@ -68,4 +79,6 @@ public:
 
 private:
     RadioService() = default;
+    /// When each mirror last gave no answer; an answer of any kind removes it.
+    QHash<QString, std::chrono::steady_clock::time_point> _silentAt;
 };

@@ -13,19 +13,23 @@
 #include <taglib/fileref.h>
 #include <taglib/flacfile.h>
 #include <taglib/flacpicture.h>
+#include <taglib/id3v2framefactory.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/mp4file.h>
 #include <taglib/mpegfile.h>
 #include <taglib/opusfile.h>
 #include <taglib/synchronizedlyricsframe.h>
 #include <taglib/tag.h>
+#include <taglib/tfilestream.h>
 #include <taglib/tpropertymap.h>
 #include <taglib/vorbisfile.h>
 #include <taglib/wavfile.h>
 #include <taglib/xiphcomment.h>
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
+#include <memory>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -134,17 +138,19 @@ QByteArray pictureOf(TagLib::File* file) {
         if (!asf->tag())
             return {};
         const TagLib::ASF::AttributeList pictures = asf->tag()->attribute("WM/Picture");
-        QByteArray any;
+        // Only the chosen picture is copied out of TagLib.
+        std::optional<TagLib::ASF::Picture> chosen;
         for (const TagLib::ASF::Attribute& attribute : pictures) {
-            const TagLib::ASF::Picture picture = attribute.toPicture();
+            TagLib::ASF::Picture picture = attribute.toPicture();
             if (!picture.isValid())
                 continue;
-            if (picture.type() == TagLib::ASF::Picture::FrontCover)
-                return bytesOf(picture.picture());
-            if (any.isEmpty())
-                any = bytesOf(picture.picture());
+            const bool front = picture.type() == TagLib::ASF::Picture::FrontCover;
+            if (!chosen || front)
+                chosen = std::move(picture);
+            if (front)
+                break;
         }
-        return any;
+        return chosen ? bytesOf(chosen->picture()) : QByteArray();
     }
     if (auto* wav = dynamic_cast<TagLib::RIFF::WAV::File*>(file))
         return wav->hasID3v2Tag() ? id3v2Picture(wav->ID3v2Tag()) : QByteArray();
@@ -174,6 +180,42 @@ int64_t leadingId3v2Size(int fd) {
     return body + 10;
 }
 
+/// The size of the comment packet (the second packet: Vorbis comments, OpusTags) of an Ogg file,
+/// summed from the page headers alone, stopping once it passes @p cap; 0 when the file is not Ogg.
+/// TagLib would assemble the whole packet in memory several times over.
+int64_t oggCommentSize(int fd, int64_t cap) {
+    int64_t at = 0;
+    int packet = 0;
+    int64_t size = 0;
+    uint32_t serial = 0;
+    for (bool first = true;; first = false) {
+        unsigned char h[27 + 255];
+        if (::pread(fd, h, 27, at) != 27 || std::memcmp(h, "OggS", 4) != 0)
+            return size;
+        const uint32_t pageSerial =
+            uint32_t(h[14]) | uint32_t(h[15]) << 8 | uint32_t(h[16]) << 16 | uint32_t(h[17]) << 24;
+        const int segments = h[26];
+        if (::pread(fd, h + 27, size_t(segments), at + 27) != ssize_t(segments))
+            return size;
+        if (first)
+            serial = pageSerial;
+        int64_t body = 0;
+        for (int i = 0; i < segments; ++i) {
+            const int lacing = h[27 + i];
+            body += lacing;
+            if (pageSerial != serial)
+                continue; // another stream's page
+            if (packet == 1)
+                size += lacing;
+            if (lacing < 255 && ++packet > 1)
+                return size;
+            if (size > cap)
+                return size;
+        }
+        at += 27 + segments + body;
+    }
+}
+
 /// The length of a raw AAC stream (ADTS frames, as ".aac" files hold): TagLib reads their ID3 tags but
 /// not their audio. Each frame header gives its length and sample rate; a frame holds 1024 samples.
 int64_t adtsDurationMs(int fd, int64_t start, int64_t fileSize) {
@@ -198,15 +240,60 @@ int64_t adtsDurationMs(int fd, int64_t start, int64_t fileSize) {
     return rate > 0 ? samples * 1000 / rate : 0;
 }
 
+/// The file as TagLib reads it, with two bounds on what it may take into memory. A single block
+/// larger than TagReader::maxTagBytes (a huge picture, frame, atom or chunk) is stepped over unread,
+/// so its bytes are never held: TagLib sees a short read, as at the end of a file, and goes on after
+/// it. And the reads of one file add up to at most TagReader::maxReadBytes: Ogg comments come in pages
+/// of 64 kB, so a huge picture there only shows in the sum; past it nothing more is read and the file
+/// counts as unreadable.
+class BoundedStream : public TagLib::FileStream {
+public:
+    using TagLib::FileStream::FileStream;
+
+    TagLib::ByteVector readBlock(unsigned long length) override {
+        if (_overBudget)
+            return {};
+        if (length > static_cast<unsigned long>(TagReader::maxTagBytes)) {
+            const long left = std::max(0L, this->length() - tell());
+            if (length >= static_cast<unsigned long>(left))
+                seek(0, End);
+            else
+                seek(long(length), Current);
+            return {};
+        }
+        if (_read + int64_t(length) > TagReader::maxReadBytes) {
+            _overBudget = true;
+            seek(0, End);
+            return {};
+        }
+        TagLib::ByteVector block = TagLib::FileStream::readBlock(length);
+        _read += int64_t(block.size());
+        return block;
+    }
+
+    int64_t bytesRead() const { return _read; }
+    bool overBudget() const { return _overBudget; }
+
+private:
+    int64_t _read = 0;
+    bool _overBudget = false;
+};
+
 struct Opened {
+    /// Declared before the reference: TagLib's file reads the stream until it goes.
+    std::unique_ptr<BoundedStream> stream;
     TagLib::FileRef ref;
     int64_t adtsMs = -1; ///< the length of a raw AAC stream, which TagLib does not know
 };
 
+thread_local int64_t readOnThisThread = 0;
+
 /// Opens @p path for TagLib, or none when it is not a regular file (TagLib would otherwise try to read
-/// a directory or a device named like an audio file) or when its ID3v2 tag claims more than
-/// TagReader::maxTagBytes: TagLib would hold the whole tag, and its texts several times over, in memory.
+/// a directory or a device named like an audio file) or when its leading ID3v2 tag or its Ogg comments
+/// take more than TagReader::maxTagBytes: TagLib would hold the whole tag, and its texts several times
+/// over, in memory.
 std::optional<Opened> open(const QString& path, bool withProperties) {
+    readOnThisThread = 0;
     const QByteArray native = native_path::encode(path);
     if (native.isEmpty())
         return std::nullopt;
@@ -216,25 +303,36 @@ std::optional<Opened> open(const QString& path, bool withProperties) {
     struct stat st {};
     const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     const int64_t id3Size = regular ? leadingId3v2Size(fd) : 0;
+    const int64_t oggComments = regular ? oggCommentSize(fd, TagReader::maxTagBytes) : 0;
     const bool rawAac = regular && path.endsWith(QLatin1String(".aac"), Qt::CaseInsensitive);
     const int64_t adtsMs = rawAac && withProperties ? adtsDurationMs(fd, id3Size, st.st_size) : -1;
     ::close(fd);
-    if (!regular || id3Size > TagReader::maxTagBytes)
+    if (!regular || id3Size > TagReader::maxTagBytes || oggComments > TagReader::maxTagBytes)
         return std::nullopt;
     Opened opened;
+    opened.stream = std::make_unique<BoundedStream>(native.constData(), true);
+    if (!opened.stream->isOpen())
+        return std::nullopt;
     if (rawAac) {
         // TagLib does not know the ".aac" name; its MPEG reader finds the ID3 and APE tags there.
-        opened.ref = TagLib::FileRef(new TagLib::MPEG::File(native.constData(), false));
+        opened.ref = TagLib::FileRef(
+            new TagLib::MPEG::File(opened.stream.get(), TagLib::ID3v2::FrameFactory::instance(), false));
         opened.adtsMs = adtsMs;
     } else {
-        opened.ref = TagLib::FileRef(native.constData(), withProperties, TagLib::AudioProperties::Average);
+        // The stream keeps the file's name, so the type is still told by the name's extension.
+        opened.ref = TagLib::FileRef(opened.stream.get(), withProperties, TagLib::AudioProperties::Average);
     }
-    if (opened.ref.isNull() || !opened.ref.file()->isValid())
+    readOnThisThread = opened.stream->bytesRead();
+    if (opened.ref.isNull() || !opened.ref.file()->isValid() || opened.stream->overBudget())
         return std::nullopt;
     return opened;
 }
 
 } // namespace
+
+int64_t TagReader::lastBytesRead() {
+    return readOnThisThread;
+}
 
 std::optional<AudioTags> TagReader::read(const QString& path, bool withPicture) {
     ++_reads;
@@ -262,6 +360,9 @@ std::optional<AudioTags> TagReader::read(const QString& path, bool withPicture) 
         tags.durationMs = std::max(0, audio->lengthInMilliseconds());
     if (withPicture)
         tags.picture = pictureOf(ref->file());
+    readOnThisThread = opened->stream->bytesRead();
+    if (opened->stream->overBudget())
+        return std::nullopt;
     return tags;
 }
 

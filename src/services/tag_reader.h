@@ -48,8 +48,11 @@ public:
     /// Embedded pictures above this size are not taken (a cover is a few hundred kilobytes).
     static constexpr qsizetype maxPictureBytes = 16 * 1024 * 1024;
     /// Files whose ID3v2 tag claims more than this are not read (their songs keep the values their paths
-    /// give): a real tag with a large cover is a few megabytes.
+    /// give): a real tag with a large cover is a few megabytes. Any other block of this size or more
+    /// (a picture, an atom, a chunk) is skipped unread.
     static constexpr int64_t maxTagBytes = 16 * 1024 * 1024;
+    /// TagLib reads at most this much of one file; a file whose tags take more is not read.
+    static constexpr int64_t maxReadBytes = 2 * maxTagBytes;
 
     /// @brief The tags of @p path; none when it is not a readable audio file.
     static std::optional<AudioTags> read(const QString& path, bool withPicture = true);
@@ -59,6 +62,9 @@ public:
     /// How many files have been opened for their tags since the start (tests check that an unchanged
     /// library is not read again).
     static int readCount() { return _reads.load(); }
+    /// How many bytes TagLib read from the last file opened on this thread (tests check that a huge
+    /// picture is stepped over, not read).
+    static int64_t lastBytesRead();
 
 private:
     static inline std::atomic<int> _reads{0};

@@ -9,6 +9,8 @@
 #include "support/radio_directory_server.h"
 #include "support/test_util.h"
 
+#include <QSignalSpy>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -136,4 +138,28 @@ TEST_F(RadioScreenStateTest, aSlowOlderAnswerDoesNotReplaceTheNewerOne) {
     ASSERT_TRUE(settled(*s));
     EXPECT_EQ(s->stations().size(), 5) << "the rock answer came last but was asked first";
     EXPECT_EQ(s->activeChip(), -1);
+}
+
+// The pressed chip lights up at once, while a slow directory is still answering, and stays lit when
+// the answer comes.
+TEST_F(RadioScreenStateTest, thePressedChipLightsUpBeforeTheAnswer) {
+    auto s = state();
+    ASSERT_TRUE(settled(*s));
+    ASSERT_EQ(s->activeChip(), 0);
+    server->hold(QStringLiteral("/json/stations/"));
+    QSignalSpy changes(s.get(), &RadioScreenState::changed);
+    s->selectTag(QStringLiteral("jazz"));
+    EXPECT_EQ(s->activeChip(), 3);
+    EXPECT_TRUE(s->loading());
+    EXPECT_GE(changes.count(), 1) << "the view is told";
+    s->search(QStringLiteral("lofi"));
+    EXPECT_EQ(s->activeChip(), -1);
+    s->loadPopular();
+    EXPECT_EQ(s->activeChip(), 0);
+    s->selectTag(QStringLiteral("news"));
+    EXPECT_EQ(s->activeChip(), 6);
+    server->release();
+    ASSERT_TRUE(settled(*s));
+    EXPECT_EQ(s->activeChip(), 6);
+    EXPECT_EQ(s->stations().size(), 0) << "no recorded news stations";
 }

@@ -32,16 +32,22 @@ template <typename E> std::optional<E> failureOf(QCoro::Task<QList<Song>> task) 
 
 class RadioServiceTest : public ::testing::Test {
 protected:
-    void SetUp() override { radio().requestTimeout = 1500ms; }
+    void SetUp() override {
+        radio().requestTimeout = 1500ms;
+        radio().forgetMirrorFailures();
+    }
     void TearDown() override {
         AppSettings::instance().setOverride(QStringLiteral("radio_mirrors"), QString());
         radio().requestTimeout = 12000ms;
+        radio().mirrorPenalty = 10min;
+        radio().forgetMirrorFailures();
     }
     static RadioService& radio() { return RadioService::instance(); }
 
     /// Mirrors behaving as listed, in that order, set as the mirror list.
     void mirrors(std::initializer_list<Behaviour> behaviours) {
         servers.clear();
+        radio().forgetMirrorFailures(); // a new server may get the port of an old one
         QList<RadioDirectoryServer*> list;
         for (Behaviour b : behaviours) {
             servers.push_back(std::make_unique<RadioDirectoryServer>(b));
@@ -137,4 +143,50 @@ TEST_F(RadioServiceTest, duplicateStationsAreKeptInDirectoryOrder) {
     const QList<Song> songs = run(radio().popular());
     ASSERT_EQ(songs.size(), 2);
     EXPECT_EQ(songs[0].id, songs[1].id);
+}
+
+// A mirror that gave no answer is asked last for a while, so a dead mirror costs one time-out, not
+// one per request; an error status is an answer and changes nothing.
+TEST_F(RadioServiceTest, aMirrorThatGaveNoAnswerIsTriedLastForAWhile) {
+    mirrors({Behaviour::stall, Behaviour::status503, Behaviour::fixtures});
+    ASSERT_EQ(run(radio().popular()).size(), 11);
+    EXPECT_EQ(run(radio().byTag(QStringLiteral("rock"))).size(), 6);
+    EXPECT_EQ(servers[0]->targets(), QStringList{RadioService::popularPath()}) << "asked once, first";
+    EXPECT_EQ(servers[1]->targets().size(), 2) << "still asked before the good one";
+    EXPECT_EQ(servers[2]->targets(),
+              (QStringList{RadioService::popularPath(), RadioService::byTagPath(QStringLiteral("rock"))}));
+
+    // When every other mirror fails, the silent one is still asked, last.
+    servers[2]->answer(RadioService::popularPath(), "gone", 404);
+    EXPECT_TRUE(failureOf<HttpException>(radio().popular()).has_value());
+    EXPECT_EQ(servers[0]->targets().size(), 2);
+    EXPECT_EQ(servers[2]->targets().size(), 3);
+
+    // Once the while is over, the configured order holds again.
+    radio().mirrorPenalty = 0ms;
+    EXPECT_EQ(run(radio().byTag(QStringLiteral("rock"))).size(), 6);
+    EXPECT_EQ(servers[0]->targets().size(), 3);
+}
+
+// Station addresses are outside input: only web addresses become stations, so a directory cannot
+// make the player open a local file or device; pictures follow the same rule.
+TEST_F(RadioServiceTest, stationsWhoseAddressIsNotAWebAddressAreDropped) {
+    mirrors({Behaviour::fixtures});
+    servers[0]->answer(
+        RadioService::popularPath(),
+        R"([{"name":"Passwd","url_resolved":"file:///etc/passwd"},)"
+        R"({"name":"Zero","url":"file:///dev/zero"},)"
+        R"({"name":"Path","url_resolved":"/dev/zero"},)"
+        R"({"name":"Pipe","url_resolved":"fd://0"},)"
+        R"({"name":"Rtsp","url_resolved":"rtsp://cam.example/live"},)"
+        R"({"name":"No host","url_resolved":"http:///etc/passwd"},)"
+        R"({"name":"Good","url_resolved":" HTTP://radio.example/live ","favicon":"file:///etc/shadow"},)"
+        R"({"name":"Plain","url":"https://radio.example/2","favicon":"https://radio.example/i.png"}])");
+    const QList<Song> songs = run(radio().popular());
+    ASSERT_EQ(songs.size(), 2);
+    EXPECT_EQ(songs[0].title, QStringLiteral("Good"));
+    EXPECT_EQ(songs[0].data, QStringLiteral("HTTP://radio.example/live"));
+    EXPECT_FALSE(songs[0].artworkUrl.has_value());
+    EXPECT_EQ(songs[1].data, QStringLiteral("https://radio.example/2"));
+    EXPECT_EQ(songs[1].artworkUrl, QStringLiteral("https://radio.example/i.png"));
 }

@@ -340,6 +340,54 @@ TEST_F(TagFilesTest, hostileFilesAreSurvived) {
         LocalMusicService::_stableId(music + QStringLiteral("/Hostile/not a picture.mp3")), 512));
 }
 
+// A picture far over the limit is never read into memory: TagLib steps over the block that holds it
+// (the rest of the tag stays readable where the format keeps them apart), and Ogg comments that
+// large are not read at all. Where the tag is found does not matter: TagLib finds an ID3v2 tag or
+// an Ogg page after stray leading bytes too.
+TEST_F(TagFilesTest, aHugeEmbeddedPictureIsSteppedOverUnread) {
+    ASSERT_TRUE(temp_tree::makeDirs(native_path::encode(music)));
+    QByteArray huge = tagged_files::picture(Qt::red, 8, 8);
+    huge += QByteArray(40 * 1024 * 1024, '\x42');
+    const QString plainMp3 = root + QStringLiteral("/plain.mp3");
+    test_audio::makeTone(plainMp3, QStringLiteral("lamemp3enc"));
+    const QString m4a = music + QStringLiteral("/cover.m4a");
+    const QString ogg = music + QStringLiteral("/cover.ogg");
+    tagged_files::make(m4a, {QStringLiteral("Kept"), QStringLiteral("A"), QStringLiteral("B"), {}, huge});
+    tagged_files::make(ogg, {QStringLiteral("Kept"), QStringLiteral("A"), QStringLiteral("B"), {}, huge});
+    QByteArray apic("\0image/jpeg\0\x03\0", 14);
+    apic += huge;
+    const QString strayId3 = music + QStringLiteral("/stray.mp3");
+    const QString strayOgg = music + QStringLiteral("/stray.ogg");
+    ASSERT_TRUE(
+        temp_tree::makeFile(native_path::encode(strayId3),
+                            "\xff" + tagged_files::id3v2({{"TIT2", QByteArray("\0Big", 4)}, {"APIC", apic}}) +
+                                test_util::readFile(plainMp3)));
+    ASSERT_TRUE(temp_tree::makeFile(native_path::encode(strayOgg), "\0" + test_util::readFile(ogg)));
+
+    const struct {
+        const char* name;
+        QString path;
+        std::optional<QString> title; ///< none: the file is not read
+    } cases[] = {
+        {"m4a cover atom", m4a, QStringLiteral("Kept")},
+        {"ID3v2 tag after a stray byte", strayId3, QString()},
+        {"Ogg comments", ogg, std::nullopt},
+        {"Ogg after a stray byte", strayOgg, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<AudioTags> tags = TagReader::read(c.path);
+        EXPECT_LE(TagReader::lastBytesRead(), TagReader::maxReadBytes);
+        ASSERT_EQ(tags.has_value(), c.title.has_value());
+        if (!tags)
+            continue;
+        EXPECT_LT(TagReader::lastBytesRead(), 1024 * 1024) << "the picture was read";
+        EXPECT_EQ(tags->title, *c.title);
+        EXPECT_TRUE(tags->picture.isEmpty());
+        EXPECT_GT(tags->durationMs, 0);
+    }
+}
+
 // A file whose name is not valid UTF-8 is read by its exact bytes.
 TEST_F(TagFilesTest, namesThatAreNotUtf8AreRead) {
     ASSERT_TRUE(temp_tree::makeDirs(native_path::encode(music)));

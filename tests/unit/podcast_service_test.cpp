@@ -51,6 +51,14 @@ TEST(PodcastDuration, everyWrittenForm) {
         {"", 0},
         {" 1 : 05 ", 65000},
         {"99999999999999999999", 0},
+        // Lengths no episode has, however written, are unknown rather than overflowing.
+        {"99999999999999999:00:00", 0},
+        {"99999999999999999:00", 0},
+        {"1:9223372036854775807:00", 0},
+        {"2562047788015:00:00", 0},
+        {"9999999999", 0},
+        {"-5:00", 0},
+        {"8000:00:00", 28800000000},
     };
     for (const auto& c : cases)
         EXPECT_EQ(PodcastService::_parseDurationMs(QString::fromUtf8(c.text)), c.ms) << c.text;
@@ -128,6 +136,18 @@ TEST(PodcastDirectoryAnswers, lookupListsEpisodesByKindAndSkipsTheShow) {
         lookup(R"({"wrapperType":"podcastEpisode","kind":"podcast-episode","episodeUrl":"http://a/1.mp3",)"
                R"("trackTimeMillis":"long"})"),
         FormatException);
+    // Numbers out of any episode's range give an unknown length, never an overflowing conversion.
+    for (const char* millis : {"1e300", "-1e300", "9.3e18", "18446744073709551615", "-5", "1e18"}) {
+        SCOPED_TRACE(millis);
+        const QList<Song> one = lookup(
+            (QByteArray(
+                 R"({"wrapperType":"podcastEpisode","kind":"podcast-episode","episodeUrl":"http://a/1.mp3",)"
+                 R"("trackTimeMillis":)") +
+             millis + "}")
+                .constData());
+        ASSERT_EQ(one.size(), 1);
+        EXPECT_EQ(one[0].duration, 0);
+    }
 }
 
 TEST(PodcastFeed, recordedFeedGivesEveryItemWithItsRules) {

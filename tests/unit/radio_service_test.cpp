@@ -46,6 +46,13 @@ TEST(RadioStationToSong, fieldRulesTable) {
          "http://s/1"},
         {R"({"name":"G","url_resolved":"http://s/1","country":"","tags":",pop"})", true, "G", "Live Radio",
          "http://s/1"},
+        // Only web addresses are streams: anything else could name a local file or device.
+        {R"({"name":"F","url_resolved":"file:///etc/passwd","url":"http://a.example/x"})", false, "", "", ""},
+        {R"({"name":"F","url":"file:///dev/zero"})", false, "", "", ""},
+        {R"({"name":"F","url_resolved":"/dev/zero"})", false, "", "", ""},
+        {R"({"name":"F","url_resolved":"mms://a.example/x"})", false, "", "", ""},
+        {R"({"name":"F","url_resolved":"Https://a.example/x"})", true, "F", "Live Radio",
+         "Https://a.example/x"},
         // A value of another type is read by its text form.
         {R"({"name":101.5,"url_resolved":"http://s/1","country":null})", true, "101.5", "Live Radio",
          "http://s/1"},
@@ -73,17 +80,17 @@ TEST(RadioStationToSong, idsAndArtwork) {
     // The directory's identifier when there is one; else name and address, stable across calls.
     const auto withUuid = station(R"({"stationuuid":"abc-1","name":"X","url_resolved":"http://s/1"})");
     EXPECT_EQ(withUuid->id, Song::remoteIdFor(QStringLiteral("radio:abc-1")));
-    const char* noUuid = R"({"name":"Jazz FM","url_resolved":"a"})";
-    EXPECT_EQ(station(noUuid)->id, Song::remoteIdFor(QStringLiteral("radio:Jazz FMa")));
+    const char* noUuid = R"({"name":"Jazz FM","url_resolved":"http://a"})";
+    EXPECT_EQ(station(noUuid)->id, Song::remoteIdFor(QStringLiteral("radio:Jazz FMhttp://a")));
     EXPECT_EQ(station(noUuid)->id, station(noUuid)->id);
     // Blank names key on the name as read, after trimming.
-    EXPECT_EQ(station(R"({"name":"  ","url_resolved":"a"})")->id,
-              Song::remoteIdFor(QStringLiteral("radio:a")));
+    EXPECT_EQ(station(R"({"name":"  ","url_resolved":"http://a"})")->id,
+              Song::remoteIdFor(QStringLiteral("radio:http://a")));
 
-    EXPECT_EQ(station(R"({"url_resolved":"a","favicon":" https://f.example/i.png "})")->artworkUrl,
+    EXPECT_EQ(station(R"({"url_resolved":"http://a","favicon":" https://f.example/i.png "})")->artworkUrl,
               QStringLiteral("https://f.example/i.png"));
-    EXPECT_FALSE(station(R"({"url_resolved":"a","favicon":"   "})")->artworkUrl.has_value());
-    EXPECT_FALSE(station(R"({"url_resolved":"a","favicon":null})")->artworkUrl.has_value());
+    EXPECT_FALSE(station(R"({"url_resolved":"http://a","favicon":"   "})")->artworkUrl.has_value());
+    EXPECT_FALSE(station(R"({"url_resolved":"http://a","favicon":null})")->artworkUrl.has_value());
 }
 
 TEST(RadioStationToSong, recordedTopListKeepsDirectoryOrderWithoutDuplicatesRemoved) {
