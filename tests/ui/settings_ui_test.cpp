@@ -298,3 +298,18 @@ TEST(SettingsScreenshotChild, capture) {
     captureAll(QStringLiteral("urdu"));
     LocaleService::instance().selectLanguage(QStringLiteral("en"));
 }
+
+// The about block is centred on the page, as the cards above it are, in both directions of writing.
+TEST(SettingsUi, theAboutBlockIsCentred) {
+    for (const char* language : {"en", "ur"}) {
+        SettingsApp app({.language = QString::fromLatin1(language)});
+        ASSERT_TRUE(app.open());
+        const qreal middle = RunningApp::sceneRect(app->shown(QStringLiteral("profileCard"))).center().x();
+        app.scrollTo(QStringLiteral("aboutButtons"));
+        for (const char* name : {"aboutBlock", "aboutAppName", "versionLine", "aboutButtons"}) {
+            QQuickItem* item = app->shown(QString::fromLatin1(name));
+            ASSERT_NE(item, nullptr) << name;
+            EXPECT_NEAR(RunningApp::sceneRect(item).center().x(), middle, 1.0) << language << ": " << name;
+        }
+    }
+}
