@@ -15,6 +15,7 @@
 #include "theme/theme_controller.h"
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QQuickItem>
 #include <QTest>
 
@@ -312,4 +313,24 @@ TEST(SettingsUi, theAboutBlockIsCentred) {
             EXPECT_NEAR(RunningApp::sceneRect(item).center().x(), middle, 1.0) << language << ": " << name;
         }
     }
+}
+
+// Nastaliq's letters reach beyond the line spacing its font declares: the about dialog's wrapped lines
+// are set far enough apart that their ink does not touch, and the text stays inside its card.
+TEST(SettingsUi, urduLinesInTheAboutDialogKeepApart) {
+    SettingsApp app({.language = QStringLiteral("ur")});
+    ASSERT_TRUE(app.open());
+    app.scrollTo(QStringLiteral("aboutButton"));
+    ASSERT_TRUE(app->click(QStringLiteral("aboutButton")));
+    ASSERT_TRUE(app->waitFor([&] { return app.popupSettled(QStringLiteral("aboutDialog")); }));
+    QQuickItem* text = app->shown(QStringLiteral("aboutDescription"));
+    ASSERT_NE(text, nullptr);
+    const int lines = text->property("lineCount").toInt();
+    ASSERT_GE(lines, 2);
+    const QFont font = text->property("font").value<QFont>();
+    EXPECT_EQ(font.family(), QStringLiteral("Noto Nastaliq Urdu"));
+    const qreal ink = QFontMetricsF(font).tightBoundingRect(text->property("text").toString()).height();
+    const qreal pitch = text->property("contentHeight").toReal() / lines;
+    EXPECT_GE(pitch, ink) << "lines " << pitch << " px apart, letters " << ink << " px tall";
+    EXPECT_LE(text->property("contentHeight").toReal(), text->height() + 0.5) << "spills out of its card";
 }

@@ -93,6 +93,7 @@ Item {
                     Layout.fillWidth: true
                     text: host.text
                     wrapMode: Text.Wrap
+                    lineHeight: UiTheme.lineHeight
                     maximumLineCount: 3
                     elide: Text.ElideRight
                     horizontalAlignment: Text.AlignLeft // mirrored for right-to-left layouts
