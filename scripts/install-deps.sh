@@ -34,7 +34,7 @@ APT_PACKAGES=(
   # the Debian package: manual page from --help, checks of the desktop entry, listing and package
   help2man desktop-file-utils appstream lintian
   # fonts
-  fonts-noto-core fonts-noto-color-emoji
+  fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji
   # node for the bundled Poppins font
   nodejs npm
 )

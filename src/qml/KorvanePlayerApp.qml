@@ -71,10 +71,14 @@ ApplicationWindow {
         onClicked: AppRoutes.back()
     }
 
-    // Messages raised anywhere (SnackBarService) show here, above the mini player and the navigation.
+    // Messages raised anywhere (SnackBarService) show here, above every popup. The page on top says how
+    // much of the window's bottom its transport controls (mini player, navigation, player buttons) need.
     SnackBarHost {
         z: 90
-        bottomOffset: app.mainShown ? 150 : 24
+        bottomOffset: {
+            const page = routes.currentItem
+            return page && page.snackBarClearance !== undefined ? Math.max(24, page.snackBarClearance) : 24
+        }
     }
 
     Component {

@@ -39,3 +39,9 @@ QString FontProvider::familyFor(const QString& languageCode) {
         return QStringLiteral("Noto Nastaliq Urdu");
     return QStringLiteral("Poppins");
 }
+
+double FontProvider::lineHeightFor(const QString& languageCode) {
+    // The ink of a line of Noto Nastaliq Urdu is about 1.13 times its declared line spacing; the rest
+    // keeps the lines apart.
+    return languageCode == QLatin1String("ur") ? 1.3 : 1.0;
+}

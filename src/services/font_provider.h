@@ -13,4 +13,8 @@ public:
     /// The family for a language code: Devanagari for hi and mr, Gujarati, Gurmukhi, Nastaliq for ur,
     /// Poppins for every other code.
     static QString familyFor(const QString& languageCode);
+    /// The line height, as a multiple of the font's own line spacing, that wrapped text of a language
+    /// needs: Nastaliq's stacked letters reach beyond the ascent and descent its font declares, so
+    /// lines at the font's spacing touch; 1 for every other language.
+    static double lineHeightFor(const QString& languageCode);
 };

@@ -35,6 +35,10 @@ QString AppUiListenable::fontFamily() const {
     return FontProvider::familyFor(languageCode());
 }
 
+double AppUiListenable::lineHeight() const {
+    return FontProvider::lineHeightFor(languageCode());
+}
+
 bool AppUiListenable::layoutMirrored() const {
     return LocaleService::instance().rightToLeft();
 }

@@ -20,6 +20,7 @@ class AppUiListenable : public QObject {
     Q_PROPERTY(int revision READ revision NOTIFY changed)
     Q_PROPERTY(QString fontFamily READ fontFamily NOTIFY changed)
     Q_PROPERTY(bool layoutMirrored READ layoutMirrored NOTIFY changed)
+    Q_PROPERTY(double lineHeight READ lineHeight NOTIFY changed)
     Q_PROPERTY(QString languageCode READ languageCode NOTIFY changed)
 
 public:
@@ -32,6 +33,8 @@ public:
     QString languageCode() const;
     /// The text font of the current language (the root's text theme).
     QString fontFamily() const;
+    /// The proportional line height of wrapped text in the current language.
+    double lineHeight() const;
     /// Right-to-left languages mirror the whole layout.
     bool layoutMirrored() const;
 

@@ -3,6 +3,7 @@
 
 #include "services/locale_service.h"
 #include "support/fresh_state.h"
+#include "support/popup_bounds.h"
 #include "support/quick_items.h"
 #include "support/screenshots.h"
 #include "support/test_util.h"
@@ -33,6 +34,11 @@ RunningApp::RunningApp(Options options) {
 }
 
 RunningApp::~RunningApp() {
+    // A popup the test opened last is checked too, once it has finished opening.
+    if (window) {
+        test_util::spinUntil([&] { return popup_bounds::noneMoving(window); }, std::chrono::seconds(3));
+        popup_bounds::expectInside(window);
+    }
     // The language is the process's: the next test in this process starts from English.
     if (_restoreLanguage)
         LocaleService::instance().selectLanguage(QStringLiteral("en"));
@@ -102,6 +108,7 @@ void RunningApp::click(QQuickItem* target) const {
             return still;
         },
         std::chrono::seconds(5));
+    popup_bounds::expectInside(window);
     QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre(target).toPoint());
 }
 
@@ -150,6 +157,7 @@ void RunningApp::drag(QPointF from, QPointF to) const {
 }
 
 void RunningApp::press(Qt::Key key, Qt::KeyboardModifiers modifiers) const {
+    popup_bounds::expectInside(window);
     QTest::keyClick(window, key, modifiers);
 }
 
@@ -180,6 +188,7 @@ void RunningApp::screenshot(const char* file) const {
 void RunningApp::grab(const QString& file) const {
     QDir().mkpath(QStringLiteral(TEMBRO_TEST_ARTIFACTS));
     // grabWindow renders the scene as it is now, so nothing runs between the caller's check and the picture.
+    popup_bounds::expectInside(window);
     const QImage image = window->grabWindow();
     ASSERT_FALSE(image.isNull());
     ASSERT_TRUE(image.save(QDir(QStringLiteral(TEMBRO_TEST_ARTIFACTS)).filePath(file)));

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "support/screenshots.h"
 
+#include "support/popup_bounds.h"
 #include "support/test_util.h"
 
 #include <QCoreApplication>
@@ -109,6 +110,8 @@ void saveSettled(QQuickWindow* window, const char* file) {
         },
         std::chrono::seconds(3));
     ASSERT_FALSE(image.isNull());
+    // A picture of a popup that hangs beyond the window's edge is a picture of a fault.
+    popup_bounds::expectInside(window);
     ASSERT_TRUE(image.save(QDir(QStringLiteral(TEMBRO_TEST_ARTIFACTS)).filePath(QString::fromLatin1(file))));
 }
 

@@ -107,6 +107,18 @@ void walkTheCollections(RunningApp& app, const std::function<void(const char*)>&
         return row &&
                (mark = test_util::findItem(row, QStringLiteral("songTileNowPlaying"), true)) != nullptr;
     }));
+    // The focus ring is drawn on the focused row, which is centred and narrower than the list.
+    QQuickItem* focusedRow = app.shown(QStringLiteral("playlistSongRow_1"));
+    focusedRow->forceActiveFocus(Qt::TabFocusReason);
+    QQuickItem* ring = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        ring = app.shown(QStringLiteral("playlistSongHighlight"));
+        return ring && ring->property("border").value<QObject*>()->property("width").toReal() > 0;
+    }));
+    const QRectF rowRect = RunningApp::sceneRect(focusedRow), ringRect = RunningApp::sceneRect(ring);
+    EXPECT_NEAR(ringRect.left(), rowRect.left(), 1.0);
+    EXPECT_NEAR(ringRect.right(), rowRect.right(), 1.0);
+    EXPECT_NEAR(ringRect.top(), rowRect.top(), 1.5);
     if (shot)
         shot("playlist_page.png");
 

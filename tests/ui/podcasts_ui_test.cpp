@@ -15,6 +15,7 @@
 #include "support/screenshots.h"
 #include "support/test_util.h"
 #include "theme/app_theme_manager.h"
+#include "widgets/snack_bar_service.h"
 
 #include <QFont>
 #include <QTemporaryDir>
@@ -87,6 +88,10 @@ TEST(PodcastsUi, searchOpenAShowPlayAnEpisodePauseAndPlayAgainInPlace) {
     EXPECT_EQ(app.podcasts()->shows().size(), 10);
     EXPECT_TRUE(app->shows(QStringLiteral("showRow_0")));
 
+    // Without pictures the artwork shows its placeholder icon.
+    for (const char* picture : {"cover-3000.jpg", "cover-1400.jpg", "ep210-summer.jpg"})
+        app.server.answer(QStringLiteral("/img/vinyl-after-dark/") + QLatin1String(picture), "gone", 404,
+                          "text/plain");
     ASSERT_TRUE(app.openShow(QStringLiteral("Vinyl After Dark")));
     EXPECT_EQ(app->text(QStringLiteral("podcastEpisodesTitle")), QStringLiteral("Vinyl After Dark"));
     EXPECT_FALSE(app->shows(QStringLiteral("podcastOpeningDialog"))) << "the progress dialog closed";
@@ -107,6 +112,27 @@ TEST(PodcastsUi, searchOpenAShowPlayAnEpisodePauseAndPlayAgainInPlace) {
     EXPECT_EQ(app->text(QStringLiteral("miniPlayerTitle")),
               QStringLiteral("Ep. 210 – Seven Inches of Summer"));
     ASSERT_TRUE(spinUntil([&] { return engine.position() > 2s; }, 30s));
+
+    // The page's mini player: an episode's icon is the player screen's microphone; with nothing behind
+    // it to blur, the card is opaque, so the rows beneath do not show through its title.
+    QQuickItem* icon = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (icon = app->shown(QStringLiteral("miniPlayerPlaceholderIcon"))); }));
+    EXPECT_EQ(icon->property("iconName").toString(), QStringLiteral("podcasts"));
+    QQuickItem* panel = app->shown(QStringLiteral("miniPlayerPanel"));
+    ASSERT_NE(panel, nullptr);
+    if (!panel->property("blurSource").value<QQuickItem*>())
+        EXPECT_EQ(panel->property("tint").value<QColor>().alphaF(), 1.0);
+    // A message on this page stands above the mini player.
+    SnackBarService::instance().setDurationMs(60000);
+    SnackBarService::instance().show(QStringLiteral("Could not play"), SnackBarService::Error);
+    const QRectF mini = RunningApp::sceneRect(app->shown(QStringLiteral("scaffoldMiniPlayer")));
+    ASSERT_TRUE(spinUntil([&] {
+        QQuickItem* bar = app->shown(QStringLiteral("snackBar"));
+        return bar && app->popupOpened(QStringLiteral("snackBarPopup")) &&
+               RunningApp::sceneRect(bar).bottom() <= mini.top();
+    })) << "the snack bar covers the mini player";
+    SnackBarService::instance().clear();
+    SnackBarService::instance().setDurationMs(SnackBarService::kDefaultDurationMs);
 
     // Pause in the mini player, then play again: it goes on from where it was.
     ASSERT_TRUE(app->click(QStringLiteral("miniPlayPause")));

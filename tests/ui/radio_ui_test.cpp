@@ -168,6 +168,14 @@ TEST(RadioScreenshotChild, capture) {
         radio->loadPopular();
         ASSERT_TRUE(settle());
         pictures();
+        // The row's lines sit inside it with room below, in every language (Nastaliq's tall line once
+        // pushed the subtitle onto the row's bottom edge).
+        QQuickItem* row = app->shown(QStringLiteral("stationRow_0"));
+        QQuickItem* subtitle =
+            row ? test_util::findItem(row, QStringLiteral("stationSubtitle"), true) : nullptr;
+        ASSERT_TRUE(row && subtitle);
+        EXPECT_LE(RunningApp::sceneRect(subtitle).bottom(), RunningApp::sceneRect(row).bottom() - 6)
+            << suffix.toStdString() << ": the subtitle sits on the row's edge";
         screenshots::saveSettled(app->window, ("radio_popular_" + suffix + ".png").toUtf8().constData());
         if (withTag) {
             radio->selectTag(QStringLiteral("rock"));

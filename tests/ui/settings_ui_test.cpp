@@ -15,6 +15,7 @@
 #include "theme/theme_controller.h"
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QQuickItem>
 #include <QTest>
 
@@ -297,4 +298,39 @@ TEST(SettingsScreenshotChild, capture) {
     }));
     captureAll(QStringLiteral("urdu"));
     LocaleService::instance().selectLanguage(QStringLiteral("en"));
+}
+
+// The about block is centred on the page, as the cards above it are, in both directions of writing.
+TEST(SettingsUi, theAboutBlockIsCentred) {
+    for (const char* language : {"en", "ur"}) {
+        SettingsApp app({.language = QString::fromLatin1(language)});
+        ASSERT_TRUE(app.open());
+        const qreal middle = RunningApp::sceneRect(app->shown(QStringLiteral("profileCard"))).center().x();
+        app.scrollTo(QStringLiteral("aboutButtons"));
+        for (const char* name : {"aboutBlock", "aboutAppName", "versionLine", "aboutButtons"}) {
+            QQuickItem* item = app->shown(QString::fromLatin1(name));
+            ASSERT_NE(item, nullptr) << name;
+            EXPECT_NEAR(RunningApp::sceneRect(item).center().x(), middle, 1.0) << language << ": " << name;
+        }
+    }
+}
+
+// Nastaliq's letters reach beyond the line spacing its font declares: the about dialog's wrapped lines
+// are set far enough apart that their ink does not touch, and the text stays inside its card.
+TEST(SettingsUi, urduLinesInTheAboutDialogKeepApart) {
+    SettingsApp app({.language = QStringLiteral("ur")});
+    ASSERT_TRUE(app.open());
+    app.scrollTo(QStringLiteral("aboutButton"));
+    ASSERT_TRUE(app->click(QStringLiteral("aboutButton")));
+    ASSERT_TRUE(app->waitFor([&] { return app.popupSettled(QStringLiteral("aboutDialog")); }));
+    QQuickItem* text = app->shown(QStringLiteral("aboutDescription"));
+    ASSERT_NE(text, nullptr);
+    const int lines = text->property("lineCount").toInt();
+    ASSERT_GE(lines, 2);
+    const QFont font = text->property("font").value<QFont>();
+    EXPECT_EQ(font.family(), QStringLiteral("Noto Nastaliq Urdu"));
+    const qreal ink = QFontMetricsF(font).tightBoundingRect(text->property("text").toString()).height();
+    const qreal pitch = text->property("contentHeight").toReal() / lines;
+    EXPECT_GE(pitch, ink) << "lines " << pitch << " px apart, letters " << ink << " px tall";
+    EXPECT_LE(text->property("contentHeight").toReal(), text->height() + 0.5) << "spills out of its card";
 }

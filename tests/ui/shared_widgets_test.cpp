@@ -2,6 +2,7 @@
 // The snack bar, the bottom sheet and the confirmation dialog that every screen shares.
 #include "platform/platform.h"
 #include "support/fresh_state.h"
+#include "support/popup_bounds.h"
 #include "support/quick_items.h"
 #include "support/test_util.h"
 #include "widgets/snack_bar_service.h"
@@ -13,6 +14,7 @@
 #include <QTest>
 #include <QtQml/QQmlExtensionPlugin>
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 Q_IMPORT_QML_PLUGIN(TembroPlugin)
@@ -59,6 +61,8 @@ ApplicationWindow {
         title: "Name"
         onAnswered: text => win.answers = win.answers.concat([text])
     }
+    // Hangs below the window's bottom edge: the test driver's popup check must catch it.
+    Popup { objectName: "stray"; x: 10; y: win.height - 20; width: 100; height: 80 }
 }
 )";
 
@@ -163,7 +167,7 @@ TEST_F(SharedWidgetsTest, snackBarHostShowsMessagesFromCpp) {
     ASSERT_TRUE(spinUntil([&] { return (text = item("snackBarText")) != nullptr; }));
     EXPECT_EQ(text->property("text").toString(), QStringLiteral("Import skipped 3 entries"));
     QQuickItem* bar = item("snackBar");
-    ASSERT_TRUE(spinUntil([&] { return bar->opacity() == 1.0; }));
+    ASSERT_TRUE(spinUntil([&] { return object("snackBarPopup")->property("opened").toBool(); }));
     EXPECT_EQ(bar->property("color").value<QColor>(), QColor(QStringLiteral("#B3261E")));
     EXPECT_LE(bar->mapToScene(QPointF(0, bar->height())).y(), window->height());
     clickItem(item("snackBarClose"));
@@ -250,4 +254,90 @@ TEST_F(SharedWidgetsTest, textPromptAnswersTheTextOnlyWhenConfirmed) {
     ASSERT_TRUE(spinUntil([&] { return answers().size() == 2; }));
     EXPECT_EQ(answers()[0].toString(), QStringLiteral("  Road trip "));
     EXPECT_TRUE(answers()[1].isNull());
+}
+
+// The sheet rests on the window's bottom edge wherever it is opened: at every window size, on every
+// opening, and when its content or the window changes height while it is open.
+TEST_F(SharedWidgetsTest, bottomSheetRestsOnTheWindowsBottomEdge) {
+    ASSERT_TRUE(load());
+    QObject* sheet = object("sheet");
+    QObject* rows = object("sheetRows");
+    auto resting = [&] {
+        return spinUntil(
+            [&] {
+                const qreal top = sheet->property("y").toReal();
+                return top >= 0 &&
+                       std::abs(top + sheet->property("height").toReal() - window->height()) < 0.5;
+            },
+            std::chrono::seconds(2));
+    };
+    for (const QSize size : {QSize(480, 640), QSize(360, 560), QSize(1100, 760)}) {
+        window->resize(size);
+        ASSERT_TRUE(spinUntil([&] { return window->size() == size; }));
+        rows->setProperty("model", 0);
+        for (int opening = 1; opening <= 2; ++opening) {
+            ASSERT_TRUE(openPopup(sheet));
+            EXPECT_TRUE(resting()) << size.width() << "x" << size.height() << ", opening " << opening;
+            // Content that arrives while the sheet is open (a list loaded, an error shown).
+            rows->setProperty("model", 2 + opening);
+            EXPECT_TRUE(resting()) << size.width() << "x" << size.height() << ", grown on opening "
+                                   << opening;
+            QTest::keyClick(window, Qt::Key_Escape);
+            ASSERT_TRUE(closedPopup(sheet));
+        }
+    }
+    ASSERT_TRUE(openPopup(sheet));
+    window->resize(600, 900);
+    EXPECT_TRUE(resting()) << "after the window grew";
+}
+
+namespace {
+QQuickWindow* strayWindow = nullptr;
+}
+
+// The driver's check fails a test whose popup settles beyond the window's edge, and only then.
+TEST_F(SharedWidgetsTest, popupCheckFailsAPopupOutsideTheWindow) {
+    ASSERT_TRUE(load());
+    ASSERT_TRUE(openPopup(object("sheet")));
+    popup_bounds::expectInside(window); // inside: no failure
+    QTest::keyClick(window, Qt::Key_Escape);
+    ASSERT_TRUE(closedPopup(object("sheet")));
+    QObject* stray = object("stray");
+    QMetaObject::invokeMethod(stray, "open");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stray->property("opened").toBool(); }));
+    strayWindow = window;
+    EXPECT_NONFATAL_FAILURE(popup_bounds::expectInside(strayWindow),
+                            "popup stray settled outside the window");
+    strayWindow = nullptr;
+    QMetaObject::invokeMethod(stray, "close");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !stray->property("visible").toBool(); }));
+}
+
+// A message raised while a dialog or a sheet is open stands above it and its dim backdrop, and its close
+// button still answers.
+TEST_F(SharedWidgetsTest, snackBarStandsAboveDialogsAndSheets) {
+    ASSERT_TRUE(load());
+    SnackBarService::instance().setDurationMs(60000);
+    for (const char* name : {"confirm", "sheet"}) {
+        QObject* popup = object(name);
+        ASSERT_TRUE(openPopup(popup)) << name;
+        SnackBarService::instance().show(QStringLiteral("Invalid email or password"), SnackBarService::Error);
+        QQuickItem* bar = nullptr;
+        ASSERT_TRUE(spinUntil([&] {
+            bar = item("snackBar");
+            QObject* host = object("snackBarPopup");
+            return bar && host && host->property("opened").toBool();
+        })) << name;
+        // The topmost thing at the bar's centre is the bar's own popup, not a dimmer nor the dialog.
+        QQuickItem* overlay = bar->parentItem() ? bar->parentItem()->parentItem() : nullptr;
+        ASSERT_NE(overlay, nullptr);
+        const QPointF centre =
+            overlay->mapFromScene(bar->mapToScene(QPointF(bar->width() / 2, bar->height() / 2)));
+        EXPECT_EQ(overlay->childAt(centre.x(), centre.y()), bar->parentItem()) << name;
+        clickItem(item("snackBarClose"));
+        EXPECT_FALSE(SnackBarService::instance().active()) << name;
+        EXPECT_TRUE(popup->property("visible").toBool()) << name << " stays open";
+        QTest::keyClick(window, Qt::Key_Escape);
+        ASSERT_TRUE(closedPopup(popup)) << name;
+    }
 }

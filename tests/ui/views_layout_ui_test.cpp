@@ -6,6 +6,7 @@
 #include "support/screenshots.h"
 #include "theme/app_theme_manager.h"
 #include "views_steps.h"
+#include "widgets/snack_bar_service.h"
 
 #include <QSignalSpy>
 
@@ -257,4 +258,62 @@ TEST(ViewsLayoutScreenshotChild, capture) {
     checkUrduFolder(app, save);
     LocaleService::instance().selectLanguage(QStringLiteral("en"));
     checkSmallestWindow(app, save);
+}
+
+namespace {
+
+/// Waits for the snack bar to have risen into place and answers its rectangle in the window.
+QRectF risenSnackBar(const RunningApp& app) {
+    QQuickItem* bar = nullptr;
+    QObject* popup = nullptr;
+    spinUntil([&] {
+        bar = app.item(QStringLiteral("snackBar"));
+        for (QObject* p : app.window->findChildren<QObject*>(QStringLiteral("snackBarPopup")))
+            popup = p;
+        return bar && popup && popup->property("opened").toBool();
+    });
+    return bar ? app.sceneRect(bar) : QRectF();
+}
+
+} // namespace
+
+// A message stays clear of the transport wherever it shows: the dock's mini player and navigation, the
+// player screen's buttons; a message raised on one page and still shown on the next moves clear too.
+TEST(ViewsLayoutUi, snackBarsKeepClearOfTheTransportControls) {
+    RunningApp app(options());
+    ASSERT_TRUE(ready(app));
+    ASSERT_TRUE(playSomething(app));
+    SnackBarService& snack = SnackBarService::instance();
+    snack.setDurationMs(60000);
+    const QRectF window(0, 0, app.window->width(), app.window->height());
+
+    snack.show(QStringLiteral("Profile saved"));
+    QRectF bar = risenSnackBar(app);
+    ASSERT_FALSE(bar.isEmpty());
+    EXPECT_TRUE(within(bar, window));
+    EXPECT_LE(bar.bottom(), app.sceneRect(app.shown(QStringLiteral("bottomDock"))).top())
+        << "covers the dock";
+
+    // Still shown when the player opens: it moves above the play button's row.
+    ASSERT_TRUE(app.click(QStringLiteral("miniPlayerTitle")));
+    ASSERT_TRUE(waitForPlayer(app));
+    const QRectF controls = app.sceneRect(app.shown(QStringLiteral("controlRow")));
+    ASSERT_TRUE(spinUntil([&] {
+        return app.sceneRect(app.item(QStringLiteral("snackBar"))).bottom() <= controls.top();
+    })) << "covers the transport: bar ends at "
+        << app.sceneRect(app.item(QStringLiteral("snackBar"))).bottom() << ", buttons start at "
+        << controls.top();
+    snack.dismiss();
+    ASSERT_TRUE(app.popupGone(QStringLiteral("snackBarPopup")));
+
+    // Raised on the player screen itself.
+    snack.show(QStringLiteral("Casting is not available"), SnackBarService::Error);
+    bar = risenSnackBar(app);
+    EXPECT_TRUE(within(bar, window));
+    EXPECT_LE(bar.bottom(), controls.top());
+    EXPECT_FALSE(bar.intersects(app.sceneRect(app.shown(QStringLiteral("playPauseButton")))));
+    snack.clear();
+    snack.setDurationMs(SnackBarService::kDefaultDurationMs);
+    ASSERT_TRUE(app.click(QStringLiteral("closePlayer")));
+    ASSERT_TRUE(waitForMainOnTop(app));
 }

@@ -7,10 +7,15 @@
 #include "support/fresh_state.h"
 #include "support/test_util.h"
 
+#include <QFont>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -94,6 +99,28 @@ TEST(AppLanguage, tableOrderAndFonts) {
 TEST(FontProvider, bundledPoppinsLoads) {
     // The woff files are compiled into the resources; FreeType reads WOFF, so the family registers.
     EXPECT_TRUE(FontProvider::ensureLoaded().contains(QStringLiteral("Poppins")));
+}
+
+// Station and show names come in any script: Korean, Japanese and Chinese ones find an installed face
+// with every one of their letters (a Korean name once showed as empty boxes).
+TEST(FontProvider, eastAsianNamesHaveAFaceWithTheirLetters) {
+    const std::pair<QFontDatabase::WritingSystem, QString> names[] = {
+        {QFontDatabase::Korean, QStringLiteral("서울 재즈 라디오")},
+        {QFontDatabase::Japanese, QStringLiteral("東京ジャズ放送")},
+        {QFontDatabase::SimplifiedChinese, QStringLiteral("北京音乐台")},
+        {QFontDatabase::TraditionalChinese, QStringLiteral("臺灣音樂電台")},
+    };
+    for (const auto& [system, name] : names) {
+        bool covered = false;
+        for (const QString& family : QFontDatabase::families(system)) {
+            const QFontMetrics metrics{QFont(family)};
+            covered = std::all_of(name.begin(), name.end(),
+                                  [&](QChar c) { return c.isSpace() || metrics.inFont(c); });
+            if (covered)
+                break;
+        }
+        EXPECT_TRUE(covered) << name.toStdString() << ": no installed face has its letters";
+    }
 }
 
 // The loader against its own small files, so the rules do not depend on the product's texts.

@@ -8,6 +8,8 @@ import Tembro
 ThemeBackground {
     id: root
     objectName: "albumDetailScreen"
+    // Snack bars stand above the mini player (the app root reads this).
+    readonly property real snackBarClearance: scaffold.snackBarClearance
 
     // The Album value (or its JSON form) to show.
     property var album

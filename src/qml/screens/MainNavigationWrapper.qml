@@ -11,6 +11,8 @@ Item {
     readonly property int selectedSection: nav.selectedSection
     // Room the sections leave at the bottom so that their content can scroll clear of the dock.
     readonly property real dockInset: dock.height + dock.anchors.bottomMargin + 12
+    // Snack bars stand above the dock.
+    readonly property real snackBarClearance: dockInset
 
     MainNavigationState {
         id: nav

@@ -11,6 +11,9 @@ Page {
 
     readonly property alias playerState: player
     readonly property bool current: StackView.view === null || StackView.status === StackView.Active
+    // Snack bars stand above the transport row, which ends this far above the window's bottom.
+    readonly property real snackBarClearance: player.hasSong
+        ? body.anchors.bottomMargin + controlRow.Layout.bottomMargin + controlRow.height + 8 : 24
 
     background: Rectangle { color: UiTheme.background }
 

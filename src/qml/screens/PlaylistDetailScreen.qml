@@ -8,6 +8,8 @@ import Tembro
 ThemeBackground {
     id: root
     objectName: "playlistDetailScreen"
+    // Snack bars stand above the mini player (the app root reads this).
+    readonly property real snackBarClearance: scaffold.snackBarClearance
 
     // The id of the playlist to show.
     property string playlistId
@@ -71,12 +73,20 @@ ThemeBackground {
             boundsBehavior: Flickable.StopAtBounds
             ScrollBar.vertical: ScrollBar {}
             highlightMoveDuration: 0
-            highlight: Rectangle {
-                radius: 12
-                color: "transparent"
-                border.width: songList.activeFocus ? 1.5 : 0
-                border.color: UiTheme.primary
+            // The list places its highlight at its own left edge; the ring inside follows the row, which
+            // is centred and narrower than the list.
+            highlight: Item {
                 z: 2
+                Rectangle {
+                    objectName: "playlistSongHighlight"
+                    x: songList.currentItem ? songList.currentItem.x : 0
+                    width: songList.currentItem ? songList.currentItem.width : parent.width
+                    height: parent.height
+                    radius: 12
+                    color: "transparent"
+                    border.width: songList.activeFocus ? 1.5 : 0
+                    border.color: UiTheme.primary
+                }
             }
 
             header: Item {

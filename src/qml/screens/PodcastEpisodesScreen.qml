@@ -8,6 +8,8 @@ import Tembro
 ThemeBackground {
     id: root
     objectName: "podcastEpisodesScreen"
+    // Snack bars stand above the mini player (the app root reads this).
+    readonly property real snackBarClearance: scaffold.snackBarClearance
 
     // The show (map form) and its episodes (Song values), fixed when the page is opened.
     property var show

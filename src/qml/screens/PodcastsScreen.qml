@@ -280,6 +280,8 @@ Item {
                                 // Mirrored with the layout, so Latin titles line up with the row in Urdu.
                                 horizontalAlignment: Text.AlignLeft
                                 color: UiTheme.text
+                                // Latin names keep the Latin face (and its line height) in Urdu.
+                                font.family: UiTheme.fontForText(text)
                                 font.pixelSize: 15
                                 font.weight: Font.DemiBold
                                 elide: Text.ElideRight
@@ -290,6 +292,7 @@ Item {
                                 text: row.modelData.artistName
                                 horizontalAlignment: Text.AlignLeft
                                 color: UiTheme.subtitle
+                                font.family: UiTheme.fontForText(text)
                                 font.pixelSize: 13
                                 elide: Text.ElideRight
                                 maximumLineCount: 1

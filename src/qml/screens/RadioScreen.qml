@@ -360,16 +360,20 @@ Item {
                                 // Names in any script start at the reading edge of the layout.
                                 horizontalAlignment: Text.AlignLeft
                                 color: UiTheme.text
+                                // Latin names keep the Latin face (and its line height) in Urdu.
+                                font.family: UiTheme.fontForText(text)
                                 font.pixelSize: 15
                                 font.weight: Font.DemiBold
                                 elide: Text.ElideRight
                                 maximumLineCount: 1
                             }
                             Label {
+                                objectName: "stationSubtitle"
                                 Layout.fillWidth: true
                                 text: row.displayArtist
                                 horizontalAlignment: Text.AlignLeft
                                 color: UiTheme.subtitle
+                                font.family: UiTheme.fontForText(text)
                                 font.pixelSize: 13
                                 elide: Text.ElideRight
                                 maximumLineCount: 1

@@ -241,10 +241,15 @@ Item {
 
             // 5. About.
             ColumnLayout {
+                objectName: "aboutBlock"
                 Layout.fillWidth: true
                 spacing: 4
+                // Filling the width lets the block fill the page's: a layout is never wider than the
+                // widest of its children allows, and a child that does not fill stops at its own width.
                 Label {
-                    Layout.alignment: Qt.AlignHCenter
+                    objectName: "aboutAppName"
+                    Layout.fillWidth: true
+                    horizontalAlignment: Text.AlignHCenter
                     text: "Tembro Player"
                     color: UiTheme.text
                     font.pixelSize: 17
@@ -252,13 +257,15 @@ Item {
                 }
                 Label {
                     objectName: "versionLine"
-                    Layout.alignment: Qt.AlignHCenter
+                    Layout.fillWidth: true
+                    horizontalAlignment: Text.AlignHCenter
                     text: settings.versionName.length === 0 ? "…"
                           : I18n.format(qsTrId("about_version"), { version: settings.versionName, build: settings.buildNumber })
                     color: UiTheme.subtitle
                     font.pixelSize: 12
                 }
                 RowLayout {
+                    objectName: "aboutButtons"
                     Layout.alignment: Qt.AlignHCenter
                     spacing: 8
                     DialogButton {

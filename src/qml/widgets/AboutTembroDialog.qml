@@ -176,6 +176,7 @@ Popup {
                         anchors.margins: 16
                         text: qsTrId("about_description")
                         wrapMode: Text.Wrap
+                        lineHeight: UiTheme.lineHeight
                         horizontalAlignment: Text.AlignHCenter
                         color: UiTheme.text
                         font.pixelSize: 14
@@ -211,6 +212,7 @@ Popup {
                             Layout.fillWidth: true
                             text: qsTrId("about_more_body")
                             wrapMode: Text.Wrap
+                            lineHeight: UiTheme.lineHeight
                             color: UiTheme.subtitle
                             font.pixelSize: 13
                             horizontalAlignment: Text.AlignLeft

@@ -40,18 +40,19 @@ Popup {
     width: parent ? Math.min(parent.width, maxWidth) : maxWidth
     height: Math.min(maxHeight, column.implicitHeight + handle.height + 2 * contentPadding + 12)
     x: parent ? (parent.width - width) / 2 : 0
-    y: parent ? parent.height - height : 0
-
+    // The sheet rests on the window's bottom edge; the transitions move it by this much below that
+    // place. They animate the offset, never y itself: an animation that writes y ends its binding, and
+    // the sheet then stays where it was when its content, or the window, changes height.
+    property real slideOffset: 0
+    y: parent ? parent.height - height + slideOffset : 0
 
     Overlay.modal: Rectangle { color: "#80000000" }
 
     enter: Transition {
-        // An explicit end: the exit transition left y at the bottom edge, so a sheet opened again
-        // would otherwise stay below the window.
-        NumberAnimation { property: "y"; from: sheet.parent ? sheet.parent.height : 0; to: sheet.parent ? sheet.parent.height - sheet.height : 0; duration: 220; easing.type: Easing.OutCubic }
+        NumberAnimation { property: "slideOffset"; from: sheet.parent ? sheet.parent.height : 800; to: 0; duration: 220; easing.type: Easing.OutCubic }
     }
     exit: Transition {
-        NumberAnimation { property: "y"; to: sheet.parent ? sheet.parent.height : 0; duration: 180; easing.type: Easing.InCubic }
+        NumberAnimation { property: "slideOffset"; to: sheet.parent ? sheet.parent.height : 800; duration: 180; easing.type: Easing.InCubic }
     }
 
     // Rounded at the top only: a second rectangle squares off the bottom corners.

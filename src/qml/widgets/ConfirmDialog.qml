@@ -73,6 +73,7 @@ Dialog {
         objectName: "confirmDialogText"
         text: dialog.text
         wrapMode: Text.Wrap
+        lineHeight: UiTheme.lineHeight
         horizontalAlignment: Text.AlignLeft
         font.pixelSize: 15
         color: UiTheme.subtitle

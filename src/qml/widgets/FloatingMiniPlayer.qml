@@ -85,11 +85,14 @@ Item {
             opacity: 1 - Math.min(0.7, Math.abs(x) / Math.max(1, root.width))
 
             FrostedPanel {
+                objectName: "miniPlayerPanel"
                 anchors.fill: parent
                 blurSource: root.blurSource
                 radius: 28
                 blurRadius: 15
-                tint: UiTheme.withAlpha(UiTheme.card, 0.85)
+                // Without a scene to blur the tint is all there is: opaque, or the rows beneath show
+                // through the title.
+                tint: root.blurSource ? UiTheme.withAlpha(UiTheme.card, 0.85) : UiTheme.card
                 borderColor: swipeArea.containsMouse ? UiTheme.withAlpha(UiTheme.primary, 0.6) : UiTheme.cardBorder
                 borderWidth: 1.2
                 shadowColor: Qt.rgba(0, 0, 0, 0.2)
@@ -139,8 +142,10 @@ Item {
                                 artworkUrl: mini.artworkUrl
                                 placeholder: Item {
                                     AppIcon {
+                                        objectName: "miniPlayerPlaceholderIcon"
                                         anchors.centerIn: parent
-                                        iconName: mini.isRadio ? "radio" : "music_note"
+                                        // The player screen's rule: radio, podcast or a note.
+                                        iconName: mini.placeholderIcon === "note" ? "music_note" : mini.placeholderIcon
                                         iconSize: 24
                                         color: UiTheme.primary
                                     }

@@ -15,6 +15,8 @@ Page {
     property Item blurSource: null
     // Room a scrolling body leaves at its end so the mini player does not cover the last row.
     readonly property real miniPlayerInset: miniPlayerSlot.visible ? miniPlayerSlot.height + 12 : 0
+    // Snack bars stand above the mini player.
+    readonly property real snackBarClearance: miniPlayerInset + 12
 
     background: Item {}
 

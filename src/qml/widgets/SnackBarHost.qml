@@ -3,10 +3,12 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Tembro
 
-// Shows the current message of SnackBarService at the bottom of its parent: one at a time, in the
-// theme's card colour, or green for a success and red for an error. Place one host at the app root,
-// above everything else; raise messages through SnackBarService.show(text, tone) from anywhere.
-// The text wraps to three lines and follows the layout direction, so every language reads in full.
+// Shows the current message of SnackBarService at the bottom of the window: one at a time, in the
+// theme's card colour, or green for a success and red for an error. Place one host at the app root;
+// raise messages through SnackBarService.show(text, tone) from anywhere. The bar is a popup of its own
+// above every other one, so a message raised while a dialog or sheet is open stands above its dim
+// backdrop. The text wraps to three lines and follows the layout direction, so every language reads
+// in full.
 Item {
     id: host
     objectName: "snackBarHost"
@@ -32,68 +34,90 @@ Item {
         }
     }
 
-    Rectangle {
-        id: bar
-        objectName: "snackBar"
-        width: Math.min(host.width - 32, host.maximumWidth)
-        height: row.implicitHeight + 20
-        x: (host.width - width) / 2
-        y: host.height - host.bottomOffset - height + (host.shown ? 0 : height + host.bottomOffset + 16)
-        visible: host.shown || yAnimation.running
-        radius: 14
-        color: host._background()
-        border.width: 1
-        border.color: UiTheme.withAlpha(host.tone === SnackBarService.Neutral ? UiTheme.cardBorder : "#FFFFFF", 0.25)
-        opacity: host.shown ? 1 : 0
+    Popup {
+        id: popup
+        objectName: "snackBarPopup"
+        parent: Overlay.overlay
+        // Popups stack by z: this one stays above dialogs and sheets opened before or after it.
+        z: 1000
+        modal: false
+        dim: false
+        focus: false
+        closePolicy: Popup.NoAutoClose
+        padding: 0
+        visible: host.shown
+        width: Math.min((parent ? parent.width : host.width) - 32, host.maximumWidth)
+        x: ((parent ? parent.width : host.width) - width) / 2
+        // The transitions move the bar below its place by this much; y itself keeps its binding.
+        property real slideOffset: 0
+        y: (parent ? parent.height : host.height) - host.bottomOffset - height + slideOffset
 
-        Behavior on y { NumberAnimation { id: yAnimation; duration: 220; easing.type: Easing.OutCubic } }
-        Behavior on opacity { NumberAnimation { duration: 180 } }
-
-        Accessible.role: Accessible.AlertMessage
-        Accessible.name: host.text
-
-        HoverHandler {
-            onHoveredChanged: SnackBarService.hold(hovered)
+        enter: Transition {
+            NumberAnimation { property: "slideOffset"; from: host.bottomOffset + popup.height + 16; to: 0; duration: 220; easing.type: Easing.OutCubic }
+            NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 180 }
+        }
+        exit: Transition {
+            NumberAnimation { property: "slideOffset"; to: host.bottomOffset + popup.height + 16; duration: 220; easing.type: Easing.OutCubic }
+            NumberAnimation { property: "opacity"; to: 0; duration: 180 }
         }
 
-        RowLayout {
-            id: row
-            anchors.fill: parent
-            anchors.leftMargin: 16
-            anchors.rightMargin: 6
-            anchors.topMargin: 10
-            anchors.bottomMargin: 10
-            spacing: 8
+        background: null
+        contentItem: Rectangle {
+            id: bar
+            objectName: "snackBar"
+            implicitHeight: row.implicitHeight + 20
+            radius: 14
+            color: host._background()
+            border.width: 1
+            border.color: UiTheme.withAlpha(host.tone === SnackBarService.Neutral ? UiTheme.cardBorder : "#FFFFFF", 0.25)
 
-            Label {
-                id: message
-                objectName: "snackBarText"
-                Layout.fillWidth: true
-                text: host.text
-                wrapMode: Text.Wrap
-                maximumLineCount: 3
-                elide: Text.ElideRight
-                horizontalAlignment: Text.AlignLeft // mirrored for right-to-left layouts
-                font.pixelSize: 14
-                color: host.tone === SnackBarService.Neutral ? UiTheme.text : "#FFFFFF"
+            Accessible.role: Accessible.AlertMessage
+            Accessible.name: host.text
+
+            HoverHandler {
+                onHoveredChanged: SnackBarService.hold(hovered)
             }
-            ToolButton {
-                id: closeButton
-                objectName: "snackBarClose"
-                Layout.alignment: Qt.AlignVCenter
-                focusPolicy: Qt.TabFocus
-                hoverEnabled: true
-                Accessible.name: qsTrId("action_close")
-                Accessible.onPressAction: SnackBarService.dismiss()
-                ToolTip.visible: hovered
-                ToolTip.delay: 600
-                ToolTip.text: qsTrId("action_close")
-                contentItem: Item {
-                    implicitWidth: 18
-                    implicitHeight: 18
-                    AppIcon { anchors.centerIn: parent; iconName: "clear"; iconSize: 18; color: message.color }
+
+            RowLayout {
+                id: row
+                anchors.fill: parent
+                anchors.leftMargin: 16
+                anchors.rightMargin: 6
+                anchors.topMargin: 10
+                anchors.bottomMargin: 10
+                spacing: 8
+
+                Label {
+                    id: message
+                    objectName: "snackBarText"
+                    Layout.fillWidth: true
+                    text: host.text
+                    wrapMode: Text.Wrap
+                    lineHeight: UiTheme.lineHeight
+                    maximumLineCount: 3
+                    elide: Text.ElideRight
+                    horizontalAlignment: Text.AlignLeft // mirrored for right-to-left layouts
+                    font.pixelSize: 14
+                    color: host.tone === SnackBarService.Neutral ? UiTheme.text : "#FFFFFF"
                 }
-                onClicked: SnackBarService.dismiss()
+                ToolButton {
+                    id: closeButton
+                    objectName: "snackBarClose"
+                    Layout.alignment: Qt.AlignVCenter
+                    focusPolicy: Qt.TabFocus
+                    hoverEnabled: true
+                    Accessible.name: qsTrId("action_close")
+                    Accessible.onPressAction: SnackBarService.dismiss()
+                    ToolTip.visible: hovered
+                    ToolTip.delay: 600
+                    ToolTip.text: qsTrId("action_close")
+                    contentItem: Item {
+                        implicitWidth: 18
+                        implicitHeight: 18
+                        AppIcon { anchors.centerIn: parent; iconName: "clear"; iconSize: 18; color: message.color }
+                    }
+                    onClicked: SnackBarService.dismiss()
+                }
             }
         }
     }

@@ -43,6 +43,8 @@ Item {
 
     readonly property string fontFamily: AppUi.fontFamily
     readonly property bool mirrored: AppUi.layoutMirrored
+    // Wrapped text sets lineHeight to this, so the lines of tall scripts (Nastaliq) do not touch.
+    readonly property real lineHeight: AppUi.lineHeight
 
     Behavior on background { ColorAnimation { duration: ui.themeAnimationMs } }
     Behavior on primary { ColorAnimation { duration: ui.themeAnimationMs } }
