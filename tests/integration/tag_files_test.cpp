@@ -352,8 +352,8 @@ TEST_F(TagFilesTest, namesThatAreNotUtf8AreRead) {
     EXPECT_EQ(tags->title, QStringLiteral("Bytes"));
 }
 
-// A song queued before its tags were read: the published media item (what the mini player and the
-// desktop's media controls show) takes the tags and the cover when they arrive.
+// A song queued before its tags were read: the queued song and the published media item (what the
+// desktop's media controls show) take the tags and the cover when they arrive.
 TEST_F(TagFilesTest, thePlayingSongFollowsItsTags) {
     ASSERT_TRUE(temp_tree::makeDirs(native_path::encode(music + QStringLiteral("/Now"))));
     const QString path = music + QStringLiteral("/Now/track01.mp3");
@@ -372,6 +372,9 @@ TEST_F(TagFilesTest, thePlayingSongFollowsItsTags) {
     ASSERT_TRUE(spinUntil([&] { return handler.mediaItem()->title == QStringLiteral("Real Title"); }));
     EXPECT_EQ(handler.mediaItem()->artist, QStringLiteral("Real Artist • Tembro Player"));
     EXPECT_EQ(handler.mediaItem()->album, QStringLiteral("Real Album"));
+    // The queued song itself carries them: every view and the lyrics lookup read it from there.
+    EXPECT_EQ(handler.currentSongOrNull()->title, QStringLiteral("Real Title"));
+    EXPECT_EQ(handler.currentSongOrNull()->artist, QStringLiteral("Real Artist"));
     EXPECT_GT(handler.mediaItem()->duration.value_or(std::chrono::milliseconds(0)).count(), 300);
     const auto cover = TagService::instance().coverFile(LocalMusicService::_stableId(path), 512);
     ASSERT_TRUE(cover);
