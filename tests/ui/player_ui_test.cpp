@@ -367,7 +367,7 @@ TEST(PlayerScreenshots, underX11) {
     screenshots::captureInChild(QStringLiteral("PlayerScreenshotChild.*"),
                                 {"mini_player_sakura.png", "player_sakura.png",
                                  "mini_player_midnightNeon.png", "player_midnightNeon.png",
-                                 "player_small_window.png"},
+                                 "player_small_window.png", "snack_bar_undo.png"},
                                 90000);
 }
 
@@ -406,6 +406,23 @@ TEST(PlayerScreenshotChild, capture) {
         app.click(QStringLiteral("closePlayer"));
         ASSERT_TRUE(app.waitFor([&] { return app.routeDepth() == 1 && app.routesSettled(); }));
     }
+    // The swipe's snack bar with its Undo, over the dock; Undo puts the song back.
+    SnackBarService::instance().setDurationMs(120000);
+    SnackBarService::instance().clear();
+    QQuickItem* title = app.item(QStringLiteral("miniPlayerTitle"));
+    app.drag(app.centre(title), app.centre(title) - QPointF(app.miniPlayer()->width() * 0.6, 0));
+    QQuickItem* undo = app.waitShown(QStringLiteral("snackBarAction"));
+    ASSERT_NE(undo, nullptr);
+    QQuickItem* bar = app.item(QStringLiteral("snackBar"));
+    ASSERT_TRUE(app.waitFor([&] {
+        return bar->opacity() == 1 &&
+               QRectF(0, 0, app.window->width(), app.window->height()).contains(app.sceneRect(bar));
+    }));
+    app.screenshot("snack_bar_undo.png");
+    app.click(undo);
+    ASSERT_TRUE(app.waitFor([&] { return app.miniPlayer()->height() > 0 && app.engine()->playing(); }));
+    SnackBarService::instance().setDurationMs(SnackBarService::kDefaultDurationMs);
+
     // The smallest window: the artwork gives way so that the controls stay on screen.
     app.window->resize(360, 560);
     ASSERT_TRUE(app.waitFor([&] { return app.routes()->width() == 360; }));
