@@ -11,6 +11,23 @@
 #include <QPointer>
 #include <QVariantMap>
 
+#include <algorithm>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+bool sameOrder(const QList<Song>& a, const QList<Song>& b) {
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (a[i].id != b[i].id)
+            return false;
+    return true;
+}
+
+} // namespace
+
 AlbumDetailScreenState::AlbumDetailScreenState(QObject* parent)
     : QObject(parent), _scanner(std::make_unique<LocalMusicService>()) {
     connect(&TagService::instance(), &TagService::tagsChanged, this, &AlbumDetailScreenState::_onTagsChanged);
@@ -19,10 +36,14 @@ AlbumDetailScreenState::AlbumDetailScreenState(QObject* parent)
 void AlbumDetailScreenState::_onTagsChanged() {
     if (_loading || _songs.count() == 0)
         return;
-    // The rows keep their places; the album's name and artist follow its first song's tags.
-    auto tagged = std::make_shared<const QList<Song>>(TagService::instance().applied(_songs.songs()));
-    const QList<Album> grouped = LocalMusicService::_albumsFromSongs(*tagged);
-    _songs.updateSource(std::move(tagged));
+    // Track numbers come with the tags, so the order may change; the album's name and artist follow
+    // its first song's tags.
+    QList<Song> tagged = _inAlbumOrder(TagService::instance().applied(_songs.songs()));
+    const QList<Album> grouped = LocalMusicService::_albumsFromSongs(tagged);
+    if (sameOrder(tagged, _songs.songs()))
+        _songs.updateSource(std::make_shared<const QList<Song>>(std::move(tagged)));
+    else
+        _songs.setSongs(std::move(tagged));
     if (grouped.size() != 1)
         return;
     const Album& now = grouped.first();
@@ -34,6 +55,34 @@ void AlbumDetailScreenState::_onTagsChanged() {
 }
 
 AlbumDetailScreenState::~AlbumDetailScreenState() = default;
+
+QList<Song> AlbumDetailScreenState::_inAlbumOrder(QList<Song> songs) {
+    struct Key {
+        bool unnumbered;
+        int disc;
+        int track;
+        QString title;
+        qsizetype index;
+    };
+    const TagService& tags = TagService::instance();
+    std::vector<Key> keys;
+    keys.reserve(size_t(songs.size()));
+    for (qsizetype i = 0; i < songs.size(); ++i) {
+        const auto [disc, track] = tags.discAndTrack(songs[i]);
+        // A track without a disc number is on the first disc.
+        keys.push_back({track <= 0, track <= 0 ? 0 : std::max(disc, 1), std::max(track, 0),
+                        songs[i].title.toLower(), i});
+    }
+    std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+        return std::tie(a.unnumbered, a.disc, a.track, a.title) <
+               std::tie(b.unnumbered, b.disc, b.track, b.title);
+    });
+    QList<Song> out;
+    out.reserve(songs.size());
+    for (const Key& key : keys)
+        out.append(std::move(songs[key.index]));
+    return out;
+}
 
 void AlbumDetailScreenState::setAlbum(const QVariant& value) {
     if (value.metaType() == QMetaType::fromType<Album>()) {
@@ -88,7 +137,7 @@ QCoro::Task<> AlbumDetailScreenState::_loadSongs() {
     // Dropped when the page was closed, or when it was given another album meanwhile.
     if (!self || generation != _generation)
         co_return;
-    _songs.setSongs(std::move(songs));
+    _songs.setSongs(_inAlbumOrder(std::move(songs)));
     _loading = false;
     Q_EMIT changed();
 }

@@ -15,8 +15,9 @@
 class LocalMusicService;
 
 /// One album's page: scans with its own scanner when it is given the album, then lists the album's
-/// songs in title order and plays them. The song count is what this scan found, which can differ from
-/// the list's count when the disk changed in between.
+/// songs in disc and track order (title order among equal numbers, songs without a track number after
+/// the numbered ones) and plays them in that order. The song count is what this scan found, which can differ
+/// from the list's count when the disk changed in between.
 class AlbumDetailScreenState : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -52,6 +53,9 @@ public:
     Q_INVOKABLE void playAlbum();
     /// A tap on row @p index: the whole album, starting with that song.
     Q_INVOKABLE void playAt(int index);
+
+    /// @p songs in album order, by the track numbers their tags give.
+    static QList<Song> _inAlbumOrder(QList<Song> songs);
 
     QCoro::Task<> _loadSongs();
     /// Tags arrived: the songs and the album's name and artist take them.

@@ -24,11 +24,15 @@ QVariant FolderListModel::data(const QModelIndex& index, int role) const {
         return folder.name;
     case SongCountRole:
         return folder.songCount;
+    case KeyRole:
+        return folder.key.isEmpty() ? folder.name : folder.key;
+    case ParentRole:
+        return folder.parent;
     default:
         return {};
     }
 }
 
 QHash<int, QByteArray> FolderListModel::roleNames() const {
-    return {{NameRole, "name"}, {SongCountRole, "songCount"}};
+    return {{NameRole, "name"}, {SongCountRole, "songCount"}, {KeyRole, "key"}, {ParentRole, "parentFolder"}};
 }

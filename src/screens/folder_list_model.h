@@ -6,7 +6,8 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
-/// The folder cards of the library: each folder's name and how many songs it holds, in map order.
+/// The folder cards of the library: each folder's name, how many songs it holds, the key that opens it
+/// and, where another folder has the same name, the folder it is in; in map order.
 class FolderListModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
@@ -17,8 +18,10 @@ public:
     struct Folder {
         QString name;
         int songCount = 0;
+        QString key;
+        QString parent; ///< empty unless another folder has the same name
     };
-    enum Role { NameRole = Qt::UserRole + 1, SongCountRole };
+    enum Role { NameRole = Qt::UserRole + 1, SongCountRole, KeyRole, ParentRole };
 
     explicit FolderListModel(QObject* parent = nullptr) : QAbstractListModel(parent) {}
 

@@ -8,12 +8,26 @@
 #include "services/localization.h"
 #include "services/tag_service.h"
 
+#include "services/local_music_paths.h"
+
 #include <QPointer>
 #include <QStringMatcher>
 
 #include <algorithm>
 
 #include <numeric>
+
+namespace {
+
+/// The directory that holds the file at @p path ("" for a bare name).
+QString directoryOf(const QString& path) {
+    qsizetype slash = path.lastIndexOf(u'/');
+    if (local_music::isWindowsStyle(path))
+        slash = std::max(slash, path.lastIndexOf(u'\\'));
+    return slash < 0 ? QString() : path.left(slash);
+}
+
+} // namespace
 
 LibraryScreenState::LibraryScreenState(QObject* parent)
     : QObject(parent), _scanner(std::make_unique<LocalMusicService>()),
@@ -55,9 +69,16 @@ void LibraryScreenState::setCurrentTab(int index) {
     Q_EMIT currentTabChanged();
 }
 
-QList<Song> LibraryScreenState::folderSongs(const QString& name) const {
+QString LibraryScreenState::openFolderName() const {
+    if (!_openFolder)
+        return QString();
+    const qsizetype at = _folderOrder.indexOf(*_openFolder);
+    return at >= 0 ? _folderNames[at] : *_openFolder;
+}
+
+QList<Song> LibraryScreenState::folderSongs(const QString& key) const {
     QList<Song> out;
-    for (int row : _folderRows.value(name))
+    for (int row : _folderRows.value(key))
         out.append((*_allSongs)[row]);
     return out;
 }
@@ -67,9 +88,9 @@ void LibraryScreenState::selectTab(int index) {
     setCurrentTab(index);
 }
 
-void LibraryScreenState::openFolder(const QString& name) {
+void LibraryScreenState::openFolder(const QString& key) {
     Platform::instance().haptics().selectionClick();
-    _showFolder(name);
+    _showFolder(key);
 }
 
 void LibraryScreenState::closeFolder() {
@@ -121,18 +142,55 @@ QCoro::Task<> LibraryScreenState::_loadMusicData() {
         co_return;
     --_loadsRunning;
 
-    // Folders keyed by name, in the order each first occurs in the title-sorted list.
+    // One folder per directory, in the order each first occurs in the title-sorted list. Directories of
+    // the same name (two artists' "Live") stay apart; their cards name the folder each is in.
     const QString unknownFolder = Localization::instance().tr(QStringLiteral("unknown_folder"));
-    QStringList folderOrder;
-    QHash<QString, QList<int>> folderRows;
+    struct Group {
+        QString name;
+        QString directory;
+        QList<int> rows;
+    };
+    QList<Group> groups;
+    QHash<QString, qsizetype> groupOfDirectory;
+    QHash<QString, int> directoriesNamed;
     for (int i = 0; i < scanned.size(); ++i) {
-        const QString folder = scanned[i].folder.value_or(unknownFolder);
-        auto it = folderRows.find(folder);
-        if (it == folderRows.end()) {
-            folderOrder.append(folder);
-            it = folderRows.insert(folder, {});
+        const Song& song = scanned[i];
+        // Songs without a folder all go to one "unknown" folder.
+        const QString directory = song.folder ? directoryOf(song.data) : QString();
+        auto it = groupOfDirectory.constFind(directory);
+        if (it == groupOfDirectory.constEnd()) {
+            it = groupOfDirectory.insert(directory, groups.size());
+            groups.append({song.folder.value_or(unknownFolder), directory, {}});
+            ++directoriesNamed[groups.last().name];
         }
-        it->append(i);
+        groups[*it].rows.append(i);
+    }
+    // A name that only one directory has is the folder's key, as it always was; the others are keyed
+    // by their directory and say which parent they are in (its whole path where the parents' names
+    // are the same too).
+    QHash<QString, int> parentsNamed;
+    for (const Group& group : std::as_const(groups)) {
+        if (directoriesNamed.value(group.name) > 1)
+            ++parentsNamed[group.name + u'/' + local_music::folderNameViewOf(group.directory).toString()];
+    }
+    QStringList folderOrder;
+    QStringList folderNames;
+    QHash<QString, QList<int>> folderRows;
+    QList<FolderListModel::Folder> cards;
+    cards.reserve(groups.size());
+    for (Group& group : groups) {
+        const bool shared = directoriesNamed.value(group.name) > 1;
+        QString parent;
+        if (shared) {
+            parent = local_music::folderNameViewOf(group.directory).toString();
+            if (parentsNamed.value(group.name + u'/' + parent) > 1)
+                parent = directoryOf(group.directory);
+        }
+        const QString key = shared ? group.directory : group.name;
+        folderOrder.append(key);
+        folderNames.append(group.name);
+        cards.append({group.name, int(group.rows.size()), key, parent});
+        folderRows.insert(key, std::move(group.rows));
     }
 
     // One state update.
@@ -141,11 +199,8 @@ QCoro::Task<> LibraryScreenState::_loadMusicData() {
     std::iota(_allRows.begin(), _allRows.end(), 0);
     _indexSongs();
     _folderOrder = folderOrder;
+    _folderNames = folderNames;
     _folderRows = std::move(folderRows);
-    QList<FolderListModel::Folder> cards;
-    cards.reserve(_folderOrder.size());
-    for (const QString& name : std::as_const(_folderOrder))
-        cards.append({name, int(_folderRows.value(name).size())});
     _folders.setFolders(std::move(cards));
     _loading = false;
     _openFolder.reset();

@@ -50,7 +50,8 @@ public:
 
     bool loading() const { return _loading; }
     int allSongsCount() const { return int(_allSongs->size()); }
-    QString openFolderName() const { return _openFolder.value_or(QString()); }
+    /// The open folder's name (its card's title).
+    QString openFolderName() const;
     bool folderOpen() const { return _openFolder.has_value(); }
     QString searchText() const { return _searchText; }
     /// Sets the search text; the shown songs follow at once.
@@ -63,10 +64,13 @@ public:
     int tagsDone() const;
     int tagsTotal() const;
 
-    /// The folder names in map order.
-    QStringList folderNames() const { return _folderOrder; }
-    /// One folder's songs in title order; empty for a name not in the map.
-    QList<Song> folderSongs(const QString& name) const;
+    /// The folder names in map order; two directories of the same name appear twice.
+    QStringList folderNames() const { return _folderNames; }
+    /// What openFolder takes for each folder, in map order: the name, or the directory for a name that
+    /// more than one directory has.
+    QStringList folderKeys() const { return _folderOrder; }
+    /// One folder's songs in title order; empty for a key not in the map.
+    QList<Song> folderSongs(const QString& key) const;
     QList<Song> allSongs() const { return *_allSongs; }
     QList<Song> shownSongs() const { return _shown.songs(); }
     /// Loads running now (tests wait for none).
@@ -74,8 +78,9 @@ public:
 
     /// A tap on an inner tab: selection haptic, then that tab.
     Q_INVOKABLE void selectTab(int index);
-    /// A tap on a folder card: selection haptic, the folder's songs, the search cleared.
-    Q_INVOKABLE void openFolder(const QString& name);
+    /// A tap on a folder card (its key, see folderKeys): selection haptic, the folder's songs, the
+    /// search cleared.
+    Q_INVOKABLE void openFolder(const QString& key);
     /// The "back to folders" button: selection haptic, then the folder list.
     Q_INVOKABLE void closeFolder();
     /// The system back: closes an open folder and answers true; with none open answers false.
@@ -136,7 +141,8 @@ private:
     QList<qsizetype> _titleStart;
     QStringList _artistKeys;
     QList<int> _artistOf;
-    QStringList _folderOrder;
+    QStringList _folderOrder; ///< the folders' keys
+    QStringList _folderNames;
     QHash<QString, QList<int>> _folderRows;
 
     // What is shown and the query that picked it: a query that contains the previous one can only

@@ -3,7 +3,10 @@
 
 #include "screens/playback_view_state.h"
 
+#include <QList>
 #include <QtQml/qqmlregistration.h>
+
+#include <QCoroTask>
 
 #include <cstdint>
 #include <optional>
@@ -28,8 +31,13 @@ public:
     double progress() const { return _progressValue(position(), engineDurationOrNone()); }
     QString errorText() const;
 
-    /// The card was swiped away: stop (without waiting) and empty the queue.
+    /// The card was swiped away: stop (without waiting) and empty the queue; the snack bar offers to
+    /// undo it.
     Q_INVOKABLE void dismiss();
+    /// Undo of a swipe: @p queue back with its current song at @p index, at @p position (none for a
+    /// stream), playing again when it was playing. Counts no new play.
+    static QCoro::Task<> _restoreDismissed(QList<Song> queue, int index, std::optional<int64_t> position,
+                                           bool play);
     /// The information area was tapped: the view opens the player screen after this feedback.
     Q_INVOKABLE void openPlayerTapped();
 

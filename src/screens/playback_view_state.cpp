@@ -4,7 +4,6 @@
 #include "platform/async.h"
 #include "platform/platform.h"
 #include "services/player_service.h"
-#include "services/tag_service.h"
 #include "widgets/song_values.h"
 
 PlaybackViewState::PlaybackViewState(QObject* parent) : QObject(parent) {
@@ -26,7 +25,6 @@ PlaybackViewState::PlaybackViewState(QObject* parent) : QObject(parent) {
     });
     _follow();
     _refreshSong();
-    connect(&TagService::instance(), &TagService::tagsChanged, this, &PlaybackViewState::_refreshSong);
 }
 
 void PlaybackViewState::_follow() {
@@ -44,11 +42,8 @@ void PlaybackViewState::_follow() {
 void PlaybackViewState::_onAttached(KorvaneAudioHandler*) {}
 
 void PlaybackViewState::_refreshSong() {
-    std::optional<Song> song = PlayerService::instance().currentSong();
-    // The queue keeps songs as they were queued; tags read since then are shown at once.
-    if (song)
-        song = TagService::instance().applied(*song);
-    _setSong(std::move(song));
+    // The handler's queue carries the tags once they are known (and says so), so the song is taken as is.
+    _setSong(PlayerService::instance().currentSong());
 }
 
 void PlaybackViewState::_setSong(std::optional<Song> song) {

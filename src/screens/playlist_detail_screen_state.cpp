@@ -2,30 +2,10 @@
 #include "screens/playlist_detail_screen_state.h"
 
 #include "platform/async.h"
+#include "screens/screen_playback.h"
 #include "services/localization.h"
 #include "services/player_service.h"
 #include "services/playlist_service.h"
-
-namespace {
-
-void playAlone(const Song& song) {
-    PlayerService& player = PlayerService::instance();
-    if (!player.isAttached()) {
-        debugLog(QStringLiteral("playSong failed: no audio handler"));
-        return;
-    }
-    // playSong logs its own failure; nothing more to say here.
-    fireAndForget(
-        [](Song s) -> QCoro::Task<> {
-            try {
-                co_await PlayerService::instance().playSong(std::move(s));
-            } catch (...) {
-            }
-        }(song),
-        QStringLiteral("playSong failed: "));
-}
-
-} // namespace
 
 PlaylistDetailScreenState::PlaylistDetailScreenState(QObject* parent) : QObject(parent) {
     connect(&PlaylistService::instance(), &PlaylistService::changed, this,
@@ -56,13 +36,15 @@ QString PlaylistDetailScreenState::countText() const {
 }
 
 void PlaylistDetailScreenState::playPlaylist() {
+    // The whole playlist is the queue, from its first song; an empty playlist plays nothing.
     if (!_shown.songs.isEmpty())
-        playAlone(_shown.songs.first());
+        screen_playback::startQueue(_shown.songs, 0);
 }
 
 void PlaylistDetailScreenState::playAt(int index) {
+    // The playlist is the queue from the tapped row on, so the next song follows at its end.
     if (index >= 0 && index < _songs.count())
-        playAlone(_songs.at(index));
+        screen_playback::startQueue(_songs.songs(), index);
 }
 
 void PlaylistDetailScreenState::removeAt(int index) {

@@ -9,7 +9,7 @@
 #include <QtQml/qqmlregistration.h>
 
 /// One playlist's page: the playlist as the store holds it now, or, once the store no longer has it,
-/// as it was when the page opened. Every play is a queue of one song.
+/// as it was when the page opened. A play queues the whole playlist.
 class PlaylistDetailScreenState : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -34,9 +34,9 @@ public:
     SongListModel* songsModel() { return &_songs; }
     const Playlist& shown() const { return _shown; }
 
-    /// Plays the first song alone; the rest of the playlist is not queued.
+    /// Plays the whole playlist from its first song; nothing when it is empty.
     Q_INVOKABLE void playPlaylist();
-    /// Plays the song of row @p index alone.
+    /// Plays the whole playlist from row @p index.
     Q_INVOKABLE void playAt(int index);
     /// Removes every entry of the song of row @p index from the playlist.
     Q_INVOKABLE void removeAt(int index);

@@ -8,10 +8,37 @@
 #include "services/local_music_service.h"
 
 #include <QPointer>
+#include <QTimer>
 
 RecentlyPlayedScreenState::RecentlyPlayedScreenState(QObject* parent)
     : QObject(parent), _scanner(std::make_unique<LocalMusicService>()) {
+    connect(&HistoryService::instance(), &HistoryService::changed, this,
+            &RecentlyPlayedScreenState::_onHistoryChanged);
+    connect(&LocalMusicService::libraryTick(), &LibraryTick::changed, this,
+            [this] { fireAndForget(_loadHistory(), QStringLiteral("History load failed: ")); });
     fireAndForget(_loadHistory(), QStringLiteral("History load failed: "));
+}
+
+void RecentlyPlayedScreenState::_onHistoryChanged() {
+    // Before the first scan ends there is nothing to read against; that scan reads the newest list.
+    if (!_scanned || _readQueued)
+        return;
+    // A play writes the list and the counts one after the other: one read after both.
+    _readQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        _readQueued = false;
+        fireAndForget(_readRecent(), QStringLiteral("History load failed: "));
+    });
+}
+
+QCoro::Task<> RecentlyPlayedScreenState::_readRecent() {
+    QPointer<RecentlyPlayedScreenState> self(this);
+    const int generation = ++_generation;
+    QList<Song> recent = co_await HistoryService::instance().getRecentlyPlayed(_library);
+    // A newer read (or scan) decides what is shown.
+    if (!self || generation != _generation)
+        co_return;
+    _songs.setSongs(std::move(recent));
 }
 
 RecentlyPlayedScreenState::~RecentlyPlayedScreenState() = default;
@@ -19,13 +46,15 @@ RecentlyPlayedScreenState::~RecentlyPlayedScreenState() = default;
 QCoro::Task<> RecentlyPlayedScreenState::_loadHistory() {
     QPointer<RecentlyPlayedScreenState> self(this);
     try {
+        const int scan = ++_scanGeneration;
         const QList<Song> local = co_await _scanner->fetchLocalSongs();
+        if (!self || scan != _scanGeneration)
+            co_return;
+        _library = local;
+        _scanned = true;
+        co_await _readRecent();
         if (!self)
             co_return;
-        QList<Song> recent = co_await HistoryService::instance().getRecentlyPlayed(local);
-        if (!self)
-            co_return;
-        _songs.setSongs(std::move(recent));
     } catch (...) {
         if (!self)
             co_return;

@@ -12,7 +12,8 @@
 
 class LocalMusicService;
 
-/// The recently played tab: the local songs played last, newest first, read once when the page is made.
+/// The recently played tab: the local songs played last, newest first. The library is scanned when the
+/// page is made (and again when it changes); the list follows every play from then on.
 class RecentlyPlayedScreenState : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -33,8 +34,17 @@ Q_SIGNALS:
     void changed();
 
 private:
+    /// Plays or a cleared history since the list was read: read it again.
+    void _onHistoryChanged();
     QCoro::Task<> _loadHistory();
+    /// The recent list over the library of the last scan.
+    QCoro::Task<> _readRecent();
     std::unique_ptr<LocalMusicService> _scanner;
     bool _loading = true;
+    bool _scanned = false;
+    bool _readQueued = false;
+    int _scanGeneration = 0;
+    int _generation = 0;
+    QList<Song> _library;
     SongListModel _songs;
 };

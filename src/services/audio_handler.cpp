@@ -90,16 +90,24 @@ KorvaneAudioHandler::KorvaneAudioHandler(QObject* parent) : BaseAudioHandler(par
     _player = std::make_unique<AudioEngine>();
     _initListeners();
     _restoreVolume();
-    // Tags read after a song was queued reach the published item; fields the tags do not touch (the
-    // restored item's album, for one) stay as they were published.
-    connect(&TagService::instance(), &TagService::tagsChanged, this, [this] {
-        if (!mediaItem() || _currentIndex < 0 || _currentIndex >= _queue.size())
-            return;
-        const Song& queued = _queue[_currentIndex];
-        // Only files carry tags; a station's on-air title stays as published.
-        if (mediaItem()->id != QString::number(queued.id) || queued.sourceKind != SongSourceKind::local)
-            return;
-        const MediaItem tagged = _mediaItemFor(queued);
+    connect(&TagService::instance(), &TagService::tagsChanged, this, &KorvaneAudioHandler::_onTagsArrived);
+    fireAndForget(_restorePlaybackModes(), QStringLiteral("restore playback modes failed: "));
+}
+
+void KorvaneAudioHandler::_onTagsArrived() {
+    // The queue is where every view, the lyrics lookup and the media session read the current song
+    // from: tags read after a song was queued are put on it here, once.
+    TagService& tags = TagService::instance();
+    const std::optional<Song> before = currentSongOrNull();
+    tags.applyArrivedSince(_queue, _tagArrivalsSeen);
+    _tagArrivalsSeen = tags.arrivals();
+    const std::optional<Song> now = currentSongOrNull();
+    if (!now || !mediaItem() || now->sourceKind != SongSourceKind::local)
+        return;
+    // Only files carry tags; fields the tags do not touch (the restored item's album, for one) stay as
+    // they were published.
+    if (mediaItem()->id == QString::number(now->id)) {
+        const MediaItem tagged = _mediaItemFor(*now);
         MediaItem item = *mediaItem();
         item.title = tagged.title;
         item.artist = tagged.artist;
@@ -107,11 +115,12 @@ KorvaneAudioHandler::KorvaneAudioHandler(QObject* parent) : BaseAudioHandler(par
             item.duration = tagged.duration;
         if (tagged.artUri)
             item.artUri = tagged.artUri;
-        if (TagService::instance().applied(queued).album != queued.album)
+        if (before && before->album != now->album)
             item.album = tagged.album;
         publishMediaItem(item);
-    });
-    fireAndForget(_restorePlaybackModes(), QStringLiteral("restore playback modes failed: "));
+    }
+    if (before && before->toJson() != now->toJson())
+        Q_EMIT currentSongUpdated();
 }
 
 /// The desktop's volume split into the boost (0.5 … 2.0) and the user's own gain (0 … 1).
@@ -384,11 +393,18 @@ QCoro::Task<> KorvaneAudioHandler::_setSourceTryingFallbacks(Song song, Ms initi
 // ---- Queue ----
 
 QCoro::Task<> KorvaneAudioHandler::setQueue(QList<Song> songs, int initialIndex,
-                                            std::optional<Ms> initialPosition) {
+                                            std::optional<Ms> initialPosition, PlayCount count) {
+    _countWhenPlayed.reset();
     QList<Song> playable;
     for (const Song& s : songs)
         if (s.hasPlayableSource())
             playable << s;
+
+    // The tags known now go on the queued songs; tags read later reach them as they arrive
+    // (_onTagsArrived).
+    TagService& tags = TagService::instance();
+    tags.apply(playable);
+    _tagArrivalsSeen = tags.arrivals();
 
     if (playable.isEmpty()) {
         _queue.clear();
@@ -432,7 +448,10 @@ QCoro::Task<> KorvaneAudioHandler::setQueue(QList<Song> songs, int initialIndex,
         co_await _setSourceTryingFallbacks(song, initialPosition.value_or(Ms(0)));
         _player->setVolume(boostEngineVolume());
         _applyNativeLoopMode();
-        _recordPlay(song);
+        if (count == PlayCount::now)
+            _recordPlay(song);
+        else if (count == PlayCount::whenPlayed)
+            _countWhenPlayed = song.id;
         _broadcastState();
     } catch (...) {
         failure = std::current_exception();
@@ -488,6 +507,8 @@ QCoro::Task<> KorvaneAudioHandler::openUri(QUrl uri) {
         debugLog(QStringLiteral("OpenUri failed: cannot open ") + uri.toString());
         co_return;
     }
+    // No scan has seen a file given from outside: its tags are read now, and reach it when they arrive.
+    TagService::instance().requestTags({*song});
     std::exception_ptr failure;
     bool interrupted = false;
     try {
@@ -513,6 +534,7 @@ QCoro::Task<> KorvaneAudioHandler::_playIndex(int index) {
             _shufflePosition = pos;
     }
     const int generation = ++_playGeneration;
+    _countWhenPlayed.reset();
     const Song song = _queue[_currentIndex];
     publishMediaItem(_mediaItemFor(song));
     _broadcastState();
@@ -555,6 +577,7 @@ QCoro::Task<> KorvaneAudioHandler::play() {
         if (_player->processingState() == ProcessingState::idle && !_queue.isEmpty())
             co_await _setSourceTryingFallbacks(*currentSongOrNull(), Ms(0));
         _player->play();
+        _countPendingPlay();
         _broadcastState();
         co_await _settle(Ms(250));
         if (_player->playing())
@@ -574,10 +597,18 @@ QCoro::Task<> KorvaneAudioHandler::play() {
     co_await _setSourceTryingFallbacks(*currentSongOrNull(), Ms(0));
     _player->setVolume(boostEngineVolume());
     _player->play();
+    _countPendingPlay();
     _broadcastState();
     co_await _settle(Ms(250));
     if (_player->playing())
         co_await _applyNativeEffects();
+}
+
+void KorvaneAudioHandler::_countPendingPlay() {
+    const std::optional<Song> song = currentSongOrNull();
+    if (_countWhenPlayed && song && song->id == *_countWhenPlayed)
+        _recordPlay(*song);
+    _countWhenPlayed.reset();
 }
 
 QCoro::Task<> KorvaneAudioHandler::_settle(Ms duration) {

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <random>
@@ -43,9 +44,17 @@ public:
     explicit KorvaneAudioHandler(QObject* parent = nullptr);
     ~KorvaneAudioHandler() override;
 
+    /// When a load made by setQueue counts as a play (statistics and history).
+    enum class PlayCount {
+        now,        ///< the user chose the song: it counts as it loads
+        whenPlayed, ///< loaded for the user to resume (the last song at start-up): counts once it plays
+        never,      ///< put back as it was (an undone dismissal): its play was counted already
+    };
+
     /// Replaces the queue and loads (without starting) the chosen song.
     QCoro::Task<> setQueue(QList<Song> songs, int initialIndex = 0,
-                           std::optional<Ms> initialPosition = std::nullopt);
+                           std::optional<Ms> initialPosition = std::nullopt,
+                           PlayCount count = PlayCount::now);
     /// Replaces the queue and starts playing at @p index; a newer request silences this one.
     QCoro::Task<> playQueue(QList<Song> songs, int index);
     QCoro::Task<> playSong(Song song);
@@ -136,6 +145,8 @@ Q_SIGNALS:
     void playRecorded(Song song);
     /// A song the user asked for (a skip, an opened address) could not be played.
     void songFailed(Song song, QString error);
+    /// The current song's fields changed in place: its tags arrived.
+    void currentSongUpdated();
     /// The stored shuffle and repeat modes have been read.
     void playbackModesRestored();
     /// Never emitted: the handler's timed waits listen for it (see _settle).
@@ -161,6 +172,8 @@ private:
     std::optional<int> _effectsSessionId() const;
 
     void _initListeners();
+    /// Puts the tags that arrived on the queued songs and republishes the current one.
+    void _onTagsArrived();
     void _restoreVolume();
     /// Keeps the desktop's volume (boost × user's gain) for the next start.
     void _storeVolume();
@@ -168,6 +181,8 @@ private:
     MediaItem _nowPlayingItem(const Song& song) const;
     void _broadcastState();
     void _recordPlay(const Song& song);
+    /// The user starts the song loaded with PlayCount::whenPlayed: its play counts now.
+    void _countPendingPlay();
     QCoro::Task<> _setSourceTryingFallbacks(Song song, Ms initialPosition = Ms(0));
     QCoro::Task<> _playIndex(int index);
     /// The user's skip: a song that cannot be played is reported through songFailed.
@@ -212,5 +227,9 @@ private:
 
     QString _streamTitle;
     std::optional<int64_t> _lastIndexEventSongId;
+    /// The loaded song whose play is counted when it starts playing (PlayCount::whenPlayed).
+    std::optional<int64_t> _countWhenPlayed;
+    /// TagService::arrivals() when the queue last took the tags.
+    uint64_t _tagArrivalsSeen = 0;
     std::optional<ProcessingState> _lastProcessingState;
 };

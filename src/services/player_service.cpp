@@ -132,6 +132,7 @@ QCoro::Task<> PlayerService::attachHandler(KorvaneAudioHandler* handler) {
     connect(handler, &KorvaneAudioHandler::shuffleEnabledChanged, this, &PlayerService::changed);
     connect(handler, &KorvaneAudioHandler::repeatModeChanged, this, &PlayerService::changed);
     connect(handler, &BaseAudioHandler::mediaItemChanged, this, &PlayerService::currentSongChanged);
+    connect(handler, &KorvaneAudioHandler::currentSongUpdated, this, &PlayerService::currentSongChanged);
     connect(handler, &KorvaneAudioHandler::streamTitleChanged, this, &PlayerService::streamTitleChanged);
     if (_positionSubscription)
         disconnect(_positionSubscription);
@@ -317,7 +318,9 @@ QCoro::Task<> PlayerService::_restore() {
     const int end = std::clamp(i + kRestoreWindow + 1, 0, n);
     const QList<Song> window = library.mid(start, end - start);
 
-    co_await withTimeout(_audioHandler->setQueue(window, i - start, std::chrono::milliseconds(savedPosition)),
+    // Loaded paused for the user to resume: starting the player is not a play, resuming it is.
+    co_await withTimeout(_audioHandler->setQueue(window, i - start, std::chrono::milliseconds(savedPosition),
+                                                 KorvaneAudioHandler::PlayCount::whenPlayed),
                          restoreLimit, QStringLiteral("restoring the last played song"));
 
     const Song& song = *found;

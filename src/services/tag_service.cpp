@@ -247,6 +247,21 @@ void TagService::applyToScan(QList<Song>& songs) {
         _startJob(std::move(checks));
 }
 
+void TagService::requestTags(const QList<Song>& songs) {
+    _ensureLoaded();
+    QList<Song> unread;
+    for (const Song& song : songs) {
+        if (song.sourceKind != SongSourceKind::local || song.data.isEmpty())
+            continue;
+        // Known from an earlier run but not scanned in this one: its cover is found by id all the same.
+        _pathById.insert(song.id, song.data);
+        if (!_known.contains(song.data) && !_inFlight.contains(song.data))
+            unread.append(song);
+    }
+    if (!unread.isEmpty())
+        applyToScan(unread);
+}
+
 Song TagService::applied(const Song& song) const {
     if (song.sourceKind != SongSourceKind::local)
         return song;
@@ -299,6 +314,15 @@ void TagService::apply(QList<Song>& songs) const {
         if (it != _known.constEnd())
             putTags(song, it->tags);
     }
+}
+
+std::pair<int, int> TagService::discAndTrack(const Song& song) const {
+    if (song.sourceKind != SongSourceKind::local)
+        return {0, 0};
+    const auto it = _known.constFind(song.data);
+    if (it == _known.constEnd())
+        return {0, 0};
+    return {it->tags.disc, it->tags.track};
 }
 
 std::optional<QString> TagService::coverFile(int64_t songId, int pixels) {

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <future>
 #include <optional>
+#include <utility>
 #include <vector>
 
 /// The tags of the library's files, for every scanner instance and view of the process.
@@ -45,6 +46,9 @@ public:
 
     /// @brief Puts the known tags on the songs of a scan and queues their files for a check.
     void applyToScan(QList<Song>& songs);
+    /// @brief Queues for reading the files of @p songs that no scan handed over (a file opened from
+    /// outside the library folders); their tags then arrive like any other.
+    void requestTags(const QList<Song>& songs);
     /// Starts reading the stored tags on the worker thread, so that the first scan of a run finds them
     /// in memory instead of reading them on the UI thread. Nothing when they are loaded or loading.
     void preload();
@@ -56,6 +60,10 @@ public:
     /// @brief Puts on @p songs, in place, the tags that arrived after arrivals() was @p since; songs
     /// that already carry every other known tag then carry all of them, as apply() would leave them.
     void applyArrivedSince(QList<Song>& songs, uint64_t since) const;
+
+    /// Where a local song stands on its album, as its tags say: {disc, track}, 0 where a tag gives none
+    /// (or none are known yet).
+    std::pair<int, int> discAndTrack(const Song& song) const;
 
     /// @brief The cached cover picture of a local song at the size that suits @p pixels; none when the
     /// song has no cover (yet).

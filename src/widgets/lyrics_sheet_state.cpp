@@ -67,6 +67,21 @@ void LyricsSheetState::start(const QVariant& song) {
     _position = playback.position().count();
     _positionSubscription = connect(&playback, &PlayerService::positionChanged, this,
                                     [this](qint64 positionMs) { setPosition(positionMs); });
+    QObject::disconnect(_songSubscription);
+    _songSubscription =
+        connect(&playback, &PlayerService::currentSongChanged, this, &LyricsSheetState::_followTags);
+    fireAndForget(_loadLyrics(), QStringLiteral("Lyrics load error: "));
+}
+
+void LyricsSheetState::_followTags() {
+    // The sheet may open on a file whose tags are still being read: once they arrive, the lookup asks
+    // for the tagged title and artist instead of the file name.
+    const std::optional<Song> current = PlayerService::instance().currentSong();
+    if (!_song || !current || current->id != _song->id || current->sourceKind != SongSourceKind::local)
+        return;
+    if (current->title == _song->title && current->artist == _song->artist)
+        return;
+    _song = current;
     fireAndForget(_loadLyrics(), QStringLiteral("Lyrics load error: "));
 }
 

@@ -99,6 +99,8 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<> _loadLyrics();
+    /// The song playing is the sheet's and its tags arrived: look again with them.
+    void _followTags();
     void _rebuildLines();
     void _updateActive();
 
@@ -115,4 +117,5 @@ private:
     bool _listAttached = false;
     int _generation = 0;
     QMetaObject::Connection _positionSubscription;
+    QMetaObject::Connection _songSubscription;
 };

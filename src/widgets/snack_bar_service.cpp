@@ -3,6 +3,8 @@
 
 #include <QJSEngine>
 
+#include <utility>
+
 SnackBarService& SnackBarService::instance() {
     static SnackBarService* s = new SnackBarService();
     return *s;
@@ -28,21 +30,38 @@ void SnackBarService::setDurationMs(int ms) {
 }
 
 void SnackBarService::show(const QString& text, int tone) {
+    showWithAction(text, QString(), {}, tone);
+}
+
+void SnackBarService::showWithAction(const QString& text, const QString& actionText,
+                                     std::function<void()> action, int tone) {
     if (text.trimmed().isEmpty())
         return;
     if (tone < Neutral || tone > Error)
         tone = Neutral;
-    const bool sameAsShown = _active && _text == text && _tone == tone && _queue.empty();
-    const bool sameAsLast = !_queue.empty() && _queue.back().text == text && _queue.back().tone == tone;
+    // A message with a button is never merged with another: each button undoes its own step.
+    const bool plain = !action;
+    const bool sameAsShown = plain && _active && !_action && _text == text && _tone == tone && _queue.empty();
+    const bool sameAsLast = plain && !_queue.empty() && !_queue.back().action && _queue.back().text == text &&
+                            _queue.back().tone == tone;
     if (sameAsShown || sameAsLast)
         return;
     if (qsizetype(_queue.size()) >= kMaxWaiting)
         _queue.pop_front(); // the oldest waiting message is the least current
-    _queue.push_back({text, tone});
+    _queue.push_back({text, tone, plain ? QString() : actionText, std::move(action)});
     if (!_active)
         _showNext();
     else
         Q_EMIT currentChanged(); // the waiting count changed
+}
+
+void SnackBarService::triggerAction() {
+    if (!_active || !_action)
+        return;
+    // Taken first: the action may raise a message of its own, and it runs only once.
+    const std::function<void()> action = std::exchange(_action, {});
+    dismiss();
+    action();
 }
 
 void SnackBarService::dismiss() {
@@ -69,22 +88,28 @@ void SnackBarService::clear() {
     _active = false;
     _text.clear();
     _tone = Neutral;
+    _actionText.clear();
+    _action = {};
     if (wasActive)
         Q_EMIT currentChanged();
 }
 
 void SnackBarService::_showNext() {
+    _actionText.clear();
+    _action = {};
     if (_queue.empty()) {
         _text.clear();
         _tone = Neutral;
         Q_EMIT currentChanged();
         return;
     }
-    const Message next = _queue.front();
+    Message next = std::move(_queue.front());
     _queue.pop_front();
     _active = true;
     _text = next.text;
     _tone = next.tone;
+    _actionText = next.actionText;
+    _action = std::move(next.action);
     ++_serial;
     _timer.start(_durationMs);
     Q_EMIT currentChanged();

@@ -7,6 +7,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <deque>
+#include <functional>
 
 class QJSEngine;
 class QQmlEngine;
@@ -36,6 +37,8 @@ class SnackBarService : public QObject {
     Q_PROPERTY(int serial READ serial NOTIFY currentChanged)
     Q_PROPERTY(int waiting READ waiting NOTIFY currentChanged)
     Q_PROPERTY(int durationMs READ durationMs WRITE setDurationMs NOTIFY durationMsChanged)
+    /// The label of the current message's button (Undo, say); empty when it has none.
+    Q_PROPERTY(QString actionText READ actionText NOTIFY currentChanged)
 
 public:
     /// The bar's colour: the theme's card, or green for success, or red for an error.
@@ -54,10 +57,16 @@ public:
     int serial() const { return _serial; }
     int waiting() const { return int(_queue.size()); }
     int durationMs() const { return _durationMs; }
+    QString actionText() const { return _actionText; }
     void setDurationMs(int ms);
 
     /// Shows @p text now, or after the messages before it. Blank texts are ignored.
     Q_INVOKABLE void show(const QString& text, int tone = Neutral);
+    /// The same with a button labelled @p actionText that runs @p action (once) and ends the message.
+    void showWithAction(const QString& text, const QString& actionText, std::function<void()> action,
+                        int tone = Neutral);
+    /// The current message's button was pressed.
+    Q_INVOKABLE void triggerAction();
     /// Ends the current message; the next waiting one, if any, is shown.
     Q_INVOKABLE void dismiss();
     /// Stops the current message's clock (the pointer rests on it) or starts it again.
@@ -76,11 +85,15 @@ private:
     struct Message {
         QString text;
         int tone;
+        QString actionText;
+        std::function<void()> action;
     };
     std::deque<Message> _queue;
     bool _active = false;
     QString _text;
     int _tone = Neutral;
+    QString _actionText;
+    std::function<void()> _action;
     int _serial = 0;
     int _durationMs = kDefaultDurationMs;
     QTimer _timer;

@@ -9,8 +9,10 @@
 #include "platform/platform.h"
 #include "services/local_music_service.h"
 #include "services/player_service.h"
+#include "services/tag_service.h"
 #include "support/fake_file_picker.h"
 #include "support/fresh_state.h"
+#include "support/tagged_files.h"
 #include "support/temp_tree.h"
 
 #include <QDir>
@@ -106,29 +108,56 @@ private:
 
 } // namespace
 
-TEST_F(LibraryScreensTest, foldersAreKeyedByNameAcrossDirectoriesInFirstTitleOrder) {
-    // Two folders named Live in different places, as on two drives.
+TEST_F(LibraryScreensTest, foldersAreOnePerDirectoryInFirstTitleOrderAndSharedNamesSayWhere) {
+    // Three folders named Live in different places: two under folders named A.
     song(QStringLiteral("x/A/Live/bravo.wav"));
     song(QStringLiteral("x/A/Live/delta.wav"));
     song(QStringLiteral("x/B/Live/charlie.wav"));
     song(QStringLiteral("x/B/Live/echo.wav"));
+    song(QStringLiteral("y/A/Live/golf.wav"));
     song(QStringLiteral("home/Music/Studio/alpha.wav"));
     song(QStringLiteral("home/Music/Studio/foxtrot.wav"));
-    storeFolders({root + QStringLiteral("/x/A"), root + QStringLiteral("/x/B")});
+    storeFolders({root + QStringLiteral("/x/A"), root + QStringLiteral("/x/B"), root + QStringLiteral("/y")});
 
     LibraryScreenState state;
     EXPECT_TRUE(state.loading()) << "the shimmer shows until the first scan ends";
     ASSERT_TRUE(settled(state));
-    EXPECT_EQ(state.folderNames(), (QStringList{"Studio", "Live"}));
-    EXPECT_EQ(titles(state.folderSongs(QStringLiteral("Live"))),
-              (QStringList{"bravo", "charlie", "delta", "echo"}));
-    EXPECT_EQ(state.folders()->count(), 2);
-    const QModelIndex live = state.folders()->index(1);
-    EXPECT_EQ(live.data(FolderListModel::NameRole).toString(), QStringLiteral("Live"));
-    EXPECT_EQ(live.data(FolderListModel::SongCountRole).toInt(), 4);
-    EXPECT_EQ(state.allSongsCount(), 6);
+    EXPECT_EQ(state.folderNames(), (QStringList{"Studio", "Live", "Live", "Live"}));
+    const QStringList keys = state.folderKeys();
+    ASSERT_EQ(keys.size(), 4);
+    EXPECT_EQ(keys[0], QStringLiteral("Studio")) << "a name of one directory opens it, as before";
+    struct Card {
+        QString key;
+        QString parent;
+        QStringList titles;
+    };
+    const QList<Card> cards{
+        {QString(), QString(), {"alpha", "foxtrot"}},
+        {root + QStringLiteral("/x/A/Live"), root + QStringLiteral("/x/A"), {"bravo", "delta"}},
+        {root + QStringLiteral("/x/B/Live"), QStringLiteral("B"), {"charlie", "echo"}},
+        {root + QStringLiteral("/y/A/Live"), root + QStringLiteral("/y/A"), {"golf"}}};
+    ASSERT_EQ(state.folders()->count(), 4);
+    for (int i = 1; i < cards.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(keys[i], cards[i].key);
+        EXPECT_EQ(titles(state.folderSongs(keys[i])), cards[i].titles);
+        const QModelIndex card = state.folders()->index(i);
+        EXPECT_EQ(card.data(FolderListModel::NameRole).toString(), QStringLiteral("Live"));
+        EXPECT_EQ(card.data(FolderListModel::KeyRole).toString(), cards[i].key);
+        EXPECT_EQ(card.data(FolderListModel::ParentRole).toString(), cards[i].parent);
+        EXPECT_EQ(card.data(FolderListModel::SongCountRole).toInt(), cards[i].titles.size());
+    }
+    EXPECT_TRUE(state.folders()->index(0).data(FolderListModel::ParentRole).toString().isEmpty());
+    EXPECT_EQ(state.allSongsCount(), 7);
     EXPECT_FALSE(state.folderOpen());
-    EXPECT_EQ(state.shownSongs().size(), 6);
+    EXPECT_EQ(state.shownSongs().size(), 7);
+
+    state.openFolder(keys[2]);
+    EXPECT_EQ(state.openFolderName(), QStringLiteral("Live"));
+    EXPECT_EQ(titles(state.shownSongs()), (QStringList{"charlie", "echo"}));
+    // The ids stored elsewhere (favorites, history, playlists) do not depend on the folders.
+    EXPECT_EQ(state.shownSongs().first().id,
+              LocalMusicService::_stableId(root + QStringLiteral("/x/B/Live/charlie.wav")));
 }
 
 TEST_F(LibraryScreensTest, searchLowerCasesTheQueryAndLooksAtTitleAndRawArtist) {
@@ -345,6 +374,61 @@ TEST_F(LibraryScreensTest, albumsAreOnePerDirectoryAndTheDetailPlaysTheWholeAlbu
     EXPECT_TRUE(playing({"b1", "b2", "b3", "b4"}, 2));
     detail.playAlbum();
     EXPECT_TRUE(playing({"b1", "b2", "b3", "b4"}, 0));
+}
+
+// An album page lists and plays by disc and track, titles breaking ties and files without a track number
+// last; the folder keeps title order.
+TEST_F(LibraryScreensTest, anAlbumListsAndPlaysInDiscAndTrackOrder) {
+    struct File {
+        const char* name;
+        const char* title;
+        int track;
+        int disc;
+    };
+    ASSERT_TRUE(QDir().mkpath(home + QStringLiteral("/Music/Tidewater")));
+    for (const File& f :
+         {File{"1.flac", "Zephyr", 1, 1}, File{"2.flac", "Anchor", 2, 1}, File{"3.flac", "Moor", 1, 2},
+          File{"4.flac", "Beacon", 0, 0}, File{"5.flac", "Aardvark", 0, 0}, File{"6.flac", "Kestrel", 2, 0},
+          File{"7.flac", "Harbour", 2, 0}})
+        tagged_files::make(home + QStringLiteral("/Music/Tidewater/") + QLatin1String(f.name),
+                           {QLatin1String(f.title),
+                            QStringLiteral("The Quays"),
+                            QStringLiteral("Tidewater"),
+                            {},
+                            {},
+                            f.track,
+                            f.disc});
+    const QStringList albumOrder{"Zephyr", "Anchor", "Harbour", "Kestrel", "Moor", "Aardvark", "Beacon"};
+
+    AlbumsScreenState albums;
+    ASSERT_TRUE(spinUntil([&] { return !albums.loading(); }));
+    ASSERT_EQ(albums.albums().size(), 1);
+    AlbumDetailScreenState detail;
+    detail.setAlbum(albums.albumAt(0));
+    // The first scan of these files reads their tags in the background: the page follows them.
+    ASSERT_TRUE(spinUntil([&] { return !detail.loading() && titles(detail.songs()) == albumOrder; }))
+        << titles(detail.songs()).join(u',').toStdString();
+    // The files are half a second long: the queue and where it starts are what counts here.
+    const auto queued = [&](int index) {
+        return spinUntil(
+            [&] { return titles(handler().songQueue()) == albumOrder && handler().currentIndex() == index; });
+    };
+    detail.playAlbum();
+    EXPECT_TRUE(queued(0));
+    detail.playAt(4);
+    EXPECT_TRUE(queued(4));
+
+    // Tags known from the start give the same order at once.
+    ASSERT_TRUE(spinUntil([&] { return !TagService::instance().busy(); }));
+    AlbumDetailScreenState again;
+    again.setAlbum(albums.albumAt(0));
+    ASSERT_TRUE(spinUntil([&] { return !again.loading(); }));
+    EXPECT_EQ(titles(again.songs()), albumOrder);
+
+    LibraryScreenState library;
+    ASSERT_TRUE(settled(library));
+    EXPECT_EQ(titles(library.folderSongs(QStringLiteral("Tidewater"))),
+              (QStringList{"Aardvark", "Anchor", "Beacon", "Harbour", "Kestrel", "Moor", "Zephyr"}));
 }
 
 TEST_F(LibraryScreensTest, anAlbumEmptiedAfterTheListWasBuiltShowsNoSongsAndCannotPlay) {

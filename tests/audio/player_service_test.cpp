@@ -106,8 +106,18 @@ TEST_F(PlayerServiceTest, restoreLoadsAWindowPausedAtTheSavedPosition) {
         ASSERT_TRUE(handler->mediaItem()->duration.has_value());
         EXPECT_NEAR(double(handler->mediaItem()->duration->count()), 100000.0, 50.0);
     }
-    // The restored load counts as a play of the local song.
-    EXPECT_GE(HistoryService::instance().playCount(LocalMusicService::_stableId(paths[250])), 1);
+    // Starting the player is no play: the restored song counts once the user plays it, and only once.
+    const int64_t restored = LocalMusicService::_stableId(paths[250]);
+    EXPECT_EQ(HistoryService::instance().playCount(restored), 0);
+    QSignalSpy recorded(handler, &KorvaneAudioHandler::playRecorded);
+    run(service().togglePlayPause());
+    ASSERT_TRUE(service().player()->playing());
+    ASSERT_TRUE(spinUntil([&] { return HistoryService::instance().playCount(restored) == 1; }));
+    run(service().togglePlayPause());
+    run(service().togglePlayPause());
+    ASSERT_EQ(recorded.count(), 1);
+    EXPECT_EQ(recorded.first().first().value<Song>().id, restored);
+    EXPECT_EQ(HistoryService::instance().playCount(restored), 1);
 }
 
 TEST_F(PlayerServiceTest, restoreOfAMissingSongDoesNothingQuietly) {

@@ -4,9 +4,11 @@
 #include "platform/debug_log.h"
 #include "platform/platform.h"
 #include "services/audio_handler.h"
+#include "services/tag_service.h"
 #include "support/audio_files.h"
 #include "support/audio_stream_server.h"
 #include "support/fresh_state.h"
+#include "support/tagged_files.h"
 #include "support/test_util.h"
 
 #include <QCoreApplication>
@@ -390,6 +392,36 @@ TEST_F(MprisTest, openUriPlaysAFileOrAStreamAtOnce) {
     for (const char* type : {"audio/mpeg", "audio/mp4", "audio/aac", "audio/wav", "audio/x-wav", "audio/flac",
                              "audio/ogg", "audio/opus", "audio/x-ms-wma", "audio/x-aiff"})
         EXPECT_TRUE(types.contains(QString::fromLatin1(type))) << type;
+}
+
+// A file from outside every library folder, given by "playerctl open": its tags are read and reach the
+// desktop and the queue (which the views read), not the file name.
+TEST_F(MprisTest, openUriFileShowsItsTagsOnceRead) {
+    std::unique_ptr<PathProvider> savedPaths =
+        std::make_unique<FixedPathProvider>(dir->filePath(QStringLiteral("tag-data")));
+    std::swap(Platform::instance().pathsImpl, savedPaths);
+    TagService::instance().resetForTest();
+    const QString file = dir->filePath(QStringLiteral("02-square.mp3"));
+    tagged_files::make(
+        file,
+        {QStringLiteral("Square Song"), QStringLiteral("Eco Tester"), QStringLiteral("Shapes"), {}, {}});
+    {
+        KorvaneAudioHandler handler;
+        const QString service = MprisSession::attach(&handler)->serviceName();
+        Client client;
+        client.call(service, kPlayer, QStringLiteral("OpenUri"), {QUrl::fromLocalFile(file).toString()});
+        EXPECT_TRUE(spinUntil([&] {
+            return client.metadata(service).value(QStringLiteral("xesam:title")).toString() ==
+                   QStringLiteral("Square Song");
+        })) << client.metadata(service).value(QStringLiteral("xesam:title")).toString().toStdString();
+        EXPECT_EQ(client.metadata(service).value(QStringLiteral("xesam:artist")).toStringList(),
+                  QStringList{QStringLiteral("Eco Tester")});
+        ASSERT_TRUE(handler.currentSongOrNull());
+        EXPECT_EQ(handler.currentSongOrNull()->title, QStringLiteral("Square Song"));
+        EXPECT_EQ(handler.currentSongOrNull()->artist, QStringLiteral("Eco Tester"));
+    }
+    TagService::instance().resetForTest();
+    std::swap(Platform::instance().pathsImpl, savedPaths);
 }
 
 // Position changes all the time and is never sent in PropertiesChanged: the interface says so, as

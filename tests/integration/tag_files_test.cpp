@@ -1,21 +1,27 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Tags, lengths, covers and lyrics read from real files of every accepted format, the tag cache, and
 // files built to break the reader.
+#include "platform/app_settings.h"
 #include "platform/native_path.h"
 #include "platform/platform.h"
 #include "services/audio_handler.h"
 #include "services/local_music_service.h"
 #include "services/lyrics_service.h"
+#include "services/player_service.h"
 #include "services/tag_reader.h"
 #include "services/tag_service.h"
 #include "support/audio_files.h"
+#include "support/loopback_server.h"
 #include "support/tagged_files.h"
 #include "support/temp_tree.h"
 #include "support/test_util.h"
 #include "widgets/artwork_cache.h"
+#include "widgets/lyrics_sheet_state.h"
+#include "widgets/song_values.h"
 
 #include <QFile>
 #include <QImage>
+#include <QMutex>
 #include <QTemporaryDir>
 
 #include <taglib/id3v2tag.h>
@@ -400,8 +406,8 @@ TEST_F(TagFilesTest, namesThatAreNotUtf8AreRead) {
     EXPECT_EQ(tags->title, QStringLiteral("Bytes"));
 }
 
-// A song queued before its tags were read: the published media item (what the mini player and the
-// desktop's media controls show) takes the tags and the cover when they arrive.
+// A song queued before its tags were read: the queued song and the published media item (what the
+// desktop's media controls show) take the tags and the cover when they arrive.
 TEST_F(TagFilesTest, thePlayingSongFollowsItsTags) {
     ASSERT_TRUE(temp_tree::makeDirs(native_path::encode(music + QStringLiteral("/Now"))));
     const QString path = music + QStringLiteral("/Now/track01.mp3");
@@ -420,10 +426,52 @@ TEST_F(TagFilesTest, thePlayingSongFollowsItsTags) {
     ASSERT_TRUE(spinUntil([&] { return handler.mediaItem()->title == QStringLiteral("Real Title"); }));
     EXPECT_EQ(handler.mediaItem()->artist, QStringLiteral("Real Artist • Tembro Player"));
     EXPECT_EQ(handler.mediaItem()->album, QStringLiteral("Real Album"));
+    // The queued song itself carries them: every view and the lyrics lookup read it from there.
+    EXPECT_EQ(handler.currentSongOrNull()->title, QStringLiteral("Real Title"));
+    EXPECT_EQ(handler.currentSongOrNull()->artist, QStringLiteral("Real Artist"));
     EXPECT_GT(handler.mediaItem()->duration.value_or(std::chrono::milliseconds(0)).count(), 300);
     const auto cover = TagService::instance().coverFile(LocalMusicService::_stableId(path), 512);
     ASSERT_TRUE(cover);
     EXPECT_EQ(handler.mediaItem()->artUri, QUrl::fromLocalFile(*cover));
+}
+
+// The lyrics sheet opened on the playing file before its tags were read looks again once they arrive,
+// with the tagged title and artist.
+TEST_F(TagFilesTest, anOpenLyricsSheetLooksAgainWithTheTagsOnceRead) {
+    LoopbackServer lyrics;
+    QMutex guard;
+    QStringList asked;
+    lyrics.http().Get("/api/get", [&](const httplib::Request& req, httplib::Response& res) {
+        QMutexLocker lock(&guard);
+        asked << QString::fromStdString(req.get_param_value("track_name") + " / " +
+                                        req.get_param_value("artist_name"));
+        res.status = 404;
+    });
+    lyrics.start();
+    AppSettings::instance().setOverride(QStringLiteral("lrclib_base_url"), lyrics.baseUrl());
+    const auto lookups = [&] {
+        QMutexLocker lock(&guard);
+        return asked;
+    };
+    ASSERT_TRUE(temp_tree::makeDirs(native_path::encode(root + QStringLiteral("/elsewhere"))));
+    const QString path = root + QStringLiteral("/elsewhere/lantern.mp3");
+    tagged_files::make(path, {QStringLiteral("Lantern Weather"), QStringLiteral("Eco Tester"), {}, {}, {}});
+    PlayerService& player = PlayerService::instance();
+    if (!player.isAttached())
+        run(player.attachHandler(new KorvaneAudioHandler()));
+    const Song song = LocalMusicService::_songFromFile(path);
+    run(player.playSong(song));
+
+    LyricsSheetState sheet;
+    sheet.start(QVariant(SongValues::songToMap(song)));
+    ASSERT_TRUE(spinUntil([&] { return !sheet.loading() && lookups().size() == 1; }));
+    EXPECT_EQ(lookups().first(), QStringLiteral("lantern / <unknown>"));
+    TagService::instance().requestTags({song});
+    ASSERT_TRUE(spinUntil([&] { return !sheet.loading() && lookups().size() == 2; }));
+    EXPECT_EQ(lookups().last(), QStringLiteral("Lantern Weather / Eco Tester"));
+    EXPECT_EQ(sheet.songLine(), QStringLiteral("Lantern Weather — Eco Tester"));
+    run(player.stop());
+    AppSettings::instance().setOverride(QStringLiteral("lrclib_base_url"), QString());
 }
 
 // Tags that arrive while a scan runs (here: scans back to back, giving way at every chance, while the

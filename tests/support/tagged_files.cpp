@@ -40,6 +40,8 @@ void setCommon(TagLib::Tag* tag, const Tags& tags) {
         tag->setArtist(str(tags.artist));
     if (!tags.album.isEmpty())
         tag->setAlbum(str(tags.album));
+    if (tags.track > 0)
+        tag->setTrack(unsigned(tags.track));
 }
 
 TagLib::FLAC::Picture* flacPicture(const QByteArray& bytes) {
@@ -86,9 +88,12 @@ void make(const QString& path, const Tags& tags) {
     if (ref.isNull())
         throw std::runtime_error("tagged_files: TagLib cannot open " + path.toStdString());
     setCommon(ref.tag(), tags);
-    if (!tags.albumArtist.isEmpty()) {
+    if (!tags.albumArtist.isEmpty() || tags.disc > 0) {
         TagLib::PropertyMap map = ref.file()->properties();
-        map.replace("ALBUMARTIST", TagLib::StringList(str(tags.albumArtist)));
+        if (!tags.albumArtist.isEmpty())
+            map.replace("ALBUMARTIST", TagLib::StringList(str(tags.albumArtist)));
+        if (tags.disc > 0)
+            map.replace("DISCNUMBER", TagLib::StringList(TagLib::String::number(tags.disc)));
         ref.file()->setProperties(map);
     }
     if (!tags.picture.isEmpty()) {

@@ -15,6 +15,8 @@ struct Tags {
     QString album;
     QString albumArtist;
     QByteArray picture; ///< embedded front cover (mp3, flac, m4a, ogg)
+    int track = 0;      ///< 0: none
+    int disc = 0;       ///< 0: none (flac, ogg, m4a)
 };
 
 /// A half-second tone in the format of @p path's extension with @p tags written into it.

@@ -9,6 +9,7 @@
 #include "services/locale_service.h"
 #include "services/player_service.h"
 #include "support/audio_files.h"
+#include "support/quick_items.h"
 #include "support/running_app.h"
 #include "support/screenshots.h"
 #include "support/test_util.h"
@@ -107,13 +108,21 @@ private:
         EXPECT_TRUE(LocalMusicService::pendingOpenPaths.isEmpty());
     }
 
-    // Folders by name: both Live directories are one card.
+    // One card per directory: the two Live directories are two cards, each saying which it is.
     void foldersAreListedByName() {
-        EXPECT_EQ(library->folderNames(), (QStringList{"Studio", "cli", "Live"}));
+        EXPECT_EQ(library->folderNames(), (QStringList{"Studio", "cli", "Live", "Live"}));
         QQuickItem* folderList = app.shown(QStringLiteral("libraryFolderList"));
         ASSERT_NE(folderList, nullptr);
-        EXPECT_EQ(folderList->property("count").toInt(), 3);
+        EXPECT_EQ(folderList->property("count").toInt(), 4);
         ASSERT_NE(app.shown(QStringLiteral("folderCard_1")), nullptr);
+        const auto subtitle = [&](int card) {
+            QQuickItem* row = app.waitShown(QStringLiteral("folderCard_%1").arg(card));
+            QQuickItem* label = row ? test_util::findItem(row, QStringLiteral("folderSubtitle")) : nullptr;
+            return label ? label->property("text").toString() : QString();
+        };
+        EXPECT_FALSE(subtitle(0).contains(u'·')) << "a name of one folder needs no more";
+        EXPECT_TRUE(subtitle(2).startsWith(QStringLiteral("Tour · "))) << subtitle(2).toStdString();
+        EXPECT_TRUE(subtitle(3).startsWith(QStringLiteral("Sessions · "))) << subtitle(3).toStdString();
         picture("library_folders.png");
     }
 

@@ -14,6 +14,7 @@
 #include "support/screenshots.h"
 #include "support/test_util.h"
 #include "theme/app_theme_manager.h"
+#include "widgets/snack_bar_service.h"
 
 #include <QDir>
 #include <QQmlApplicationEngine>
@@ -269,13 +270,19 @@ TEST(PlayerUi, radioStationShowsLiveLabelsAndNoLyrics) {
     EXPECT_EQ(app.player()->placeholderIcon(), QStringLiteral("radio"));
 }
 
-TEST(PlayerUi, swipingTheMiniPlayerAwayStopsAndEmptiesTheQueue) {
+TEST(PlayerUi, swipingTheMiniPlayerAwayStopsAndEmptiesTheQueueUntilUndone) {
     PlayerApp app;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(app.window));
     ASSERT_TRUE(app.waitForMain());
-    run(PlayerService::instance().playSong(
-        test_audio::localSong(5, QStringLiteral("Gone Soon"), test_audio::tone(20000))));
+    // The message waits for the test's click however slow the machine.
+    SnackBarService::instance().setDurationMs(120000);
+    const QString tone = test_audio::tone(20000);
+    run(PlayerService::instance().playQueue({test_audio::localSong(4, QStringLiteral("Before"), tone),
+                                             test_audio::localSong(5, QStringLiteral("Gone Soon"), tone),
+                                             test_audio::localSong(6, QStringLiteral("After"), tone)},
+                                            1));
     ASSERT_TRUE(app.waitFor([&] { return app.miniPlayer()->height() > 0 && app.engine()->playing(); }));
+    ASSERT_TRUE(app.waitFor([&] { return app.engine()->position().count() > 1500; }));
 
     // A short drag springs back and changes nothing.
     QQuickItem* title = app.item(QStringLiteral("miniPlayerTitle"));
@@ -285,8 +292,42 @@ TEST(PlayerUi, swipingTheMiniPlayerAwayStopsAndEmptiesTheQueue) {
     EXPECT_TRUE(app.engine()->playing());
     EXPECT_EQ(app.routeDepth(), 1) << "a drag is no tap";
 
+    const auto swipe = [&] {
+        app.drag(app.centre(title), app.centre(title) - QPointF(app.miniPlayer()->width() * 0.6, 0));
+    };
+    const auto queueIds = [&] {
+        QList<int64_t> ids;
+        for (const Song& song : app.handler()->songQueue())
+            ids << song.id;
+        return ids;
+    };
+    // Swiped away by mistake: the snack bar's Undo brings back the queue, its song and its place, and
+    // playing again is no new play.
+    const int64_t swipedAt = app.engine()->position().count();
+    QSignalSpy plays(app.handler(), &KorvaneAudioHandler::playRecorded);
+    SnackBarService::instance().clear(); // nothing older stands in front of the swipe's message
+    swipe();
+    ASSERT_TRUE(app.waitFor([&] { return app.handler()->songQueue().isEmpty(); }));
+    QQuickItem* undo = app.waitShown(QStringLiteral("snackBarAction"));
+    ASSERT_NE(undo, nullptr) << "the bar shows: " << SnackBarService::instance().text().toStdString();
+    EXPECT_EQ(undo->property("text").toString(), PlayerApp::tr("action_undo"));
+    EXPECT_EQ(SnackBarService::instance().text(), PlayerApp::tr("queue_cleared"));
+    ASSERT_TRUE(app.waitFor([&] {
+        const QRectF bar = app.sceneRect(app.item(QStringLiteral("snackBar")));
+        return QRectF(0, 0, app.window->width(), app.window->height()).contains(bar) &&
+               bar.contains(app.sceneRect(undo));
+    })) << "the snack bar and its button lie inside the window";
+    app.click(undo);
+    ASSERT_TRUE(app.waitFor([&] {
+        return queueIds() == QList<int64_t>{4, 5, 6} && app.handler()->currentIndex() == 1 &&
+               app.engine()->playing() && app.miniPlayer()->height() > 0;
+    }));
+    EXPECT_GE(app.engine()->position().count(), swipedAt - 100) << "the place in the song is kept";
+    EXPECT_EQ(plays.count(), 0);
+    EXPECT_FALSE(SnackBarService::instance().active());
+
     const int mediums = app.haptics->count(Haptics::Kind::medium);
-    app.drag(app.centre(title), app.centre(title) - QPointF(app.miniPlayer()->width() * 0.6, 0));
+    swipe();
     ASSERT_TRUE(app.waitFor([&] { return app.handler()->songQueue().isEmpty(); }));
     EXPECT_EQ(app.haptics->count(Haptics::Kind::medium), mediums + 1);
     EXPECT_TRUE(app.waitFor([&] { return !app.engine()->playing(); }));
@@ -315,6 +356,7 @@ TEST(PlayerUi, swipingTheMiniPlayerAwayStopsAndEmptiesTheQueue) {
     ASSERT_TRUE(app.waitFor([&] { return app.miniPlayer()->height() > 0; }));
     EXPECT_EQ(card->x(), 0);
     EXPECT_EQ(app.text(QStringLiteral("miniPlayerTitle")), QStringLiteral("Back Again"));
+    SnackBarService::instance().setDurationMs(SnackBarService::kDefaultDurationMs);
 }
 
 // Pictures need real OpenGL (the offscreen platform skips blur and glow), so a child run of this program
@@ -325,7 +367,7 @@ TEST(PlayerScreenshots, underX11) {
     screenshots::captureInChild(QStringLiteral("PlayerScreenshotChild.*"),
                                 {"mini_player_sakura.png", "player_sakura.png",
                                  "mini_player_midnightNeon.png", "player_midnightNeon.png",
-                                 "player_small_window.png"},
+                                 "player_small_window.png", "snack_bar_undo.png"},
                                 90000);
 }
 
@@ -364,6 +406,23 @@ TEST(PlayerScreenshotChild, capture) {
         app.click(QStringLiteral("closePlayer"));
         ASSERT_TRUE(app.waitFor([&] { return app.routeDepth() == 1 && app.routesSettled(); }));
     }
+    // The swipe's snack bar with its Undo, over the dock; Undo puts the song back.
+    SnackBarService::instance().setDurationMs(120000);
+    SnackBarService::instance().clear();
+    QQuickItem* title = app.item(QStringLiteral("miniPlayerTitle"));
+    app.drag(app.centre(title), app.centre(title) - QPointF(app.miniPlayer()->width() * 0.6, 0));
+    QQuickItem* undo = app.waitShown(QStringLiteral("snackBarAction"));
+    ASSERT_NE(undo, nullptr);
+    QQuickItem* bar = app.item(QStringLiteral("snackBar"));
+    ASSERT_TRUE(app.waitFor([&] {
+        return bar->opacity() == 1 &&
+               QRectF(0, 0, app.window->width(), app.window->height()).contains(app.sceneRect(bar));
+    }));
+    app.screenshot("snack_bar_undo.png");
+    app.click(undo);
+    ASSERT_TRUE(app.waitFor([&] { return app.miniPlayer()->height() > 0 && app.engine()->playing(); }));
+    SnackBarService::instance().setDurationMs(SnackBarService::kDefaultDurationMs);
+
     // The smallest window: the artwork gives way so that the controls stay on screen.
     app.window->resize(360, 560);
     ASSERT_TRUE(app.waitFor([&] { return app.routes()->width() == 360; }));

@@ -88,18 +88,30 @@ void walkTheCollections(RunningApp& app, const std::function<void(const char*)>&
     ASSERT_TRUE(spinUntil([&] { return playlists()[0].songs.size() == 2; }));
     EXPECT_EQ(playlists()[0].songs[1].title, QStringLiteral("Blue Hour"));
 
-    // The playlists tab opens the playlist; its second row plays that song alone.
+    // The playlists tab opens the playlist. "Play" queues all of it from its first song, and Next goes
+    // on to the second; a tap on the second row queues the playlist from that row.
     ASSERT_TRUE(app.openTab(QStringLiteral("playlists")));
     ASSERT_TRUE(app.click(QStringLiteral("playlistRow_0")));
     ASSERT_TRUE(spinUntil([&] { return app.routeDepth() == 2; }));
     ASSERT_TRUE(app.routesIdle());
     EXPECT_EQ(app.waitShown(QStringLiteral("playlistCountText"))->property("text").toString(),
               QStringLiteral("2 songs"));
+    const auto queued = [&](const QString& title, int index) {
+        const KorvaneAudioHandler* handler = PlayerService::instance().audioHandler();
+        QStringList titles;
+        for (const Song& song : handler->songQueue())
+            titles << song.title;
+        return current() && current()->title == title && handler->currentIndex() == index &&
+               titles == QStringList{QStringLiteral("Afterglow"), QStringLiteral("Blue Hour")};
+    };
+    ASSERT_TRUE(app.click(QStringLiteral("playlistPlay")));
+    ASSERT_TRUE(spinUntil([&] { return queued(QStringLiteral("Afterglow"), 0); }));
+    ASSERT_TRUE(app.click(QStringLiteral("miniNext")));
+    ASSERT_TRUE(spinUntil([&] { return queued(QStringLiteral("Blue Hour"), 1); }));
+    ASSERT_TRUE(app.click(QStringLiteral("miniPrevious")));
+    ASSERT_TRUE(spinUntil([&] { return queued(QStringLiteral("Afterglow"), 0); }));
     ASSERT_TRUE(app.click(QStringLiteral("playlistSongRow_1")));
-    ASSERT_TRUE(spinUntil([&] {
-        return current() && current()->title == QStringLiteral("Blue Hour") &&
-               PlayerService::instance().audioHandler()->songQueue().size() == 1;
-    }));
+    ASSERT_TRUE(spinUntil([&] { return queued(QStringLiteral("Blue Hour"), 1); }));
     // The playing row is marked.
     QQuickItem* mark = nullptr;
     ASSERT_TRUE(spinUntil([&] {
@@ -177,8 +189,23 @@ void walkTheCollections(RunningApp& app, const std::function<void(const char*)>&
     // The recent tab, made on this first visit, lists what was played.
     ASSERT_TRUE(app.openTab(QStringLiteral("recent")));
     ASSERT_NE(app.waitShown(QStringLiteral("recentRow_0")), nullptr);
+    EXPECT_EQ(app.shown(QStringLiteral("recentRow_0"))->property("title").toString(),
+              QStringLiteral("Blue Hour"));
     if (shot)
         shot("recent_tab.png");
+    // A song played elsewhere since is at its top when it is shown again.
+    ASSERT_TRUE(app.openTab(QStringLiteral("myMusic")));
+    if (!app.shown(QStringLiteral("songRow_2")))
+        ASSERT_TRUE(app.click(QStringLiteral("folderCard_0")));
+    ASSERT_TRUE(app.click(QStringLiteral("songRow_2")));
+    ASSERT_TRUE(spinUntil([&] { return current() && current()->title == QStringLiteral("Morning Light"); }));
+    ASSERT_TRUE(app.openTab(QStringLiteral("recent")));
+    ASSERT_TRUE(spinUntil([&] {
+        QQuickItem* first = app.shown(QStringLiteral("recentRow_0"));
+        QQuickItem* second = app.shown(QStringLiteral("recentRow_1"));
+        return first && second && first->property("title").toString() == QStringLiteral("Morning Light") &&
+               second->property("title").toString() == QStringLiteral("Blue Hour");
+    }));
 }
 
 TEST(CollectionsUi, playlistFromASongRowThroughDeletionAndAFavoriteFromThePlayer) {

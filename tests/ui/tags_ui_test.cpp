@@ -1,18 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A folder of tagged files as a user sees it: titles and artists from the tags in the folder's list
 // and on the album page, and the embedded cover in the mini player.
+#include "platform/app_settings.h"
 #include "platform/platform.h"
 #include "screens/album_detail_screen_state.h"
 #include "screens/albums_screen_state.h"
 #include "screens/library_screen_state.h"
 #include "services/player_service.h"
 #include "services/tag_service.h"
+#include "support/loopback_server.h"
 #include "support/music_home.h"
 #include "support/running_app.h"
 #include "support/tagged_files.h"
 #include "support/test_util.h"
 
 #include <QDir>
+#include <QMutex>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
@@ -116,6 +119,63 @@ TEST(TagsUi, taggedFolderShowsItsTagsAndCover) {
     })) << "no cover in the mini player";
 
     app.reset();
+    TagService::instance().resetForTest();
+    std::swap(Platform::instance().pathsImpl, savedPaths);
+}
+
+// A file named on the command line, outside the music folders: once its tags are read, the player
+// screen shows them and the lyrics lookup asks for them, not for the file name.
+TEST(TagsUi, commandLineSongShowsItsTagsOnThePlayerAndInTheLyricsLookup) {
+    QTemporaryDir dir;
+    const MusicHome home({}, std::chrono::milliseconds(100));
+    const QString file = dir.filePath(QStringLiteral("lantern.mp3"));
+    tagged_files::make(file, {QStringLiteral("Lantern Weather"), QStringLiteral("Eco Tester"), {}, {}, {}});
+
+    LoopbackServer lyrics;
+    QMutex asked;
+    QStringList lookups;
+    lyrics.http().Get("/api/get", [&](const httplib::Request& req, httplib::Response& res) {
+        {
+            QMutexLocker lock(&asked);
+            lookups << QString::fromStdString(req.get_param_value("track_name") + " / " +
+                                              req.get_param_value("artist_name"));
+        }
+        res.status = 404;
+        res.set_content(R"({"code":404,"name":"TrackNotFound","message":"Failed to find specified track"})",
+                        "application/json");
+    });
+    lyrics.start();
+    AppSettings::instance().setOverride(QStringLiteral("lrclib_base_url"), lyrics.baseUrl());
+
+    std::unique_ptr<PathProvider> savedPaths =
+        std::make_unique<FixedPathProvider>(dir.path() + QStringLiteral("/data"));
+    std::swap(Platform::instance().pathsImpl, savedPaths);
+    TagService::instance().resetForTest();
+    {
+        RunningApp app({.arguments = {file}});
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(app.window));
+        ASSERT_TRUE(app.waitForMain());
+        ASSERT_TRUE(app.waitFor([&] {
+            const auto current = PlayerService::instance().currentSong();
+            return current && current->data == file && current->title == QStringLiteral("Lantern Weather");
+        }));
+
+        ASSERT_TRUE(app.click(QStringLiteral("miniPlayerInfo")));
+        ASSERT_TRUE(
+            app.waitFor([&] { return app.shown(QStringLiteral("playerScreen")) && app.routesSettled(); }));
+        EXPECT_EQ(app.text(QStringLiteral("playerSongTitle")), QStringLiteral("Lantern Weather"));
+        EXPECT_EQ(app.text(QStringLiteral("playerSongArtist")), QStringLiteral("Eco Tester"));
+        EXPECT_EQ(app.text(QStringLiteral("miniPlayerTitle")), QStringLiteral("Lantern Weather"));
+
+        ASSERT_TRUE(app.click(QStringLiteral("lyricsButton")));
+        ASSERT_TRUE(app.waitFor([&] {
+            QMutexLocker lock(&asked);
+            return !lookups.isEmpty();
+        }));
+        QMutexLocker lock(&asked);
+        EXPECT_EQ(lookups, QStringList{QStringLiteral("Lantern Weather / Eco Tester")});
+    }
+    AppSettings::instance().setOverride(QStringLiteral("lrclib_base_url"), QString());
     TagService::instance().resetForTest();
     std::swap(Platform::instance().pathsImpl, savedPaths);
 }

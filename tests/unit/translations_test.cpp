@@ -255,6 +255,9 @@ const std::vector<std::pair<const char*, QSet<QString>>> kCatalogue = {
     {"display_name_label", {}},
     {"signed_in_as", {"email"}},
     {"theme_selected", {"theme"}},
+    // The mini player's swipe and its undo
+    {"queue_cleared", {}},
+    {"action_undo", {}},
 };
 
 QSet<QString> placeholders(const QString& text) {

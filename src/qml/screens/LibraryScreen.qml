@@ -328,6 +328,9 @@ Item {
                         id: folderRow
                         required property string name
                         required property int songCount
+                        required property string key
+                        // The folder it is in, where another folder has the same name.
+                        required property string parentFolder
                         required property int index
                         width: ListView.view.width
                         height: card.height
@@ -346,8 +349,8 @@ Item {
                             focusPolicy: Qt.NoFocus
                             Accessible.role: Accessible.ListItem
                             Accessible.name: folderRow.name + ", " + songsLabel.text
-                            Accessible.onPressAction: library.openFolder(folderRow.name)
-                            onClicked: library.openFolder(folderRow.name)
+                            Accessible.onPressAction: library.openFolder(folderRow.key)
+                            onClicked: library.openFolder(folderRow.key)
                             FocusRing { shown: card.activeFocus || card.keyboardCurrent; radius: UiTheme.cardRadius + 2 }
                             onActiveFocusChanged: if (activeFocus) folderList.currentIndex = folderRow.index
                             Keys.onReturnPressed: clicked()
@@ -394,8 +397,11 @@ Item {
                                     }
                                     Label {
                                         id: songsLabel
+                                        objectName: "folderSubtitle"
                                         Layout.fillWidth: true
-                                        text: I18n.format(qsTrId("songs_count"), { count: folderRow.songCount })
+                                        textFormat: Text.PlainText
+                                        text: (folderRow.parentFolder.length > 0 ? folderRow.parentFolder + " · " : "")
+                                              + I18n.format(qsTrId("songs_count"), { count: folderRow.songCount })
                                         horizontalAlignment: Text.AlignLeft
                                         maximumLineCount: 1
                                         elide: Text.ElideRight

@@ -3,7 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Tembro
 
-// The recent tab: the local songs played last, newest first, read when the page is made. A row plays
+// The recent tab: the local songs played last, newest first, following every play. A row plays
 // its song alone.
 Item {
     id: root

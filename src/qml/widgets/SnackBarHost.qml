@@ -100,6 +100,27 @@ Item {
                     font.pixelSize: 14
                     color: host.tone === SnackBarService.Neutral ? UiTheme.text : "#FFFFFF"
                 }
+                // The message's own step back (Undo), when it offers one.
+                Button {
+                    id: actionButton
+                    objectName: "snackBarAction"
+                    Layout.alignment: Qt.AlignVCenter
+                    visible: SnackBarService.actionText.length > 0
+                    flat: true
+                    focusPolicy: Qt.TabFocus
+                    text: SnackBarService.actionText
+                    Accessible.name: text
+                    Accessible.onPressAction: SnackBarService.triggerAction()
+                    contentItem: Label {
+                        text: actionButton.text
+                        font.pixelSize: 14
+                        font.weight: Font.Bold
+                        color: host.tone === SnackBarService.Neutral ? UiTheme.primary : "#FFFFFF"
+                    }
+                    onClicked: SnackBarService.triggerAction()
+                    Keys.onReturnPressed: SnackBarService.triggerAction()
+                    Keys.onEnterPressed: SnackBarService.triggerAction()
+                }
                 ToolButton {
                     id: closeButton
                     objectName: "snackBarClose"
