@@ -69,17 +69,27 @@ QString DesktopFilePicker::startFolder() {
     return QDir::homePath();
 }
 
-QCoro::Task<std::optional<QList<PickedFile>>>
-DesktopFilePicker::pickFiles(QString dialogTitle, bool allowMultiple, QStringList allowedExtensions) {
+namespace {
+
+/// "Name (*.a *.A *.b *.B)": the filter line of a file dialog.
+QString nameFilter(const QString& name, const QStringList& extensions) {
     QStringList patterns;
-    for (const QString& ext : allowedExtensions)
+    for (const QString& ext : extensions)
         patterns << QStringLiteral("*.") + ext << QStringLiteral("*.") + ext.toUpper();
+    return name + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+}
+
+} // namespace
+
+QCoro::Task<std::optional<QList<PickedFile>>> DesktopFilePicker::pickFiles(QString dialogTitle,
+                                                                           bool allowMultiple,
+                                                                           QStringList allowedExtensions,
+                                                                           QString filterName) {
     QPointer<QFileDialog> dialog = new QFileDialog(nullptr, dialogTitle);
     dialog->setAttribute(Qt::WA_DeleteOnClose, false);
     dialog->setFileMode(allowMultiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     dialog->setDirectory(startFolder());
-    dialog->setNameFilter(QCoreApplication::translate("FilePicker", "Audio files") + QStringLiteral(" (") +
-                          patterns.join(QLatin1Char(' ')) + QLatin1Char(')'));
+    dialog->setNameFilter(nameFilter(filterName, allowedExtensions));
     dialog->open();
     const int result = co_await qCoro(dialog.data(), &QFileDialog::finished);
     if (!dialog)
@@ -99,6 +109,29 @@ QCoro::Task<std::optional<QString>> DesktopFilePicker::getDirectoryPath(QString 
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setOption(QFileDialog::ShowDirsOnly, true);
     dialog->setDirectory(startFolder());
+    dialog->open();
+    const int result = co_await qCoro(dialog.data(), &QFileDialog::finished);
+    if (!dialog)
+        co_return std::nullopt;
+    const QStringList files = dialog->selectedFiles();
+    dialog->deleteLater();
+    if (result != QDialog::Accepted || files.isEmpty())
+        co_return std::nullopt;
+    co_return files.first();
+}
+
+QCoro::Task<std::optional<QString>> DesktopFilePicker::saveFile(QString dialogTitle, QString suggestedName,
+                                                                QStringList extensions, QString filterName) {
+    QPointer<QFileDialog> dialog = new QFileDialog(nullptr, dialogTitle);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    // The caller asks before replacing a file, in the app's own dialog and words.
+    dialog->setOption(QFileDialog::DontConfirmOverwrite, true);
+    dialog->setDirectory(startFolder());
+    dialog->setNameFilter(nameFilter(filterName, extensions));
+    if (!extensions.isEmpty())
+        dialog->setDefaultSuffix(extensions.first());
+    dialog->selectFile(suggestedName);
     dialog->open();
     const int result = co_await qCoro(dialog.data(), &QFileDialog::finished);
     if (!dialog)

@@ -2,6 +2,7 @@
 #include "screens/playlist_detail_screen_state.h"
 
 #include "platform/async.h"
+#include "screens/screen_playback.h"
 #include "services/localization.h"
 #include "services/player_service.h"
 #include "services/playlist_service.h"
@@ -9,6 +10,8 @@
 namespace {
 
 void playAlone(const Song& song) {
+    if (screen_playback::reportMissingFile(song))
+        return;
     PlayerService& player = PlayerService::instance();
     if (!player.isAttached()) {
         debugLog(QStringLiteral("playSong failed: no audio handler"));
@@ -48,11 +51,7 @@ void PlaylistDetailScreenState::_refresh() {
 }
 
 QString PlaylistDetailScreenState::countText() const {
-    // English reads "1 song", "0 songs", "2 songs".
-    const int n = songCount();
-    return Localization::instance().tr(n == 1 ? QStringLiteral("song_count_one")
-                                              : QStringLiteral("song_count_other"),
-                                       {{QStringLiteral("count"), n}});
+    return Localization::instance().plural(QStringLiteral("songs_count"), songCount());
 }
 
 void PlaylistDetailScreenState::playPlaylist() {

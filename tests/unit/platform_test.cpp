@@ -169,7 +169,8 @@ QCoro::Task<> openFilesDialog(DesktopFilePicker& picker) {
     // A local list: g++ 12 cannot keep a braced list alive across co_await.
     QStringList extensions;
     extensions << QString::fromLatin1("mp3");
-    co_await picker.pickFiles(QString::fromLatin1("Open audio files"), true, extensions);
+    co_await picker.pickFiles(QString::fromLatin1("Open audio files"), true, extensions,
+                              QString::fromLatin1("Audio files"));
 }
 
 } // namespace
@@ -219,6 +220,69 @@ TEST(DesktopFilePicker, dialogsOpenInTheMusicFolderElseHome) {
     }
     qputenv("HOME", oldHome);
     qputenv("XDG_CONFIG_HOME", oldConfig);
+}
+
+namespace {
+
+QCoro::Task<std::optional<QString>> openSaveDialog(DesktopFilePicker& picker) {
+    QStringList extensions;
+    extensions << QString::fromLatin1("m3u8") << QString::fromLatin1("m3u");
+    co_return co_await picker.saveFile(QString::fromLatin1("Export playlist"),
+                                       QString::fromLatin1("Road trip.m3u8"), extensions,
+                                       QString::fromLatin1("Playlists"));
+}
+
+QFileDialog* shownFileDialog() {
+    QFileDialog* dialog = nullptr;
+    test_util::spinUntil([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible())
+                dialog = d;
+        return dialog != nullptr;
+    });
+    return dialog;
+}
+
+} // namespace
+
+// The save dialog proposes the name, offers the playlist files by that name, and leaves the question
+// about an existing file to the caller; the open dialog names its filter as it is told.
+TEST(DesktopFilePicker, saveDialogProposesTheNameAndAsksNothingAboutAnExistingFile) {
+    QTemporaryDir home;
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", home.path().toUtf8());
+    QFile existing(home.path() + QStringLiteral("/Road trip.m3u8"));
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.write("#EXTM3U\n");
+    existing.close();
+
+    DesktopFilePicker picker;
+    std::optional<QCoro::Task<std::optional<QString>>> task;
+    task.emplace(openSaveDialog(picker));
+    QFileDialog* dialog = shownFileDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
+    EXPECT_TRUE(dialog->testOption(QFileDialog::DontConfirmOverwrite));
+    EXPECT_EQ(dialog->nameFilters(), QStringList{QStringLiteral("Playlists (*.m3u8 *.M3U8 *.m3u *.M3U)")});
+    EXPECT_EQ(dialog->defaultSuffix(), QStringLiteral("m3u8"));
+    EXPECT_EQ(dialog->selectedFiles().value(0), existing.fileName());
+    QMetaObject::invokeMethod(dialog, "accept");
+    EXPECT_EQ(test_util::run(std::move(*task)), std::optional<QString>(existing.fileName()))
+        << "no question of its own";
+
+    std::optional<QCoro::Task<>> open;
+    open.emplace([](DesktopFilePicker& p) -> QCoro::Task<> {
+        QStringList extensions;
+        extensions << QString::fromLatin1("xspf");
+        co_await p.pickFiles(QString::fromLatin1("Import playlist"), true, extensions,
+                             QString::fromLatin1("Playlists"));
+    }(picker));
+    dialog = shownFileDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->nameFilters(), QStringList{QStringLiteral("Playlists (*.xspf *.XSPF)")});
+    dialog->reject();
+    test_util::run(std::move(*open));
+    qputenv("HOME", oldHome);
 }
 
 TEST(Async, withTimeoutPassesResultsAndErrorsThrough) {

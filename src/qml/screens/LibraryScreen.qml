@@ -395,7 +395,7 @@ Item {
                                     Label {
                                         id: songsLabel
                                         Layout.fillWidth: true
-                                        text: I18n.format(qsTrId("songs_count"), { count: folderRow.songCount })
+                                        text: I18n.format(qsTrId("songs_count", folderRow.songCount), { count: folderRow.songCount })
                                         horizontalAlignment: Text.AlignLeft
                                         maximumLineCount: 1
                                         elide: Text.ElideRight
