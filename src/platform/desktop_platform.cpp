@@ -2,6 +2,7 @@
 #include "platform/desktop_platform.h"
 
 #include "build_info.h"
+#include "platform/desktop_opener.h"
 #include "platform/desktop_share_folder.h"
 
 #include <QClipboard>
@@ -10,7 +11,6 @@
 #include <QCoroSignal>
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -24,7 +24,7 @@ QCoro::Task<bool> DesktopUrlLauncher::launchUrl(QUrl url) {
     if (!url.isValid() || (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http") &&
                            url.scheme() != QLatin1String("mailto")))
         co_return false;
-    co_return QDesktopServices::openUrl(url);
+    co_return co_await desktop_opener::open(url);
 }
 
 std::function<bool(const QUrl&)>& desktop_share::openFolder() {
@@ -58,7 +58,9 @@ QCoro::Task<bool> DesktopShareFacility::shareFiles(QStringList paths, QString te
         co_return true;
     const QUrl folder = QUrl::fromLocalFile(QFileInfo(paths.first()).absolutePath());
     const auto& open = desktop_share::openFolder();
-    co_return open ? open(folder) : QDesktopServices::openUrl(folder);
+    if (open)
+        co_return open(folder);
+    co_return co_await desktop_opener::open(folder);
 }
 
 QString DesktopFilePicker::startFolder() {

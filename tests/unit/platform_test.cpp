@@ -4,6 +4,7 @@
 #include "platform/channels.h"
 #include "platform/debug_log.h"
 #include "platform/desktop_motion.h"
+#include "platform/desktop_opener.h"
 #include "platform/desktop_platform.h"
 #include "platform/path_provider.h"
 #include "platform/preferences_store.h"
@@ -283,6 +284,57 @@ TEST(DesktopFilePicker, saveDialogProposesTheNameAndAsksNothingAboutAnExistingFi
     dialog->reject();
     test_util::run(std::move(*open));
     qputenv("HOME", oldHome);
+}
+
+// Opening a link succeeds only when the opener says so: its exit status, not its start, is the answer.
+TEST(DesktopUrlLauncher, theOpenersExitStatusIsTheAnswer) {
+    QTemporaryDir dir;
+    const QString asked = dir.filePath(QStringLiteral("asked"));
+    auto opener = [&](int status) {
+        const QString path = dir.filePath(QStringLiteral("opener-%1").arg(status));
+        QFile script(path);
+        EXPECT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > '%1'\nexit %2\n")
+                         .arg(asked)
+                         .arg(status)
+                         .toUtf8());
+        script.close();
+        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        return path;
+    };
+    const QString saved = desktop_opener::program();
+    DesktopUrlLauncher launcher;
+    const QUrl privacy(QStringLiteral("https://example.org/privacy?lang=en"));
+    struct Case {
+        const char* name;
+        QString program;
+        bool opened;
+    };
+    const Case cases[] = {
+        {"opened", opener(0), true},
+        {"no handler for the link (xdg-open's status 3)", opener(3), false},
+        {"handler failed (status 4)", opener(4), false},
+        {"no opener installed", dir.filePath(QStringLiteral("missing")), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(asked);
+        desktop_opener::program() = c.program;
+        DebugLog::clearRecent();
+        EXPECT_EQ(test_util::run(launcher.launchUrl(privacy)), c.opened);
+        EXPECT_EQ(DebugLog::recent().filter(QStringLiteral("Open link failed: ")).size(), c.opened ? 0 : 1);
+        if (!c.program.endsWith(QStringLiteral("missing"))) {
+            QFile got(asked);
+            ASSERT_TRUE(got.open(QIODevice::ReadOnly));
+            EXPECT_EQ(QString::fromUtf8(got.readAll()), privacy.toString(QUrl::FullyEncoded));
+        }
+    }
+    // Addresses that could start a local program never reach the opener.
+    desktop_opener::program() = opener(0);
+    QFile::remove(asked);
+    EXPECT_FALSE(test_util::run(launcher.launchUrl(QUrl(QStringLiteral("file:///usr/bin/xterm")))));
+    EXPECT_FALSE(QFile::exists(asked));
+    desktop_opener::program() = saved;
 }
 
 TEST(Async, withTimeoutPassesResultsAndErrorsThrough) {
