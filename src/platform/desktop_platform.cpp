@@ -2,6 +2,7 @@
 #include "platform/desktop_platform.h"
 
 #include "build_info.h"
+#include "platform/desktop_opener.h"
 #include "platform/desktop_share_folder.h"
 
 #include <QClipboard>
@@ -10,7 +11,6 @@
 #include <QCoroSignal>
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -24,7 +24,7 @@ QCoro::Task<bool> DesktopUrlLauncher::launchUrl(QUrl url) {
     if (!url.isValid() || (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http") &&
                            url.scheme() != QLatin1String("mailto")))
         co_return false;
-    co_return QDesktopServices::openUrl(url);
+    co_return co_await desktop_opener::open(url);
 }
 
 std::function<bool(const QUrl&)>& desktop_share::openFolder() {
@@ -58,7 +58,9 @@ QCoro::Task<bool> DesktopShareFacility::shareFiles(QStringList paths, QString te
         co_return true;
     const QUrl folder = QUrl::fromLocalFile(QFileInfo(paths.first()).absolutePath());
     const auto& open = desktop_share::openFolder();
-    co_return open ? open(folder) : QDesktopServices::openUrl(folder);
+    if (open)
+        co_return open(folder);
+    co_return co_await desktop_opener::open(folder);
 }
 
 QString DesktopFilePicker::startFolder() {
@@ -69,17 +71,27 @@ QString DesktopFilePicker::startFolder() {
     return QDir::homePath();
 }
 
-QCoro::Task<std::optional<QList<PickedFile>>>
-DesktopFilePicker::pickFiles(QString dialogTitle, bool allowMultiple, QStringList allowedExtensions) {
+namespace {
+
+/// "Name (*.a *.A *.b *.B)": the filter line of a file dialog.
+QString nameFilter(const QString& name, const QStringList& extensions) {
     QStringList patterns;
-    for (const QString& ext : allowedExtensions)
+    for (const QString& ext : extensions)
         patterns << QStringLiteral("*.") + ext << QStringLiteral("*.") + ext.toUpper();
+    return name + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+}
+
+} // namespace
+
+QCoro::Task<std::optional<QList<PickedFile>>> DesktopFilePicker::pickFiles(QString dialogTitle,
+                                                                           bool allowMultiple,
+                                                                           QStringList allowedExtensions,
+                                                                           QString filterName) {
     QPointer<QFileDialog> dialog = new QFileDialog(nullptr, dialogTitle);
     dialog->setAttribute(Qt::WA_DeleteOnClose, false);
     dialog->setFileMode(allowMultiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     dialog->setDirectory(startFolder());
-    dialog->setNameFilter(QCoreApplication::translate("FilePicker", "Audio files") + QStringLiteral(" (") +
-                          patterns.join(QLatin1Char(' ')) + QLatin1Char(')'));
+    dialog->setNameFilter(nameFilter(filterName, allowedExtensions));
     dialog->open();
     const int result = co_await qCoro(dialog.data(), &QFileDialog::finished);
     if (!dialog)
@@ -99,6 +111,29 @@ QCoro::Task<std::optional<QString>> DesktopFilePicker::getDirectoryPath(QString 
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setOption(QFileDialog::ShowDirsOnly, true);
     dialog->setDirectory(startFolder());
+    dialog->open();
+    const int result = co_await qCoro(dialog.data(), &QFileDialog::finished);
+    if (!dialog)
+        co_return std::nullopt;
+    const QStringList files = dialog->selectedFiles();
+    dialog->deleteLater();
+    if (result != QDialog::Accepted || files.isEmpty())
+        co_return std::nullopt;
+    co_return files.first();
+}
+
+QCoro::Task<std::optional<QString>> DesktopFilePicker::saveFile(QString dialogTitle, QString suggestedName,
+                                                                QStringList extensions, QString filterName) {
+    QPointer<QFileDialog> dialog = new QFileDialog(nullptr, dialogTitle);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    // The caller asks before replacing a file, in the app's own dialog and words.
+    dialog->setOption(QFileDialog::DontConfirmOverwrite, true);
+    dialog->setDirectory(startFolder());
+    dialog->setNameFilter(nameFilter(filterName, extensions));
+    if (!extensions.isEmpty())
+        dialog->setDefaultSuffix(extensions.first());
+    dialog->selectFile(suggestedName);
     dialog->open();
     const int result = co_await qCoro(dialog.data(), &QFileDialog::finished);
     if (!dialog)

@@ -23,8 +23,11 @@ public:
     /// Where both dialogs open: the user's music folder when it exists, else the home folder.
     static QString startFolder();
     QCoro::Task<std::optional<QList<PickedFile>>> pickFiles(QString dialogTitle, bool allowMultiple,
-                                                            QStringList allowedExtensions) override;
+                                                            QStringList allowedExtensions,
+                                                            QString filterName) override;
     QCoro::Task<std::optional<QString>> getDirectoryPath(QString dialogTitle) override;
+    QCoro::Task<std::optional<QString>> saveFile(QString dialogTitle, QString suggestedName,
+                                                 QStringList extensions, QString filterName) override;
 };
 
 /// No motor: counts the requests so that tests can see them.

@@ -39,11 +39,17 @@ struct PickedFile {
 class FilePicker {
 public:
     virtual ~FilePicker() = default;
-    /// Several files with the given extensions (without dots); none when cancelled.
-    virtual QCoro::Task<std::optional<QList<PickedFile>>> pickFiles(QString dialogTitle, bool allowMultiple,
-                                                                    QStringList allowedExtensions) = 0;
+    /// Several files with the given extensions (without dots), offered under the filter's name
+    /// @p filterName; none when cancelled.
+    virtual QCoro::Task<std::optional<QList<PickedFile>>>
+    pickFiles(QString dialogTitle, bool allowMultiple, QStringList allowedExtensions, QString filterName) = 0;
     /// One folder; none when cancelled.
     virtual QCoro::Task<std::optional<QString>> getDirectoryPath(QString dialogTitle) = 0;
+    /// Where to save a file: the dialog proposes @p suggestedName and ends a typed name with the first
+    /// of @p extensions. It does not ask about a file that already exists (the caller does, in its own
+    /// words). None when cancelled.
+    virtual QCoro::Task<std::optional<QString>> saveFile(QString dialogTitle, QString suggestedName,
+                                                         QStringList extensions, QString filterName) = 0;
 };
 
 /// Light touches of the device's vibration motor; desktops have none.

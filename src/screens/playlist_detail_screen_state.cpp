@@ -28,11 +28,7 @@ void PlaylistDetailScreenState::_refresh() {
 }
 
 QString PlaylistDetailScreenState::countText() const {
-    // English reads "1 song", "0 songs", "2 songs".
-    const int n = songCount();
-    return Localization::instance().tr(n == 1 ? QStringLiteral("song_count_one")
-                                              : QStringLiteral("song_count_other"),
-                                       {{QStringLiteral("count"), n}});
+    return Localization::instance().plural(QStringLiteral("songs_count"), songCount());
 }
 
 void PlaylistDetailScreenState::playPlaylist() {

@@ -14,10 +14,37 @@
 #include <QPointer>
 #include <QSaveFile>
 
+#include <utility>
+
 namespace {
 
 QString translated(const char* key, const QVariantMap& args = {}) {
     return Localization::instance().tr(QString::fromLatin1(key), args);
+}
+
+/// Why entries of @p imported were left out, as a translated list.
+QString reasonsText(const PlaylistImport& imported) {
+    QStringList parts;
+    for (const ImportRefusal reason : imported.reasons) {
+        switch (reason) {
+        case ImportRefusal::unreadable:
+            parts << translated("import_reason_unreadable");
+            break;
+        case ImportRefusal::address:
+            parts << translated("import_reason_address");
+            break;
+        case ImportRefusal::notAudio:
+            parts << translated("import_reason_not_audio");
+            break;
+        case ImportRefusal::outsideHome:
+            parts << translated("import_reason_outside_home");
+            break;
+        case ImportRefusal::tooMany:
+            parts << translated("import_reason_too_many");
+            break;
+        }
+    }
+    return parts.join(translated("list_separator"));
 }
 
 } // namespace
@@ -57,7 +84,8 @@ void PlaylistsScreenState::exportPlaylist(const QString& id) {
 QCoro::Task<> PlaylistsScreenState::_pickAndImport() {
     QPointer<PlaylistsScreenState> self(this);
     const auto picked = co_await Platform::instance().filePicker().pickFiles(
-        translated("import_playlist"), true, PlaylistFiles::importExtensions());
+        translated("import_playlist"), true, PlaylistFiles::importExtensions(),
+        translated("playlist_files_filter"));
     if (!self || !picked)
         co_return;
     QStringList paths;
@@ -87,22 +115,29 @@ QCoro::Task<> PlaylistsScreenState::importFiles(QStringList paths) {
             const PlaylistImport imported = PlaylistFiles::importFile(path, library);
             if (imported.songs.isEmpty()) {
                 SnackBarService::instance().show(
-                    translated("playlist_import_failed", {{QStringLiteral("name"), fileName}}),
+                    imported.skipped > 0
+                        ? translated("playlist_import_refused",
+                                     {{QStringLiteral("name"), fileName},
+                                      {QStringLiteral("reasons"), reasonsText(imported)}})
+                        : translated("playlist_import_failed", {{QStringLiteral("name"), fileName}}),
                     SnackBarService::Error);
                 continue;
             }
             co_await PlaylistService::instance().createPlaylist(imported.name, imported.songs);
+            const Localization& l = Localization::instance();
+            const qsizetype count = imported.songs.size();
             if (imported.skipped > 0)
                 SnackBarService::instance().show(
-                    translated("playlist_import_skipped", {{QStringLiteral("name"), imported.name},
-                                                           {QStringLiteral("count"), imported.songs.size()},
-                                                           {QStringLiteral("skipped"), imported.skipped}}),
+                    l.plural(QStringLiteral("playlist_import_skipped"), imported.skipped,
+                             {{QStringLiteral("name"), imported.name},
+                              {QStringLiteral("songs"), l.plural(QStringLiteral("songs_count"), count)},
+                              {QStringLiteral("skipped"), imported.skipped},
+                              {QStringLiteral("reasons"), reasonsText(imported)}}),
                     SnackBarService::Error);
             else
-                SnackBarService::instance().show(
-                    translated("playlist_imported", {{QStringLiteral("name"), imported.name},
-                                                     {QStringLiteral("count"), imported.songs.size()}}),
-                    SnackBarService::Success);
+                SnackBarService::instance().show(l.plural(QStringLiteral("playlist_imported"), count,
+                                                          {{QStringLiteral("name"), imported.name}}),
+                                                 SnackBarService::Success);
         } catch (...) {
             debugLog(QStringLiteral("Playlist import failed: ") + errorText(std::current_exception()));
             SnackBarService::instance().show(
@@ -116,18 +151,42 @@ QCoro::Task<> PlaylistsScreenState::importFiles(QStringList paths) {
 
 QCoro::Task<> PlaylistsScreenState::_pickAndExport(QString id) {
     QPointer<PlaylistsScreenState> self(this);
-    const auto folder =
-        co_await Platform::instance().filePicker().getDirectoryPath(translated("export_playlist"));
-    if (!self || !folder)
+    const std::optional<Playlist> playlist = PlaylistService::instance().playlistById(id);
+    if (!playlist)
         co_return;
-    co_await exportTo(id, *folder);
+    QStringList extensions;
+    extensions << QStringLiteral("m3u8") << QStringLiteral("m3u");
+    const auto path = co_await Platform::instance().filePicker().saveFile(
+        translated("export_playlist"), PlaylistFiles::exportFileName(playlist->name), extensions,
+        translated("playlist_files_filter"));
+    if (!self || !path || path->trimmed().isEmpty())
+        co_return;
+    const QFileInfo target(*path);
+    if (target.exists() || target.isSymLink()) {
+        _pendingId = id;
+        _pendingPath = *path;
+        Q_EMIT replaceRequested(target.fileName());
+        co_return;
+    }
+    co_await exportTo(id, *path);
 }
 
-QCoro::Task<QString> PlaylistsScreenState::exportTo(QString id, QString folder) {
+void PlaylistsScreenState::answerReplace(bool replace) {
+    const QString id = std::exchange(_pendingId, QString());
+    const QString path = std::exchange(_pendingPath, QString());
+    if (replace && !path.isEmpty())
+        fireAndForget(
+            [](QPointer<PlaylistsScreenState> self, QString i, QString p) -> QCoro::Task<> {
+                if (self)
+                    co_await self->exportTo(i, p);
+            }(this, id, path),
+            QStringLiteral("Playlist export failed: "));
+}
+
+QCoro::Task<QString> PlaylistsScreenState::exportTo(QString id, QString path) {
     const std::optional<Playlist> playlist = PlaylistService::instance().playlistById(id);
     if (!playlist)
         co_return QString();
-    const QString path = QDir(folder).filePath(PlaylistFiles::exportFileName(playlist->name));
     // Written whole or not at all: a half-written playlist file is worse than none.
     QSaveFile file(path);
     const bool written = file.open(QIODevice::WriteOnly) &&

@@ -26,20 +26,30 @@ public:
     Q_INVOKABLE void deletePlaylist(const QString& id);
     /// Asks for playlist files and imports each into a new playlist named after it.
     Q_INVOKABLE void importPlaylists();
-    /// Asks for a folder and writes the playlist @p id there as an .m3u8 file.
+    /// Asks where to save the playlist @p id as an .m3u8 file (proposing a name made from the
+    /// playlist's) and writes it there; a file of that name is replaced only once the user agrees
+    /// (replaceRequested, then answerReplace).
     Q_INVOKABLE void exportPlaylist(const QString& id);
+    /// The user's answer to replaceRequested: true writes over the file, anything else keeps it.
+    Q_INVOKABLE void answerReplace(bool replace);
 
     /// The import of the given files, without the file dialog (tests call it directly).
     QCoro::Task<> importFiles(QStringList paths);
-    /// The export into @p folder; answers the written file's path, or empty on failure.
-    QCoro::Task<QString> exportTo(QString id, QString folder);
+    /// Writes the playlist @p id to @p path, replacing what is there; answers the path, or empty on
+    /// failure.
+    QCoro::Task<QString> exportTo(QString id, QString path);
 
 Q_SIGNALS:
     void busyChanged();
+    /// The chosen file @p fileName exists; the view asks whether to replace it.
+    void replaceRequested(const QString& fileName);
 
 private:
     QCoro::Task<> _pickAndImport();
     QCoro::Task<> _pickAndExport(QString id);
     void _setBusy(bool busy);
     bool _busy = false;
+    /// The export waiting for the user's answer about replacing its file.
+    QString _pendingId;
+    QString _pendingPath;
 };

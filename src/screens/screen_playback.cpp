@@ -2,10 +2,14 @@
 #include "screens/screen_playback.h"
 
 #include "platform/async.h"
+#include "platform/native_path.h"
 #include "services/localization.h"
 #include "services/player_service.h"
+#include "widgets/snack_bar_service.h"
 
+#include <cerrno>
 #include <stdexcept>
+#include <sys/stat.h>
 
 namespace screen_playback {
 
@@ -26,7 +30,23 @@ QCoro::Task<> playQuietly(QList<Song> songs, int index) {
 
 } // namespace
 
+bool reportMissingFile(const Song& song) {
+    if (song.sourceKind != SongSourceKind::local || song.data.isEmpty() ||
+        song.data.startsWith(QStringLiteral("content:")))
+        return false;
+    struct stat st {};
+    if (::stat(native_path::encode(song.data).constData(), &st) == 0 || (errno != ENOENT && errno != ENOTDIR))
+        return false;
+    debugLog(QStringLiteral("playQueue failed: file not found: ") + song.data);
+    SnackBarService::instance().show(Localization::instance().tr(QStringLiteral("error_file_not_found"),
+                                                                 {{QStringLiteral("title"), song.title}}),
+                                     SnackBarService::Error);
+    return true;
+}
+
 void startQueue(QList<Song> songs, int index) {
+    if (index >= 0 && index < songs.size() && reportMissingFile(songs.at(index)))
+        return;
     fireAndForget(playQuietly(std::move(songs), index), QStringLiteral("playQueue failed: "));
 }
 

@@ -9,7 +9,12 @@
 
 namespace screen_playback {
 
-/// Starts playing @p songs from @p index without waiting. PlayerService logs a failure itself
+/// True when @p song is a local file that is no longer on the disk; then a snack bar says so, and the
+/// caller plays nothing (the player would only fail to load it).
+bool reportMissingFile(const Song& song);
+
+/// Starts playing @p songs from @p index without waiting; a tapped song whose file is gone is reported
+/// instead. PlayerService logs a failure itself
 /// ("playQueue failed: "), so nothing more is written here; without an audio handler nothing plays.
 void startQueue(QList<Song> songs, int index);
 

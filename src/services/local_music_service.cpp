@@ -6,6 +6,7 @@
 #include "platform/async.h"
 #include "platform/debug_log.h"
 #include "platform/platform.h"
+#include "services/localization.h"
 #include "services/tag_service.h"
 
 #include <QHash>
@@ -109,8 +110,9 @@ QCoro::Task<bool> LocalMusicService::openAudioFiles() {
         filter.append(ext.mid(1));
     std::optional<QList<PickedFile>> picked;
     try {
-        picked = co_await Platform::instance().filePicker().pickFiles(QStringLiteral("Open audio files"),
-                                                                      true, filter);
+        picked = co_await Platform::instance().filePicker().pickFiles(
+            QStringLiteral("Open audio files"), true, filter,
+            Localization::instance().tr(QStringLiteral("audio_files_filter")));
     } catch (...) {
         debugLog(QStringLiteral("openAudioFiles failed: ") + errorText(std::current_exception()));
         co_return false;

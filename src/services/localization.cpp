@@ -16,13 +16,27 @@ namespace {
 /// Answers Qt's translation requests from the loader, so qsTrId("key") works in QML.
 class JsonTranslator : public QTranslator {
 public:
-    QString translate(const char* context, const char* sourceText, const char*, int) const override {
+    QString translate(const char* context, const char* sourceText, const char*, int n) const override {
         // Keys are ours only when asked without a context (qsTrId); Qt's own texts keep theirs.
         if ((context && *context) || !sourceText)
             return {};
-        return Localization::instance().lookup(QString::fromUtf8(sourceText));
+        const QString key = QString::fromUtf8(sourceText);
+        return n >= 0 ? Localization::instance().lookup(key, n) : Localization::instance().lookup(key);
     }
     bool isEmpty() const override { return false; }
+};
+
+/// The categories a counted text may give, as CLDR names them.
+const char* const kPluralCategories[] = {"zero", "one", "two", "few", "many", "other"};
+
+/// The cardinal rules of the supported languages for whole numbers (CLDR): every one of them has only
+/// "one" and "other", and they differ in whether 0 is "one".
+struct PluralRule {
+    const char* code;
+    bool zeroIsOne;
+};
+constexpr PluralRule kPluralRules[] = {
+    {"en", false}, {"hi", true}, {"mr", false}, {"gu", true}, {"ur", false}, {"pa", true},
 };
 
 } // namespace
@@ -56,9 +70,20 @@ QHash<QString, QString> Localization::readFile(const QString& path, QString* err
         return texts;
     }
     const QJsonObject obj = doc.object();
-    for (auto it = obj.begin(); it != obj.end(); ++it)
-        if (it.value().isString())
+    for (auto it = obj.begin(); it != obj.end(); ++it) {
+        if (it.value().isString()) {
             texts.insert(it.key(), it.value().toString());
+        } else if (it.value().isObject()) {
+            const QJsonObject forms = it.value().toObject();
+            for (const char* category : kPluralCategories) {
+                const QJsonValue form = forms.value(QLatin1String(category));
+                if (form.isString())
+                    texts.insert(it.key() + QLatin1Char('.') + QLatin1String(category), form.toString());
+            }
+            if (forms.value(QLatin1String("other")).isString())
+                texts.insert(it.key(), forms.value(QLatin1String("other")).toString());
+        }
+    }
     return texts;
 }
 
@@ -107,6 +132,40 @@ QString Localization::lookup(const QString& key) const {
     if (const auto it = _fallback.constFind(key); it != _fallback.constEnd())
         return *it;
     return {};
+}
+
+QString Localization::pluralCategory(const QString& code, qint64 count) {
+    bool zeroIsOne = false;
+    for (const PluralRule& rule : kPluralRules) {
+        if (code == QLatin1String(rule.code))
+            zeroIsOne = rule.zeroIsOne;
+    }
+    const qint64 n = count < 0 ? -count : count;
+    return n == 1 || (n == 0 && zeroIsOne) ? QStringLiteral("one") : QStringLiteral("other");
+}
+
+QString Localization::lookup(const QString& key, qint64 count) const {
+    // A file that gives a plain text for the key (older files did) answers with it for every count.
+    auto form = [&](const QHash<QString, QString>& texts, const QString& code) -> QString {
+        const auto it = texts.constFind(key + QLatin1Char('.') + pluralCategory(code, count));
+        if (it != texts.constEnd())
+            return *it;
+        return texts.value(key);
+    };
+    QString text = form(_active, _locale);
+    if (text.isNull())
+        text = form(_fallback, _fallbackLocale);
+    return text;
+}
+
+QString Localization::plural(const QString& key, qint64 count, const QVariantMap& args) const {
+    QString text = lookup(key, count);
+    if (text.isNull())
+        text = key;
+    QVariantMap all = args;
+    if (!all.contains(QStringLiteral("count")))
+        all.insert(QStringLiteral("count"), count);
+    return format(text, all);
 }
 
 QString Localization::tr(const QString& key, const QVariantMap& args) const {

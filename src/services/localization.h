@@ -17,14 +17,18 @@ class QTranslator;
 /**
  * @brief The localization loader: one JSON file of key → text per language, English as fallback.
  *
- * Texts may hold named placeholders in braces ("{count} songs"). The loader is also installed as the
- * application's translator, so QML's qsTrId("key") answers from the active file and every such binding
- * is re-evaluated when the language changes. In QML:
+ * Texts may hold named placeholders in braces ("{count} songs"). A counted text is an object of its
+ * plural forms, one per category of the language's rule: "songs_count": {"one": "{count} song",
+ * "other": "{count} songs"}; asked without a count it answers its "other" form, so a plain lookup of
+ * such a key keeps working. The loader is also installed as the application's translator, so QML's
+ * qsTrId("key") answers from the active file, qsTrId("key", n) picks the form for n, and every such
+ * binding is re-evaluated when the language changes. In QML:
  *
  *     text: qsTrId("tab_radio")
- *     text: I18n.format(qsTrId("songs_count"), {count: model.count})
+ *     text: I18n.format(qsTrId("songs_count", model.count), {count: model.count})
  *
- * (I18n.tr("key") answers the same text but, being a plain call, is not re-evaluated by itself.)
+ * (I18n.tr("key") and I18n.plural("key", n) answer the same texts but, being plain calls, are not
+ * re-evaluated by themselves.)
  */
 class Localization : public QObject {
     Q_OBJECT
@@ -50,15 +54,24 @@ public:
 
     /// The text of @p key in the active language, else the fallback, else the key itself.
     Q_INVOKABLE QString tr(const QString& key, const QVariantMap& args = {}) const;
+    /// The form of @p key for @p count in the active language (else the fallback's form for it), with
+    /// the placeholders of @p args and "{count}" (unless @p args names it) replaced.
+    Q_INVOKABLE QString plural(const QString& key, qint64 count, const QVariantMap& args = {}) const;
+    /// The plural category ("one" or "other") of @p count in the language @p code, by the language's
+    /// cardinal rule; unknown languages follow English.
+    static QString pluralCategory(const QString& code, qint64 count);
     /// @p text with every "{name}" replaced by the argument of that name.
     Q_INVOKABLE static QString format(const QString& text, const QVariantMap& args);
-    /// The raw texts of one translation file (for checks over the files).
+    /// The texts of one translation file (for checks over the files). The forms of a counted text are
+    /// given as "key.one", "key.other" …, and "key" itself as its "other" form.
     static QHash<QString, QString> readFile(const QString& path, QString* error = nullptr);
 
     /// Engines whose translated bindings are refreshed on a language change.
     void attachEngine(QQmlEngine* engine);
     /// The text of @p key, or an empty string when neither file holds it.
     QString lookup(const QString& key) const;
+    /// The form of @p key for @p count, or an empty string when neither file holds the key.
+    QString lookup(const QString& key, qint64 count) const;
 
 Q_SIGNALS:
     void localeChanged();

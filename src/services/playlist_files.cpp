@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "services/playlist_files.h"
 
+#include "platform/native_path.h"
 #include "services/local_music_service.h"
 
 #include <QDir>
@@ -15,12 +16,15 @@
 #include <pugixml.hpp>
 
 #include <stdexcept>
+#include <sys/stat.h>
+#include <variant>
 
 namespace {
 
 /// One entry as a file gives it, before it is resolved.
 struct RawEntry {
     QString location;
+    QByteArray locationBytes; ///< the line as written, for lines of text files
     QString title;
     QString artist;
     qint64 durationMs = 0;
@@ -86,6 +90,7 @@ QList<RawEntry> parseM3u(const QByteArray& bytes) {
         }
         RawEntry entry = havePending ? pending : RawEntry();
         entry.location = line;
+        entry.locationBytes = raw.trimmed();
         out.append(entry);
         havePending = false;
     }
@@ -112,6 +117,7 @@ QList<RawEntry> parsePls(const QByteArray& bytes) {
         const QString value = line.mid(eq + 1).trimmed();
         if (name == QLatin1String("file")) {
             entry.location = value;
+            entry.locationBytes = raw.mid(raw.indexOf('=') + 1).trimmed();
         } else if (name == QLatin1String("title")) {
             splitDisplay(value, entry);
         } else {
@@ -166,36 +172,59 @@ bool isWindowsAbsolute(const QString& location) {
     return drive.match(location).hasMatch() || location.startsWith(QStringLiteral("\\\\"));
 }
 
-/// The local path an entry names, or none when the entry is not a local location we accept.
-std::optional<QString> localPathOf(const QString& location, const QString& baseFolder, bool isXspf) {
+/// Percent-escapes are the bytes of a file's name, in whatever encoding it was made: they are kept as
+/// bytes, as the scanner keeps the names it reads from the disk.
+QString decodeEscapedPath(const QString& escaped) {
+    return native_path::decode(QByteArray::fromPercentEncoding(escaped.toUtf8()));
+}
+
+bool isInside(const QString& path, const QString& folder) {
+    return !folder.isEmpty() && (folder == QLatin1String("/") || path.startsWith(folder + QLatin1Char('/')));
+}
+
+/// The local path an entry names, or why the entry is not a local location we accept.
+std::variant<QString, ImportRefusal> localPathOf(const QString& location, const QString& baseFolder,
+                                                 const QString& homeFolder, bool isXspf) {
     if (location.startsWith(QStringLiteral("file:"), Qt::CaseInsensitive)) {
         const QUrl url(location);
         if (!url.isValid() || !url.isLocalFile())
-            return std::nullopt;
+            return ImportRefusal::address;
         const QString host = url.host();
         if (!host.isEmpty() && host.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) != 0)
-            return std::nullopt;
-        return QDir::cleanPath(url.toLocalFile());
+            return ImportRefusal::address;
+        return QDir::cleanPath(decodeEscapedPath(url.path(QUrl::FullyEncoded)));
     }
     // Windows paths stay as written: they play on Windows, and are found by path there.
     if (isWindowsAbsolute(location))
         return location;
     static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*:"));
     if (scheme.match(location).hasMatch())
-        return std::nullopt; // another scheme: nothing we play from a playlist file
+        return ImportRefusal::address; // another scheme: nothing we play from a playlist file
     QString path = location;
     if (isXspf)
-        path = QUrl::fromPercentEncoding(path.toUtf8()); // XSPF locations are URIs
+        path = decodeEscapedPath(path); // XSPF locations are URIs
     if (QDir::isAbsolutePath(path))
         return QDir::cleanPath(path);
-    // Relative to the playlist's folder, and never above it: a shared playlist must not reach into
-    // the rest of the disk by climbing out of its folder.
+    // Relative to the playlist's folder. It may climb out of it into the rest of the user's home (a
+    // folder of playlists beside the music folder is common), never above: a shared playlist must not
+    // reach into the rest of the disk.
     path.replace(QLatin1Char('\\'), QLatin1Char('/'));
     const QString base = QDir::cleanPath(baseFolder);
     const QString resolved = QDir::cleanPath(base + QLatin1Char('/') + path);
-    if (!resolved.startsWith(base + QLatin1Char('/')))
-        return std::nullopt;
+    if (!isInside(resolved, base) && !isInside(resolved, homeFolder))
+        return ImportRefusal::outsideHome;
     return resolved;
+}
+
+bool existsOnDisk(const QString& path) {
+    struct stat st {};
+    return ::stat(native_path::encode(path).constData(), &st) == 0;
+}
+
+void refuse(PlaylistImport& result, ImportRefusal reason) {
+    ++result.skipped;
+    if (!result.reasons.contains(reason))
+        result.reasons.append(reason);
 }
 
 bool readable(const QString& location) {
@@ -244,17 +273,21 @@ QString PlaylistFiles::exportFileName(const QString& playlistName) {
 }
 
 PlaylistImport PlaylistFiles::parse(const QByteArray& bytes, const QString& filePath,
-                                    const QList<Song>& library) {
+                                    const QList<Song>& library, const QString& homeFolder) {
     PlaylistImport result;
+    const QString home = QDir::cleanPath(homeFolder.isEmpty() ? QDir::homePath() : homeFolder);
     const QFileInfo info(filePath);
     result.name = info.completeBaseName();
     const QString extension = info.suffix().toLower();
     const bool isXspf = extension == QLatin1String("xspf");
 
     QList<RawEntry> entries;
-    if (isXspf)
-        entries = parseXspf(bytes, result.skipped);
-    else if (extension == QLatin1String("pls"))
+    if (isXspf) {
+        int unreadable = 0;
+        entries = parseXspf(bytes, unreadable);
+        if (unreadable > 0)
+            refuse(result, ImportRefusal::unreadable);
+    } else if (extension == QLatin1String("pls"))
         entries = parsePls(bytes);
     else
         entries = parseM3u(bytes);
@@ -268,15 +301,19 @@ PlaylistImport PlaylistFiles::parse(const QByteArray& bytes, const QString& file
 
     for (const RawEntry& entry : entries) {
         const QString location = entry.location.trimmed();
-        if (location.isEmpty() || !readable(location) || result.songs.size() >= kMaxEntries) {
-            ++result.skipped;
+        if (result.songs.size() >= kMaxEntries) {
+            refuse(result, ImportRefusal::tooMany);
+            continue;
+        }
+        if (location.isEmpty() || !readable(location)) {
+            refuse(result, ImportRefusal::unreadable);
             continue;
         }
         if (location.startsWith(QStringLiteral("http://"), Qt::CaseInsensitive) ||
             location.startsWith(QStringLiteral("https://"), Qt::CaseInsensitive)) {
             const QUrl url(location, QUrl::StrictMode);
             if (!url.isValid() || url.host().isEmpty()) {
-                ++result.skipped;
+                refuse(result, ImportRefusal::address);
                 continue;
             }
             const QString title = entry.title.isEmpty() ? url.host() : entry.title;
@@ -285,16 +322,35 @@ PlaylistImport PlaylistFiles::parse(const QByteArray& bytes, const QString& file
                                      std::nullopt, location, std::nullopt, SongSourceKind::radio));
             continue;
         }
-        const std::optional<QString> path = localPathOf(location, info.absolutePath(), isXspf);
-        if (!path || !hasAudioExtension(*path)) {
-            ++result.skipped;
+        const auto resolved = localPathOf(location, info.absolutePath(), home, isXspf);
+        if (const auto* reason = std::get_if<ImportRefusal>(&resolved)) {
+            refuse(result, *reason);
             continue;
         }
-        if (const auto found = byPath.constFind(*path); found != byPath.constEnd()) {
+        QString path = std::get<QString>(resolved);
+        // A line that is not UTF-8 was read as Latin-1; its bytes as they stand may be the real name.
+        if (!entry.locationBytes.isEmpty() && !isXspf) {
+            const QString asBytes = native_path::decode(entry.locationBytes);
+            if (asBytes != location) {
+                const auto native = localPathOf(asBytes, info.absolutePath(), home, false);
+                if (const auto* p = std::get_if<QString>(&native);
+                    p && (byPath.contains(*p) || (!byPath.contains(path) && existsOnDisk(*p))))
+                    path = *p;
+            }
+        }
+        if (!readable(path)) { // escapes may stand for control bytes
+            refuse(result, ImportRefusal::unreadable);
+            continue;
+        }
+        if (!hasAudioExtension(path)) {
+            refuse(result, ImportRefusal::notAudio);
+            continue;
+        }
+        if (const auto found = byPath.constFind(path); found != byPath.constEnd()) {
             result.songs.append(library[*found]);
             continue;
         }
-        Song song = LocalMusicService::_songFromFile(*path);
+        Song song = LocalMusicService::_songFromFile(path);
         if (!entry.title.isEmpty())
             song.title = entry.title;
         if (!entry.artist.isEmpty())

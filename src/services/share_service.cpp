@@ -136,6 +136,9 @@ QCoro::Task<ShareService::Outcome> ShareService::_shareCard(QPointer<QQuickItem>
             QStringList paths;
             paths << outcome.imagePath;
             outcome.ok = co_await facility.shareFiles(paths, text);
+            // Nothing took or showed the picture (no file manager answered): the text goes alone.
+            if (!outcome.ok)
+                outcome.imagePath.clear();
         } catch (...) {
             logFailure(QStringLiteral("Share image failed: "), std::current_exception());
             outcome.imagePath.clear();

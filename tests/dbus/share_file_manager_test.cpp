@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Desktop sharing on this private session bus: the text goes to the clipboard, and the picture is shown
 // by a file manager that speaks org.freedesktop.FileManager1, or its folder is opened when none does.
+#include "platform/desktop_opener.h"
 #include "platform/desktop_platform.h"
 #include "platform/desktop_share_folder.h"
 #include "support/test_util.h"
@@ -75,6 +76,22 @@ TEST(ShareOnTheDesktop, withoutAFileManagerThePicturesFolderOpens) {
     EXPECT_EQ(opened, QList<QUrl>{QUrl::fromLocalFile(dir.path())});
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("🧬 My Vibe DNA"));
     desktop_share::openFolder() = nullptr;
+}
+
+// Without a file manager on the bus, the folder goes to the desktop's opener, whose exit status is
+// the answer: one that finds no handler has not shown the picture.
+TEST(ShareOnTheDesktop, anOpenerThatFailsIsAFailedShare) {
+    ASSERT_FALSE(QDBusConnection::sessionBus().interface()->isServiceRegistered(kName).value());
+    desktop_share::openFolder() = nullptr;
+    const QString saved = desktop_opener::program();
+    QTemporaryDir dir;
+    const QString picture = dir.filePath(QStringLiteral("tembro_vibe_dna_card.png"));
+    DesktopShareFacility facility;
+    desktop_opener::program() = QStringLiteral("false");
+    EXPECT_FALSE(test_util::run(facility.shareFiles({picture}, QStringLiteral("🧬 My Vibe DNA"))));
+    desktop_opener::program() = QStringLiteral("true");
+    EXPECT_TRUE(test_util::run(facility.shareFiles({picture}, QStringLiteral("🧬 My Vibe DNA"))));
+    desktop_opener::program() = saved;
 }
 
 #include "share_file_manager_test.moc"

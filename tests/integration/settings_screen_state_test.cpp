@@ -3,6 +3,8 @@
 // unsaved avatar, exit, and the store and privacy links of the settings and about pages.
 #include "platform/app_settings.h"
 #include "platform/debug_log.h"
+#include "platform/desktop_opener.h"
+#include "platform/desktop_platform.h"
 #include "platform/platform.h"
 #include "screens/settings_screen_state.h"
 #include "services/app_update_service.h"
@@ -251,4 +253,35 @@ TEST_F(SettingsStateTest, storeLinksFallBackAsTheyShould) {
     EXPECT_EQ(DebugLog::recent().filter(QStringLiteral("Play Store launch failed: ")).size(), 1);
     for (const char* name : {"store_base_url", "store_app_id", "store_developer_id"})
         AppSettings::instance().setOverride(QString::fromLatin1(name), QString());
+}
+
+// With the desktop's own launcher: a machine whose opener finds no browser (it starts, then exits with
+// a failure status) makes both links say so, instead of nothing at all.
+TEST_F(SettingsStateTest, linksThatNoBrowserOpensAreToldWithTheDesktopLauncher) {
+    AppSettings::instance().setOverride(QStringLiteral("privacy_url"),
+                                        QStringLiteral("https://example.org/privacy"));
+    AppSettings::instance().setOverride(QStringLiteral("store_base_url"),
+                                        QStringLiteral("https://store.example"));
+    Platform::instance().urlLauncherImpl = std::make_unique<DesktopUrlLauncher>();
+    const QString saved = desktop_opener::program();
+    desktop_opener::program() = QStringLiteral("false"); // starts, and exits with status 1
+
+    SettingsScreenState state;
+    state.openPrivacyPolicy();
+    ASSERT_TRUE(test_util::spinUntil([&] { return !snacks.isEmpty(); }));
+    EXPECT_EQ(snacks, QStringList{tr("error_open_privacy")});
+    SnackBarService::instance().dismiss();
+    AboutDialogState about;
+    EXPECT_FALSE(run(about._visitStore()));
+    EXPECT_TRUE(snacks.contains(tr("error_open_play_store")));
+
+    // An opener that exits with 0 has opened the page.
+    desktop_opener::program() = QStringLiteral("true");
+    snacks.clear();
+    EXPECT_TRUE(run(about._visitStore()));
+    EXPECT_TRUE(snacks.isEmpty());
+
+    desktop_opener::program() = saved;
+    AppSettings::instance().setOverride(QStringLiteral("privacy_url"), QString());
+    AppSettings::instance().setOverride(QStringLiteral("store_base_url"), QString());
 }

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The collections tabs as a user walks them: a playlist made from a song row's sheet, filled, played,
 // trimmed and deleted; a song favorited on the player screen showing in the favorites tab.
+#include "platform/platform.h"
 #include "services/favorites_service.h"
 #include "services/history_service.h"
 #include "services/locale_service.h"
 #include "services/player_service.h"
 #include "services/playlist_service.h"
+#include "support/fake_file_picker.h"
 #include "support/quick_items.h"
 #include "support/running_app.h"
 #include "support/screenshots.h"
@@ -14,13 +16,17 @@
 #include "widgets/snack_bar_service.h"
 
 #include <QDir>
+#include <QFile>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <utility>
 
 using test_util::spinUntil;
 
@@ -145,6 +151,49 @@ void walkTheCollections(RunningApp& app, const std::function<void(const char*)>&
     if (shot)
         shot("playlists_tab.png");
 
+    // Export over a file of the same name: the app asks first, and replaces it once the user agrees.
+    {
+        QTemporaryDir exports;
+        const QString existing = exports.filePath(QStringLiteral("Road trip.m3u8"));
+        QFile mine(existing);
+        ASSERT_TRUE(mine.open(QIODevice::WriteOnly));
+        mine.write("mine");
+        mine.close();
+        auto fake = std::make_unique<FakeFilePicker>();
+        fake->savePath = existing;
+        std::unique_ptr<FilePicker> saved =
+            std::exchange(Platform::instance().filePickerImpl, std::move(fake));
+        ASSERT_TRUE(app.click(QStringLiteral("playlistExport_0")));
+        QQuickItem* replace = app.waitShown(QStringLiteral("confirmDialogConfirm"));
+        ASSERT_NE(replace, nullptr);
+        // The whole question is inside the window, once it has settled.
+        const QRectF window(0, 0, app.window->width(), app.window->height());
+        for (const char* part :
+             {"confirmDialogTitle", "confirmDialogText", "confirmDialogCancel", "confirmDialogConfirm"}) {
+            QQuickItem* item = app.shown(QString::fromLatin1(part));
+            ASSERT_NE(item, nullptr) << part;
+            ASSERT_TRUE(spinUntil([&] {
+                for (QQuickItem* it = item; it; it = it->parentItem())
+                    if (!it->isVisible() || it->opacity() < 0.999 || std::abs(it->scale() - 1.0) > 0.001)
+                        return false;
+                return window.contains(item->mapRectToScene(item->boundingRect()));
+            })) << part;
+        }
+        EXPECT_EQ(
+            app.text(QStringLiteral("confirmDialogText")),
+            QStringLiteral("\"Road trip.m3u8\" already exists. Replacing it overwrites what it holds."));
+        EXPECT_EQ(app.text(QStringLiteral("confirmDialogConfirm")), QStringLiteral("Replace"));
+        if (shot)
+            shot("playlist_replace_confirm.png");
+        app.click(replace);
+        ASSERT_TRUE(spinUntil([&] { return app.shown(QStringLiteral("confirmDialogConfirm")) == nullptr; }));
+        ASSERT_TRUE(spinUntil([&] {
+            QFile f(existing);
+            return f.open(QIODevice::ReadOnly) && f.readAll().startsWith("#EXTM3U\n");
+        }));
+        Platform::instance().filePickerImpl = std::move(saved);
+    }
+
     // Delete: a click outside the question deletes nothing; its delete button does.
     ASSERT_TRUE(app.click(QStringLiteral("playlistDelete_0")));
     ASSERT_NE(app.waitShown(QStringLiteral("confirmDialogConfirm")), nullptr);
@@ -171,7 +220,7 @@ void walkTheCollections(RunningApp& app, const std::function<void(const char*)>&
     QQuickItem* count = nullptr;
     ASSERT_TRUE(spinUntil([&] {
         count = app.shown(QStringLiteral("favoriteFolderCount_0"));
-        return count && count->property("text").toString() == QStringLiteral("1 songs");
+        return count && count->property("text").toString() == QStringLiteral("1 song");
     }));
     if (shot)
         shot("favorites_tab.png");
@@ -216,14 +265,15 @@ TEST(CollectionsUi, playlistFromASongRowThroughDeletionAndAFavoriteFromThePlayer
 TEST(CollectionsScreenshots, underX11) {
     if (!screenshots::haveDisplay())
         GTEST_SKIP() << "no DISPLAY: screenshots need an X server (scripts/test.sh runs one)";
-    screenshots::captureInChild(
-        QStringLiteral("CollectionsScreenshotChild.*"),
-        {"sheet_empty.png", "sheet_with_playlist.png", "playlist_page.png", "playlists_tab.png",
-         "favorites_tab.png", "favorites_songs.png", "recent_tab.png", "collections_sakura_playlists.png",
-         "collections_sakura_sheet.png", "collections_sakura_playlist_page.png",
-         "collections_urdu_playlists.png", "collections_urdu_sheet.png", "collections_urdu_playlist_page.png",
-         "collections_urdu_favorites.png", "collections_urdu_recent.png"},
-        240000);
+    screenshots::captureInChild(QStringLiteral("CollectionsScreenshotChild.*"),
+                                {"sheet_empty.png", "sheet_with_playlist.png", "playlist_page.png",
+                                 "playlists_tab.png", "playlist_replace_confirm.png", "favorites_tab.png",
+                                 "favorites_songs.png", "recent_tab.png", "collections_sakura_playlists.png",
+                                 "collections_sakura_sheet.png", "collections_sakura_playlist_page.png",
+                                 "collections_urdu_playlists.png", "collections_urdu_sheet.png",
+                                 "collections_urdu_playlist_page.png", "collections_urdu_favorites.png",
+                                 "collections_urdu_recent.png"},
+                                240000);
 }
 
 TEST(CollectionsScreenshotChild, capture) {

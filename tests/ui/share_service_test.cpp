@@ -28,7 +28,7 @@ class RecordingShare : public ShareFacility {
 public:
     QCoro::Task<bool> shareFiles(QStringList paths, QString text) override {
         files.append({paths, text});
-        co_return true;
+        co_return !refuseFiles;
     }
     QCoro::Task<bool> shareText(QString text) override {
         texts.append(text);
@@ -36,6 +36,7 @@ public:
     }
     QList<QPair<QStringList, QString>> files;
     QStringList texts;
+    bool refuseFiles = false; ///< like a desktop where no file manager can show the picture
 };
 
 /// A window showing one card face (gradient and glow) of 120 × 80 points with a glow of 10.
@@ -171,4 +172,19 @@ TEST_F(ShareTest, theCardGoesWithItsTextAndAFailedWriteSharesTheTextAlone) {
     outcome = run(ShareService::shareVibeDnaCardImage(nullptr, 1, QStringLiteral("Fresh Ears"), 0));
     EXPECT_TRUE(outcome.imagePath.isEmpty());
     EXPECT_EQ(share->texts.size(), 2);
+}
+
+// A picture nothing could show is not reported as shared: the text goes alone, so the user is told
+// "text copied" rather than "picture saved".
+TEST_F(ShareTest, aPictureNoFileManagerShowedLeavesTheTextAlone) {
+    CardWindow shown;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown.window));
+    share->refuseFiles = true;
+    const auto outcome = run(ShareService::shareHolographicCardImage(
+        shown.card, QStringLiteral("Night Drive"), QStringLiteral("Aria Vale")));
+    EXPECT_EQ(share->files.size(), 1) << "the picture was offered first";
+    EXPECT_TRUE(outcome.imagePath.isEmpty());
+    EXPECT_TRUE(outcome.ok);
+    EXPECT_EQ(share->texts, QStringList{ShareService::holographicShareText(QStringLiteral("Night Drive"),
+                                                                           QStringLiteral("Aria Vale"))});
 }

@@ -171,4 +171,56 @@ TEST_F(LocalizationTest, lookupWithArgumentsFallbackAndMissingKeys) {
               QStringLiteral("Hello A"));
 }
 
+// The cardinal rule of each language for whole numbers (CLDR): which counts take the "one" form.
+TEST(PluralRules, eachLanguageHasItsOwnOneForm) {
+    const std::pair<const char*, QList<qint64>> table[] = {
+        {"en", {1}}, {"hi", {0, 1}}, {"mr", {1}},         {"gu", {0, 1}},
+        {"ur", {1}}, {"pa", {0, 1}}, {"fr-unknown", {1}}, // a code without a rule follows English
+    };
+    for (const auto& [code, ones] : table) {
+        for (const qint64 n : {0, 1, 2, 5, 11, 21, 100, 1000001}) {
+            const QString expected = ones.contains(n) ? QStringLiteral("one") : QStringLiteral("other");
+            EXPECT_EQ(Localization::pluralCategory(QString::fromLatin1(code), n), expected)
+                << code << " " << n;
+        }
+    }
+}
+
+TEST_F(LocalizationTest, countedTextsPickTheFormOfTheLanguage) {
+    write("en", R"({"songs_count": {"one": "{count} song", "other": "{count} songs"},
+                    "en_only": {"one": "{count} thing", "other": "{count} things"}, "plain": "Plain"})");
+    write("hi", R"({"songs_count": {"one": "{count} गाना", "other": "{count} गाने"}, "plain": "सादा"})");
+    // An older file that still gives one plain text for a counted key.
+    write("mr", R"({"songs_count": "{count} गाणी"})");
+    ASSERT_TRUE(Localization::instance().init(dir.path(), QStringLiteral("en")));
+    Localization& l = Localization::instance();
+    const QString songs = QStringLiteral("songs_count");
+
+    EXPECT_EQ(l.plural(songs, 1), QStringLiteral("1 song"));
+    EXPECT_EQ(l.plural(songs, 0), QStringLiteral("0 songs"));
+    EXPECT_EQ(l.plural(songs, 2), QStringLiteral("2 songs"));
+    // Asked without a count, a counted key answers its "other" form, as plain keys always did.
+    EXPECT_EQ(l.tr(songs, {{QStringLiteral("count"), 3}}), QStringLiteral("3 songs"));
+    // QML's qsTrId("key", n) reaches the loader with the count.
+    EXPECT_EQ(QCoreApplication::translate(nullptr, "songs_count", nullptr, 1),
+              QStringLiteral("{count} song"));
+    EXPECT_EQ(QCoreApplication::translate(nullptr, "songs_count"), QStringLiteral("{count} songs"));
+
+    l.setLocale(QStringLiteral("hi"));
+    EXPECT_EQ(l.plural(songs, 0), QStringLiteral("0 गाना")) << "Hindi counts 0 as one";
+    EXPECT_EQ(l.plural(songs, 1), QStringLiteral("1 गाना"));
+    EXPECT_EQ(l.plural(songs, 7), QStringLiteral("7 गाने"));
+    EXPECT_EQ(QCoreApplication::translate(nullptr, "songs_count", nullptr, 0),
+              QStringLiteral("{count} गाना"));
+    // Missing in Hindi: the English text, in the form English uses for the count.
+    EXPECT_EQ(l.plural(QStringLiteral("en_only"), 0), QStringLiteral("0 things"));
+    EXPECT_EQ(l.plural(QStringLiteral("en_only"), 1), QStringLiteral("1 thing"));
+    // Plain keys are untouched, and an argument named otherwise stands beside the count.
+    EXPECT_EQ(l.tr(QStringLiteral("plain")), QStringLiteral("सादा"));
+    EXPECT_EQ(l.plural(QStringLiteral("nothing_here"), 4), QStringLiteral("nothing_here"));
+
+    l.setLocale(QStringLiteral("mr"));
+    EXPECT_EQ(l.plural(songs, 1), QStringLiteral("1 गाणी")) << "a plain text serves every count";
+}
+
 } // namespace

@@ -4,6 +4,7 @@
 #include "platform/channels.h"
 #include "platform/debug_log.h"
 #include "platform/desktop_motion.h"
+#include "platform/desktop_opener.h"
 #include "platform/desktop_platform.h"
 #include "platform/path_provider.h"
 #include "platform/preferences_store.h"
@@ -171,7 +172,8 @@ QCoro::Task<> openFilesDialog(DesktopFilePicker& picker) {
     // A local list: g++ 12 cannot keep a braced list alive across co_await.
     QStringList extensions;
     extensions << QString::fromLatin1("mp3");
-    co_await picker.pickFiles(QString::fromLatin1("Open audio files"), true, extensions);
+    co_await picker.pickFiles(QString::fromLatin1("Open audio files"), true, extensions,
+                              QString::fromLatin1("Audio files"));
 }
 
 } // namespace
@@ -221,6 +223,120 @@ TEST(DesktopFilePicker, dialogsOpenInTheMusicFolderElseHome) {
     }
     qputenv("HOME", oldHome);
     qputenv("XDG_CONFIG_HOME", oldConfig);
+}
+
+namespace {
+
+QCoro::Task<std::optional<QString>> openSaveDialog(DesktopFilePicker& picker) {
+    QStringList extensions;
+    extensions << QString::fromLatin1("m3u8") << QString::fromLatin1("m3u");
+    co_return co_await picker.saveFile(QString::fromLatin1("Export playlist"),
+                                       QString::fromLatin1("Road trip.m3u8"), extensions,
+                                       QString::fromLatin1("Playlists"));
+}
+
+QFileDialog* shownFileDialog() {
+    QFileDialog* dialog = nullptr;
+    test_util::spinUntil([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible())
+                dialog = d;
+        return dialog != nullptr;
+    });
+    return dialog;
+}
+
+} // namespace
+
+// The save dialog proposes the name, offers the playlist files by that name, and leaves the question
+// about an existing file to the caller; the open dialog names its filter as it is told.
+TEST(DesktopFilePicker, saveDialogProposesTheNameAndAsksNothingAboutAnExistingFile) {
+    QTemporaryDir home;
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", home.path().toUtf8());
+    QFile existing(home.path() + QStringLiteral("/Road trip.m3u8"));
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.write("#EXTM3U\n");
+    existing.close();
+
+    DesktopFilePicker picker;
+    std::optional<QCoro::Task<std::optional<QString>>> task;
+    task.emplace(openSaveDialog(picker));
+    QFileDialog* dialog = shownFileDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
+    EXPECT_TRUE(dialog->testOption(QFileDialog::DontConfirmOverwrite));
+    EXPECT_EQ(dialog->nameFilters(), QStringList{QStringLiteral("Playlists (*.m3u8 *.M3U8 *.m3u *.M3U)")});
+    EXPECT_EQ(dialog->defaultSuffix(), QStringLiteral("m3u8"));
+    EXPECT_EQ(dialog->selectedFiles().value(0), existing.fileName());
+    QMetaObject::invokeMethod(dialog, "accept");
+    EXPECT_EQ(test_util::run(std::move(*task)), std::optional<QString>(existing.fileName()))
+        << "no question of its own";
+
+    std::optional<QCoro::Task<>> open;
+    open.emplace([](DesktopFilePicker& p) -> QCoro::Task<> {
+        QStringList extensions;
+        extensions << QString::fromLatin1("xspf");
+        co_await p.pickFiles(QString::fromLatin1("Import playlist"), true, extensions,
+                             QString::fromLatin1("Playlists"));
+    }(picker));
+    dialog = shownFileDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->nameFilters(), QStringList{QStringLiteral("Playlists (*.xspf *.XSPF)")});
+    dialog->reject();
+    test_util::run(std::move(*open));
+    qputenv("HOME", oldHome);
+}
+
+// Opening a link succeeds only when the opener says so: its exit status, not its start, is the answer.
+TEST(DesktopUrlLauncher, theOpenersExitStatusIsTheAnswer) {
+    QTemporaryDir dir;
+    const QString asked = dir.filePath(QStringLiteral("asked"));
+    auto opener = [&](int status) {
+        const QString path = dir.filePath(QStringLiteral("opener-%1").arg(status));
+        QFile script(path);
+        EXPECT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > '%1'\nexit %2\n")
+                         .arg(asked)
+                         .arg(status)
+                         .toUtf8());
+        script.close();
+        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        return path;
+    };
+    const QString saved = desktop_opener::program();
+    DesktopUrlLauncher launcher;
+    const QUrl privacy(QStringLiteral("https://example.org/privacy?lang=en"));
+    struct Case {
+        const char* name;
+        QString program;
+        bool opened;
+    };
+    const Case cases[] = {
+        {"opened", opener(0), true},
+        {"no handler for the link (xdg-open's status 3)", opener(3), false},
+        {"handler failed (status 4)", opener(4), false},
+        {"no opener installed", dir.filePath(QStringLiteral("missing")), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(asked);
+        desktop_opener::program() = c.program;
+        DebugLog::clearRecent();
+        EXPECT_EQ(test_util::run(launcher.launchUrl(privacy)), c.opened);
+        EXPECT_EQ(DebugLog::recent().filter(QStringLiteral("Open link failed: ")).size(), c.opened ? 0 : 1);
+        if (!c.program.endsWith(QStringLiteral("missing"))) {
+            QFile got(asked);
+            ASSERT_TRUE(got.open(QIODevice::ReadOnly));
+            EXPECT_EQ(QString::fromUtf8(got.readAll()), privacy.toString(QUrl::FullyEncoded));
+        }
+    }
+    // Addresses that could start a local program never reach the opener.
+    desktop_opener::program() = opener(0);
+    QFile::remove(asked);
+    EXPECT_FALSE(test_util::run(launcher.launchUrl(QUrl(QStringLiteral("file:///usr/bin/xterm")))));
+    EXPECT_FALSE(QFile::exists(asked));
+    desktop_opener::program() = saved;
 }
 
 TEST(Async, withTimeoutPassesResultsAndErrorsThrough) {

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/native_path.h"
 #include "services/local_music_service.h"
 #include "services/playlist_files.h"
 
@@ -32,6 +33,7 @@ struct ImportCase {
     QByteArray content;
     QStringList expected; ///< describe() of the songs
     int skipped;
+    QList<ImportRefusal> reasons;
 };
 
 class PlaylistImportTable : public ::testing::TestWithParam<ImportCase> {};
@@ -44,6 +46,7 @@ TEST_P(PlaylistImportTable, readsWhatItCanAndCountsTheRest) {
         c.content, QStringLiteral("/music/lists/") + QString::fromUtf8(c.name), library());
     EXPECT_EQ(describe(result.songs), c.expected);
     EXPECT_EQ(result.skipped, c.skipped);
+    EXPECT_EQ(result.reasons, c.reasons);
     EXPECT_EQ(result.name, QFileInfo(QString::fromUtf8(c.name)).completeBaseName());
 }
 
@@ -59,38 +62,45 @@ INSTANTIATE_TEST_SUITE_P(
                    {"local|/music/Studio/Blue Hour.mp3|Blue Hour|0",
                     "local|/elsewhere/late show.ogg|Late Show|0",
                     "web|https://streams.example/jazz.mp3|Jazz FM|0"},
-                   0},
-        // Relative entries resolve against the playlist's folder; climbing out of it is refused.
+                   0,
+                   {}},
+        // Relative entries resolve against the playlist's folder; climbing out of it (and of the home
+        // folder, which /music is not) is refused.
         ImportCase{"relative.m3u",
                    "../Studio/Blue Hour.mp3\nsub/Track.mp3\n../../../etc/passwd.mp3\n",
                    {"local|/music/lists/sub/Track.mp3|Track|0"},
-                   2},
+                   2,
+                   {ImportRefusal::outsideHome}},
         // file: addresses on this machine are paths; other hosts and other schemes are not.
         ImportCase{"uris.m3u",
                    "file:///music/Live/Encore.flac\nfile://server/share/a.mp3\nsmb://nas/b.mp3\n"
                    "javascript:alert(1)\nhttp://\n",
                    {"local|/music/Live/Encore.flac|Encore|0"},
-                   4},
+                   4,
+                   {ImportRefusal::address}},
         // Lines in Latin-1 are read as Latin-1.
         ImportCase{"latin1.m3u",
                    "#EXTINF:180,Beyonc\xE9 - Caf\xE9\n/m\xFAsica/caf\xE9.mp3\n",
                    {QString::fromUtf8("local|/música/café.mp3|Café|180000")},
-                   0},
+                   0,
+                   {}},
         // Binary garbage: nothing readable, nothing crashes.
         ImportCase{"garbage.m3u",
                    QByteArray("\x00\x01\xFF\xFE/a\x00"
                               "b.mp3\n\x7F\x80\x81\n",
                               17),
                    {},
-                   2},
+                   2,
+                   {ImportRefusal::unreadable}},
         // Not audio files.
-        ImportCase{"notaudio.m3u", "/etc/passwd\n/music/cover.jpg\n", {}, 2},
+        ImportCase{"notaudio.m3u", "/etc/passwd\n/music/cover.jpg\n", {}, 2, {ImportRefusal::notAudio}},
         ImportCase{
             "radio.pls",
             "[playlist]\nFile2=https://b.example/stream\nTitle2=Second\nFile1=/music/Live/Encore.flac\n"
             "Title1=Live - Encore\nLength1=301\nNumberOfEntries=2\nVersion=2\n",
             {"local|/music/Live/Encore.flac|Encore|0", "web|https://b.example/stream|Second|0"},
-            0},
+            0,
+            {}},
         ImportCase{"list.xspf",
                    R"(<?xml version="1.0" encoding="UTF-8"?>
 <playlist version="1" xmlns="http://xspf.org/ns/0/"><trackList>
@@ -101,14 +111,16 @@ INSTANTIATE_TEST_SUITE_P(
 </trackList></playlist>)",
                    {"local|/music/Studio/Blue Hour.mp3|Blue Hour|0",
                     QString::fromUtf8("local|/music/lists/sub/Café.ogg|Café|1500")},
-                   2},
+                   2,
+                   {ImportRefusal::outsideHome, ImportRefusal::unreadable}},
         // A document that is not XML counts as one entry left out.
-        ImportCase{"broken.xspf", "<playlist><trackList><track>", {}, 1},
+        ImportCase{"broken.xspf", "<playlist><trackList><track>", {}, 1, {ImportRefusal::unreadable}},
         ImportCase{"entity.xspf",
                    R"(<?xml version="1.0"?><!DOCTYPE p [<!ENTITY x SYSTEM "file:///etc/passwd">]>
 <playlist><trackList><track><location>&x;</location></track></trackList></playlist>)",
                    {},
-                   1}),
+                   1,
+                   {ImportRefusal::notAudio}}),
     [](const auto& info) {
         return QFileInfo(QString::fromUtf8(info.param.name)).completeBaseName().toStdString();
     });
@@ -121,6 +133,54 @@ TEST(PlaylistImport, hugeFileStopsAtTheEntryLimit) {
     const PlaylistImport result = PlaylistFiles::parse(content, QStringLiteral("/music/many.m3u"), {});
     EXPECT_EQ(result.songs.size(), PlaylistFiles::kMaxEntries);
     EXPECT_EQ(result.skipped, 100000 - PlaylistFiles::kMaxEntries);
+    EXPECT_EQ(result.reasons, QList<ImportRefusal>{ImportRefusal::tooMany});
+}
+
+// Percent-escapes and raw lines stand for the bytes of a file's name, which need not be UTF-8: such an
+// entry finds the library's song (whose path the scanner kept byte for byte), not a look-alike made of
+// replacement characters.
+TEST(PlaylistImport, fileNamesThatAreNotUtf8AreMatchedByTheirBytes) {
+    const QString relay =
+        native_path::decode(QByteArrayView("/home/asha/Music/03 - Relay \xE9t\xE9 (latin1).mp3"));
+    QList<Song> songs = library();
+    songs << LocalMusicService::_songFromFile(relay);
+    const QString home = QStringLiteral("/home/asha");
+    const PlaylistImport xspf = PlaylistFiles::parse(
+        R"(<?xml version="1.0" encoding="UTF-8"?>
+<playlist version="1" xmlns="http://xspf.org/ns/0/"><trackList>
+<track><location>file:///home/asha/Music/03%20-%20Relay%20%E9t%E9%20(latin1).mp3</location></track>
+<track><location>../Music/03%20-%20Relay%20%E9t%E9%20(latin1).mp3</location></track>
+<track><location>file:///home/asha/Music/a%00b.mp3</location></track>
+</trackList></playlist>)",
+        QStringLiteral("/home/asha/Playlists/old.xspf"), songs, home);
+    ASSERT_EQ(xspf.songs.size(), 2);
+    for (const Song& song : xspf.songs) {
+        EXPECT_EQ(song.id, songs.last().id);
+        EXPECT_EQ(native_path::encode(song.data),
+                  QByteArray("/home/asha/Music/03 - Relay \xE9t\xE9 (latin1).mp3"));
+        EXPECT_FALSE(song.title.contains(QChar::ReplacementCharacter));
+    }
+    EXPECT_EQ(xspf.reasons, QList<ImportRefusal>{ImportRefusal::unreadable}) << "an escaped NUL is no name";
+
+    // An M3U line in those bytes: the library's file, not a Latin-1 reading of its name.
+    const PlaylistImport m3u =
+        PlaylistFiles::parse("#EXTM3U\n../Music/03 - Relay \xE9t\xE9 (latin1).mp3\n",
+                             QStringLiteral("/home/asha/Playlists/old.m3u"), songs, home);
+    ASSERT_EQ(m3u.songs.size(), 1);
+    EXPECT_EQ(m3u.songs[0].id, songs.last().id);
+}
+
+// A playlist folder beside the music folder: entries may climb out of the playlist's folder as long as
+// they stay inside the home folder, and the reason is given for those that do not.
+TEST(PlaylistImport, relativeEntriesMayReachAnywhereInsideTheHomeFolder) {
+    const PlaylistImport result = PlaylistFiles::parse(
+        "../Music/Studio/Blue Hour.mp3\n../../asha/Music/Live/Encore.flac\n../../bob/Music/b.mp3\n"
+        "../../../etc/c.mp3\n../Music/notes.txt\n",
+        QStringLiteral("/home/asha/Playlists/mix.m3u"), {}, QStringLiteral("/home/asha"));
+    EXPECT_EQ(describe(result.songs), (QStringList{"local|/home/asha/Music/Studio/Blue Hour.mp3|Blue Hour|0",
+                                                   "local|/home/asha/Music/Live/Encore.flac|Encore|0"}));
+    EXPECT_EQ(result.skipped, 3);
+    EXPECT_EQ(result.reasons, (QList<ImportRefusal>{ImportRefusal::outsideHome, ImportRefusal::notAudio}));
 }
 
 // Export writes extended M3U; importing the written file gives the same playlist back.

@@ -87,12 +87,10 @@ const std::vector<std::pair<const char*, QSet<QString>>> kCatalogue = {
     {"play_playlist", {}},
     {"no_songs_in_playlist", {}},
     {"add_music_to_start", {}},
-    {"song_count_one", {"count"}},
-    {"song_count_other", {"count"}},
     {"import_playlist", {}},
     {"export_playlist", {}},
     {"playlist_imported", {"name", "count"}},
-    {"playlist_import_skipped", {"name", "count", "skipped"}},
+    {"playlist_import_skipped", {"name", "songs", "skipped", "reasons"}},
     {"playlist_import_failed", {"name"}},
     {"playlist_exported", {"path"}},
     {"playlist_export_failed", {"name"}},
@@ -258,7 +256,30 @@ const std::vector<std::pair<const char*, QSet<QString>>> kCatalogue = {
     // The mini player's swipe and its undo
     {"queue_cleared", {}},
     {"action_undo", {}},
+    // playlist files
+    {"playlist_import_refused", {"name", "reasons"}},
+    {"import_reason_outside_home", {}},
+    {"import_reason_not_audio", {}},
+    {"import_reason_address", {}},
+    {"import_reason_unreadable", {}},
+    {"import_reason_too_many", {}},
+    {"list_separator", {}},
+    {"error_file_not_found", {"title"}},
+    {"playlist_files_filter", {}},
+    {"audio_files_filter", {}},
+    {"replace_file_title", {}},
+    {"replace_file_body", {"name"}},
+    {"action_replace", {}},
 };
+
+// Counted texts: each file gives a form for every category of its language ("one" and "other" in all
+// six), with the same arguments as the key.
+const QSet<QString> kCounted = {"songs_count", "plays_count", "total_listening_mins", "playlist_imported",
+                                "playlist_import_skipped"};
+const QStringList kCategories = {"one", "other"};
+
+// Texts that are the same in every language.
+const QSet<QString> kNeutral = {"list_separator"};
 
 QSet<QString> placeholders(const QString& text) {
     static const QRegularExpression re(QStringLiteral("\\{([A-Za-z_][A-Za-z0-9_]*)\\}"));
@@ -284,11 +305,23 @@ TEST_P(TranslationFile, holdsEveryKeyWithItsArgumentsInItsOwnLanguage) {
     for (const auto& [key, args] : kCatalogue) {
         const QString k = QString::fromLatin1(key);
         ASSERT_TRUE(texts.contains(k)) << GetParam() << " lacks " << key;
-        const QString text = texts.value(k);
-        EXPECT_FALSE(text.trimmed().isEmpty()) << GetParam() << " " << key;
-        EXPECT_EQ(placeholders(text), args) << GetParam() << " " << key << ": " << text.toStdString();
-        if (code != QLatin1String("en"))
-            EXPECT_NE(text, english.value(k)) << GetParam() << " " << key << " is still in English";
+        QStringList forms{k};
+        if (kCounted.contains(k)) {
+            for (const QString& category : kCategories)
+                forms << k + QLatin1Char('.') + category;
+        }
+        for (const QString& form : forms) {
+            ASSERT_TRUE(texts.contains(form)) << GetParam() << " lacks " << form.toStdString();
+            const QString text = texts.value(form);
+            EXPECT_FALSE(text.isEmpty()) << GetParam() << " " << form.toStdString();
+            if (!kNeutral.contains(k))
+                EXPECT_FALSE(text.trimmed().isEmpty()) << GetParam() << " " << form.toStdString();
+            EXPECT_EQ(placeholders(text), args)
+                << GetParam() << " " << form.toStdString() << ": " << text.toStdString();
+            if (code != QLatin1String("en") && !kNeutral.contains(k))
+                EXPECT_NE(text, english.value(form))
+                    << GetParam() << " " << form.toStdString() << " is still in English";
+        }
     }
     // Nothing beyond the catalogue: a key only one file has is a typo somewhere.
     for (auto it = texts.begin(); it != texts.end(); ++it)
@@ -303,7 +336,8 @@ INSTANTIATE_TEST_SUITE_P(AllLanguages, TranslationFile, ::testing::Values("en", 
 TEST(TranslationFiles, oneFilePerLanguageOfTheTable) {
     for (const QString& code : AppLanguage::codes())
         EXPECT_FALSE(load(code).isEmpty()) << code.toStdString();
-    EXPECT_EQ(kCatalogue.size(), static_cast<size_t>(load(QStringLiteral("en")).size()));
+    EXPECT_EQ(kCatalogue.size() + kCounted.size() * kCategories.size(),
+              static_cast<size_t>(load(QStringLiteral("en")).size()));
 }
 
 } // namespace

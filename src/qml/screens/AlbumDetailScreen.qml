@@ -149,7 +149,7 @@ ThemeBackground {
                         Label {
                             objectName: "albumHeaderCount"
                             Layout.fillWidth: true
-                            text: I18n.format(qsTrId("songs_count"), { count: detail.songs.count })
+                            text: I18n.format(qsTrId("songs_count", detail.songs.count), { count: detail.songs.count })
                             horizontalAlignment: Text.AlignHCenter
                             font.pixelSize: 13
                             color: UiTheme.subtitle

@@ -140,7 +140,7 @@ Item {
                         Label {
                             id: subtitleLabel
                             Layout.fillWidth: true
-                            text: albumRow.displayArtist + " · " + I18n.format(qsTrId("songs_count"), { count: albumRow.songCount })
+                            text: albumRow.displayArtist + " · " + I18n.format(qsTrId("songs_count", albumRow.songCount), { count: albumRow.songCount })
                             horizontalAlignment: Text.AlignLeft
                             maximumLineCount: 1
                             elide: Text.ElideRight

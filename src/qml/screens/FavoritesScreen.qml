@@ -107,7 +107,7 @@ Item {
                             id: countLabel
                             objectName: "favoriteFolderCount_" + folderRow.modelData.kind
                             Layout.fillWidth: true
-                            text: I18n.format(qsTrId("songs_count"), { count: folderRow.modelData.count })
+                            text: I18n.format(qsTrId("songs_count", folderRow.modelData.count), { count: folderRow.modelData.count })
                             horizontalAlignment: Text.AlignLeft
                             elide: Text.ElideRight
                             font.pixelSize: 13

@@ -401,7 +401,7 @@ Item {
                                         Layout.fillWidth: true
                                         textFormat: Text.PlainText
                                         text: (folderRow.parentFolder.length > 0 ? folderRow.parentFolder + " · " : "")
-                                              + I18n.format(qsTrId("songs_count"), { count: folderRow.songCount })
+                                              + I18n.format(qsTrId("songs_count", folderRow.songCount), { count: folderRow.songCount })
                                         horizontalAlignment: Text.AlignLeft
                                         maximumLineCount: 1
                                         elide: Text.ElideRight

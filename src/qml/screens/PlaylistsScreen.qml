@@ -36,6 +36,26 @@ Item {
         onAnswered: confirmed => { if (confirmed === true) screen.deletePlaylist(playlistId) }
     }
 
+    // Export to a file that exists: replaced only when the user says so.
+    ConfirmDialog {
+        id: replaceConfirm
+        objectName: "replacePlaylistFileConfirm"
+        property string fileName
+        title: qsTrId("replace_file_title")
+        text: I18n.format(qsTrId("replace_file_body"), { name: fileName })
+        confirmText: qsTrId("action_replace")
+        destructive: true
+        onAnswered: confirmed => screen.answerReplace(confirmed === true)
+    }
+
+    Connections {
+        target: screen
+        function onReplaceRequested(fileName) {
+            replaceConfirm.fileName = fileName
+            replaceConfirm.open()
+        }
+    }
+
     function _confirmDelete(id, name) {
         deleteConfirm.playlistId = id
         deleteConfirm.playlistName = name
@@ -178,7 +198,7 @@ Item {
                                 }
                                 Label {
                                     Layout.fillWidth: true
-                                    text: I18n.format(qsTrId("songs_count"), { count: playlistRow.modelData.count })
+                                    text: I18n.format(qsTrId("songs_count", playlistRow.modelData.count), { count: playlistRow.modelData.count })
                                     horizontalAlignment: Text.AlignLeft
                                     elide: Text.ElideRight
                                     font.pixelSize: 13

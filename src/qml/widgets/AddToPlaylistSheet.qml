@@ -154,7 +154,7 @@ BottomSheet {
                     }
                     Label {
                         Layout.fillWidth: true
-                        text: I18n.format(qsTrId("songs_count"), { count: row.modelData.count })
+                        text: I18n.format(qsTrId("songs_count", row.modelData.count), { count: row.modelData.count })
                         horizontalAlignment: Text.AlignLeft
                         elide: Text.ElideRight
                         font.pixelSize: 13

@@ -99,7 +99,7 @@ Item {
             Label {
                 objectName: "vibeDnaMinutes"
                 Layout.fillWidth: true
-                text: I18n.format(qsTrId("total_listening_mins"), { mins: VibeDnaService.minutes })
+                text: I18n.format(qsTrId("total_listening_mins", VibeDnaService.minutes), { mins: VibeDnaService.minutes })
                 color: UiTheme.withAlpha(card.ink, 0.9)
                 font.pixelSize: 13
                 wrapMode: Text.Wrap
@@ -168,7 +168,7 @@ Item {
                     Label {
                         id: pill
                         anchors.centerIn: parent
-                        text: I18n.format(qsTrId("plays_count"), { count: modelData.count })
+                        text: I18n.format(qsTrId("plays_count", modelData.count), { count: modelData.count })
                         color: card.ink
                         font.pixelSize: 12
                         font.weight: Font.DemiBold

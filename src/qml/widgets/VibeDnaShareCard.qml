@@ -53,7 +53,7 @@ ShareCardFrame {
     Label {
         objectName: "vibeShareMinutes"
         Layout.fillWidth: true
-        text: I18n.format(qsTrId("total_listening_mins"), { mins: dialog.minutes })
+        text: I18n.format(qsTrId("total_listening_mins", dialog.minutes), { mins: dialog.minutes })
         color: UiTheme.withAlpha(dialog.ink, 0.85)
         font.pixelSize: 14
         wrapMode: Text.Wrap
