@@ -255,6 +255,8 @@ const std::vector<std::pair<const char*, QSet<QString>>> kCatalogue = {
     {"display_name_label", {}},
     {"signed_in_as", {"email"}},
     {"theme_selected", {"theme"}},
+    {"auth_certificate_untrusted", {}},
+    {"auth_address_refused", {}},
 };
 
 QSet<QString> placeholders(const QString& text) {
