@@ -148,9 +148,9 @@ QCoro::Task<HttpResponse> AuthService::_send(QString path, OrderedJson body, int
     co_return co_await Platform::instance().http().send(std::move(request));
 }
 
-QCoro::Task<> AuthService::_post(QString path, OrderedJson body) {
+QCoro::Task<> AuthService::_post(QString path, OrderedJson body, bool interactive) {
     // The answers of the sync posts are not read; a failed post shows up only as an exception.
-    co_await _send(std::move(path), std::move(body), syncTimeoutMs, false);
+    co_await _send(std::move(path), std::move(body), syncTimeoutMs, interactive);
 }
 
 std::optional<QString> AuthService::savedEmail() {
@@ -268,18 +268,18 @@ QCoro::Task<> AuthService::syncProfileToCloud(ProfilePatch patch) {
     }
     _profileSyncTimer->stop();
     if (patch.immediate)
-        co_await _flushProfileSync();
+        co_await _flushProfileSync(true);
     else
         _profileSyncTimer->start();
 }
 
-QCoro::Task<> AuthService::_flushProfileSync() {
+QCoro::Task<> AuthService::_flushProfileSync(bool interactive) {
     // Taken before the post is awaited: a change made meanwhile starts a new patch and a later post.
     std::optional<OrderedJson> patch = std::exchange(_pendingProfilePatch, std::nullopt);
     if (!patch || patch->empty())
         co_return;
     try {
-        co_await _post(QStringLiteral("/player_api/update_profile.php"), std::move(*patch));
+        co_await _post(QStringLiteral("/player_api/update_profile.php"), std::move(*patch), interactive);
     } catch (...) {
         debugLog(QStringLiteral("syncProfileToCloud failed: ") + errorText(std::current_exception()));
     }

@@ -59,8 +59,9 @@ public:
 
     /// Queues @p patch for upload (callers start it without waiting).
     static QCoro::Task<> syncProfileToCloud(ProfilePatch patch);
-    /// Posts the waiting patch, if any.
-    static QCoro::Task<> _flushProfileSync();
+    /// Posts the waiting patch, if any; @p interactive when someone waits for it (the upload after a
+    /// sign-up), which keeps it off the connections of the background posts.
+    static QCoro::Task<> _flushProfileSync(bool interactive = false);
     /// Posts the listening statistics (@p playCountsJson is the counts' JSON text); callers start it
     /// without waiting. Not debounced (the statistics service calls it at most every five seconds), but
     /// one post at a time: totals saved while a post is under way wait in one slot, the newest winning.
@@ -98,7 +99,7 @@ public:
 private:
     static void _cancelPendingPatch();
     static QCoro::Task<HttpResponse> _send(QString path, OrderedJson body, int timeoutMs, bool interactive);
-    static QCoro::Task<> _post(QString path, OrderedJson body);
+    static QCoro::Task<> _post(QString path, OrderedJson body, bool interactive = false);
 
     static inline QTimer* _profileSyncTimer = nullptr;
     static inline std::optional<OrderedJson> _pendingProfilePatch;

@@ -519,12 +519,8 @@ TEST_F(AccountSyncTest, aServerThatHungAndRecoveredTakesTheNextSignIn) {
     ASSERT_TRUE(auth(false).success);
     server.clearRequests();
     server.setBehaviour(AccountServer::Behaviour::stallSync);
-    for (int i = 0; i < 5; ++i) {
-        AuthService::ProfilePatch patch;
-        patch.displayName = QStringLiteral("Name %1").arg(i);
-        patch.immediate = true;
-        fireAndForget(AuthService::syncProfileToCloud(std::move(patch)), QStringLiteral("test: "));
-    }
+    for (int i = 0; i < 5; ++i)
+        fireAndForget(AuthService::resetCloudProfile(), QStringLiteral("test: "));
     for (const int seconds : {10, 20, 30})
         fireAndForget(AuthService::syncDnaToCloud(seconds, QStringLiteral("{}")), QStringLiteral("test: "));
     // Six hang: as many as one manager opens to a host.
