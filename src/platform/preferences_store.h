@@ -45,12 +45,12 @@ public:
     /// Stores @p value under @p key.
     virtual bool set(const QString& key, const PrefValue& value) = 0;
     /// Stores several values together: one write, all or none of them. The default stores them one
-    /// by one.
+    /// by one and puts the earlier values back when one is refused.
     virtual bool setMany(const QList<QPair<QString, PrefValue>>& values,
                          Durability durability = Durability::full);
     virtual bool remove(const QString& key) = 0;
     /// Removes several keys together: one write, all or none of them. The default removes them one by
-    /// one.
+    /// one and puts the earlier values back when one is refused.
     virtual bool removeMany(const QStringList& keys);
     virtual bool containsKey(const QString& key) const = 0;
     virtual QStringList keys() const = 0;
