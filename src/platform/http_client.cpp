@@ -6,6 +6,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QSslError>
 #include <QStringDecoder>
 #include <QTimer>
 
@@ -52,6 +53,8 @@ NetworkHttpClient::NetworkHttpClient() : _nam(new QNetworkAccessManager()) {
 
 NetworkHttpClient::~NetworkHttpClient() {
     _nam->deleteLater();
+    if (_interactiveNam)
+        _interactiveNam->deleteLater();
 }
 
 namespace {
@@ -75,16 +78,45 @@ QCoro::Task<HttpResponse> NetworkHttpClient::send(HttpRequest request) {
     QNetworkRequest nr(request.url);
     for (const auto& [key, value] : request.headers)
         nr.setRawHeader(key, value);
+    if (request.redirectAllowed)
+        nr.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                        QNetworkRequest::UserVerifiedRedirectPolicy);
+    // A manager has a handful of connections per host; requests that hang on them queue every later
+    // one. What a user waits for gets a manager, and so connections, of its own.
+    QNetworkAccessManager* nam = _nam;
+    if (request.interactive) {
+        if (!_interactiveNam) {
+            _interactiveNam = new QNetworkAccessManager();
+            _interactiveNam->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+        }
+        nam = _interactiveNam;
+    }
     QNetworkReply* reply = request.body.isEmpty() && request.method == "GET"
-                               ? _nam->get(nr)
-                               : _nam->sendCustomRequest(nr, request.method, request.body);
+                               ? nam->get(nr)
+                               : nam->sendCustomRequest(nr, request.method, request.body);
 
     struct Progress {
         QByteArray body;
         bool tooLarge = false;
         bool timedOut = false;
+        bool untrusted = false;
+        QString refusedRedirect;
     };
     auto progress = std::make_shared<Progress>();
+    QObject::connect(reply, &QNetworkReply::sslErrors, reply,
+                     [progress](const QList<QSslError>&) { progress->untrusted = true; });
+    if (request.redirectAllowed) {
+        QObject::connect(reply, &QNetworkReply::redirected, reply,
+                         [reply, progress, allowed = request.redirectAllowed](const QUrl& target) {
+                             if (allowed(target)) {
+                                 Q_EMIT reply->redirectAllowed();
+                                 return;
+                             }
+                             progress->refusedRedirect =
+                                 target.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery);
+                             reply->abort();
+                         });
+    }
     const qint64 cap = request.maxBodyBytes;
     auto drain = [reply, progress, cap]() {
         if (progress->tooLarge)
@@ -125,15 +157,21 @@ QCoro::Task<HttpResponse> NetworkHttpClient::send(HttpRequest request) {
     if (progress->tooLarge)
         throw HttpException(HttpException::Kind::tooLarge,
                             QStringLiteral("response body larger than %1 bytes: ").arg(cap) + where);
+    if (!progress->refusedRedirect.isEmpty())
+        throw HttpException(HttpException::Kind::redirectRefused, QStringLiteral("redirect to ") +
+                                                                      progress->refusedRedirect +
+                                                                      QStringLiteral(" refused: ") + where);
     if (progress->timedOut)
         throw HttpException(HttpException::Kind::timeout,
                             QStringLiteral("no complete answer within %1 ms: ").arg(request.timeoutMs) +
                                 where);
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid()) {
+    if (!status.isValid() || progress->untrusted) {
         const bool cancelled = reply->error() == QNetworkReply::OperationCanceledError;
-        throw HttpException(cancelled ? HttpException::Kind::cancelled : HttpException::Kind::network,
-                            reply->errorString() + QStringLiteral(": ") + where);
+        const HttpException::Kind kind = progress->untrusted ? HttpException::Kind::untrustedCertificate
+                                         : cancelled         ? HttpException::Kind::cancelled
+                                                             : HttpException::Kind::network;
+        throw HttpException(kind, reply->errorString() + QStringLiteral(": ") + where);
     }
     HttpResponse response;
     response.status = status.toInt();

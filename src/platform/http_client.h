@@ -9,6 +9,7 @@
 
 #include <QCoroTask>
 
+#include <functional>
 #include <stdexcept>
 
 using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
@@ -20,6 +21,13 @@ struct HttpRequest {
     QByteArray body;
     int timeoutMs = 30000;                  ///< for the whole exchange
     qint64 maxBodyBytes = 16 * 1024 * 1024; ///< larger answers fail with HttpException
+    /// When set, each redirect is followed only if this answers true for its target; otherwise the
+    /// request fails with HttpException::Kind::redirectRefused before anything is sent there. When
+    /// unset, redirects are followed unless they are less safe (https to http).
+    std::function<bool(const QUrl& target)> redirectAllowed;
+    /// A request someone waits for (a sign-in): it travels on connections of its own, so background
+    /// requests stuck on the same host cannot hold it in their queue.
+    bool interactive = false;
 };
 
 struct HttpResponse {
@@ -39,7 +47,7 @@ struct HttpResponse {
 /// An answer with an error status is not an exception; callers look at HttpResponse::status.
 class HttpException : public std::runtime_error {
 public:
-    enum class Kind { network, timeout, tooLarge, cancelled };
+    enum class Kind { network, timeout, tooLarge, cancelled, untrustedCertificate, redirectRefused };
     HttpException(Kind kind, const QString& message)
         : std::runtime_error(message.toStdString()), kind(kind) {}
     Kind kind;
@@ -67,4 +75,5 @@ public:
 
 private:
     QNetworkAccessManager* _nam;
+    QNetworkAccessManager* _interactiveNam = nullptr; ///< made on first use
 };

@@ -15,11 +15,64 @@
 
 #include <sqlite3.h>
 
+namespace {
+
+/// Puts back the values @p before held, for a store without transactions whose write failed halfway.
+void restore(PreferencesStore& store, const QList<QPair<QString, std::optional<PrefValue>>>& before) {
+    for (const auto& [key, value] : before) {
+        if (value)
+            store.set(key, *value);
+        else
+            store.remove(key);
+    }
+}
+
+} // namespace
+
 bool PreferencesStore::setMany(const QList<QPair<QString, PrefValue>>& values, Durability) {
-    bool ok = true;
-    for (const auto& [key, value] : values)
-        ok = set(key, value) && ok;
-    return ok;
+    // One by one; a refusal undoes the values already set, so the store holds all or none of them.
+    QList<QPair<QString, std::optional<PrefValue>>> before;
+    for (const auto& [key, value] : values) {
+        std::optional<PrefValue> previous = getRaw(key);
+        if (!set(key, value)) {
+            restore(*this, before);
+            return false;
+        }
+        before.append({key, std::move(previous)});
+    }
+    return true;
+}
+
+bool PreferencesStore::removeMany(const QStringList& keys) {
+    QList<QPair<QString, std::optional<PrefValue>>> before;
+    for (const QString& key : keys) {
+        std::optional<PrefValue> previous = getRaw(key);
+        if (!remove(key)) {
+            restore(*this, before);
+            return false;
+        }
+        before.append({key, std::move(previous)});
+    }
+    return true;
+}
+
+PreferencesStore::WriteResult PreferencesStore::write(const QList<QPair<QString, PrefValue>>& values,
+                                                      Durability durability) {
+    if (!setMany(values, durability))
+        return WriteResult::failed;
+    for (const auto& kv : values)
+        if (isPending(kv.first))
+            return WriteResult::pending;
+    return WriteResult::saved;
+}
+
+PreferencesStore::WriteResult PreferencesStore::erase(const QStringList& keys) {
+    if (!removeMany(keys))
+        return WriteResult::failed;
+    for (const QString& key : keys)
+        if (isPending(key))
+            return WriteResult::pending;
+    return WriteResult::saved;
 }
 
 // ---- in memory ----
@@ -116,7 +169,7 @@ QString SqlitePreferencesStore::defaultPath() {
 
 SqlitePreferencesStore::SqlitePreferencesStore(const QString& filePath) : _path(filePath) {
     QDir().mkpath(QFileInfo(_path).absolutePath());
-    const std::optional<OpenFailure> failure = open(busyTimeoutMs);
+    const std::optional<OpenFailure> failure = open();
     if (!failure)
         return;
     close();
@@ -150,7 +203,7 @@ SqlitePreferencesStore::SqlitePreferencesStore(const QString& filePath) : _path(
     QFile::remove(_path + QStringLiteral("-shm"));
     debugLog(QStringLiteral("Preferences store error: ") + failure->reason +
              QStringLiteral("; moved aside to ") + _movedAside);
-    if (const auto again = open(busyTimeoutMs)) {
+    if (const auto again = open()) {
         close();
         _degraded = true;
         debugLog(QStringLiteral("Preferences store error: ") + again->reason +
@@ -176,14 +229,16 @@ bool SqlitePreferencesStore::exec(const char* sql) {
     return _db && sqlite3_exec(_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
-std::optional<SqlitePreferencesStore::OpenFailure> SqlitePreferencesStore::open(int busyMs) {
+std::optional<SqlitePreferencesStore::OpenFailure> SqlitePreferencesStore::open() {
     const QByteArray path = QFile::encodeName(_path);
     const int rc =
         sqlite3_open_v2(path.constData(), &_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     auto lastFailure = [this] { return OpenFailure{sqlite3_errcode(_db), sqliteError(_db)}; };
     if (rc != SQLITE_OK)
         return OpenFailure{rc, sqliteError(_db)};
-    sqlite3_busy_timeout(_db, busyMs);
+    // Never wait for another process's lock: this runs on the UI thread. A locked file makes the
+    // write pending, and the retry timer tries again.
+    sqlite3_busy_timeout(_db, 0);
     // WAL with FULL sync: a write that returned survives a killed process and a power cut. Light
     // writes lower the sync for their own transaction.
     if (!exec("PRAGMA journal_mode=WAL") || !exec("PRAGMA synchronous=FULL"))
@@ -293,9 +348,6 @@ void SqlitePreferencesStore::markUnsaved(const QString& why) {
             QStringLiteral("Preferences store error: ") + why +
             QStringLiteral("; changes are kept in memory and written when the file can be written again"));
     }
-    // While the file is out of reach nobody should wait for its lock on every write.
-    if (_db)
-        sqlite3_busy_timeout(_db, 0);
     if (!_retryTimer && QCoreApplication::instance()) {
         _retryTimer = std::make_unique<QTimer>();
         QObject::connect(_retryTimer.get(), &QTimer::timeout, [this] { retryPendingWrites(); });
@@ -306,28 +358,27 @@ void SqlitePreferencesStore::markUnsaved(const QString& why) {
 
 bool SqlitePreferencesStore::retryPendingWrites() {
     if (!_db) {
-        if (open(0)) {
+        if (open()) {
             close();
             return false;
         }
     }
-    return flush(Durability::full);
+    flush(Durability::full);
+    return !hasUnsavedChanges();
 }
 
-bool SqlitePreferencesStore::flush(Durability durability) {
+void SqlitePreferencesStore::flush(Durability durability) {
     if (!_db)
-        return false;
+        return;
     if (hasUnsavedChanges() && !writeUnsaved(durability))
-        return false;
+        return;
     if (_degraded) {
         _degraded = false;
-        sqlite3_busy_timeout(_db, busyTimeoutMs);
         if (_retryTimer)
             _retryTimer->stop();
         debugLog(QStringLiteral(
             "Preferences store: the file can be written again; the changes held in memory are saved"));
     }
-    return true;
 }
 
 bool SqlitePreferencesStore::writeUnsaved(Durability durability) {
@@ -401,23 +452,29 @@ bool SqlitePreferencesStore::set(const QString& key, const PrefValue& value) {
 }
 
 bool SqlitePreferencesStore::setMany(const QList<QPair<QString, PrefValue>>& values, Durability durability) {
-    // The value is in use at once; whether it reached the file is what the answer says.
+    // The values are in use at once and always kept: on disk now, or pending (isPending) until the
+    // file takes them. While the file is out of reach the retry timer writes everything together.
     for (const auto& [key, value] : values) {
         _cache.insert(key, value);
         _dirty.insert(key);
     }
-    // While the file is out of reach the retry timer writes everything together.
-    if (_degraded)
-        return false;
-    return flush(durability);
+    if (!_degraded)
+        flush(durability);
+    return true;
 }
 
 bool SqlitePreferencesStore::remove(const QString& key) {
-    _cache.remove(key);
-    _dirty.insert(key);
-    if (_degraded)
-        return false;
-    return flush(Durability::full);
+    return removeMany({key});
+}
+
+bool SqlitePreferencesStore::removeMany(const QStringList& keys) {
+    for (const QString& key : keys) {
+        _cache.remove(key);
+        _dirty.insert(key);
+    }
+    if (!_degraded)
+        flush(Durability::full);
+    return true;
 }
 
 bool SqlitePreferencesStore::containsKey(const QString& key) const {
@@ -432,7 +489,7 @@ bool SqlitePreferencesStore::clear() {
     _cache.clear();
     _dirty.clear();
     _clearPending = true;
-    if (_degraded)
-        return false;
-    return flush(Durability::full);
+    if (!_degraded)
+        flush(Durability::full);
+    return true;
 }

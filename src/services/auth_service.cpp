@@ -19,6 +19,12 @@ const QString kUserIdKey = QStringLiteral("saved_user_id");
 constexpr int kAuthTimeoutMs = 10000;
 constexpr int kDebounceMs = 1000;
 
+/// The account address, or a redirect target, breaks the https-or-loopback rule.
+class AddressRefused : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 QString tr(const QString& key, const QVariantMap& args = {}) {
     return Localization::instance().tr(key, args);
 }
@@ -66,16 +72,50 @@ bool isLoopback(const QString& host) {
     return address.setAddress(host) && address.isLoopback();
 }
 
+/// https anywhere, plain http only to a loopback address: the e-mail and password travel in these bodies.
+bool isAllowedAddress(const QUrl& url) {
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && !url.host().isEmpty() &&
+           (scheme == QLatin1String("https") || (scheme == QLatin1String("http") && isLoopback(url.host())));
+}
+
+int effectivePort(const QUrl& url) {
+    return url.port(url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443 : 80);
+}
+
+/// The account requests follow a redirect only within the origin they were sent to, and only to an
+/// address that passes the same rule as the configured one.
+std::function<bool(const QUrl&)> redirectRule(const QUrl& origin) {
+    return [origin](const QUrl& target) {
+        return isAllowedAddress(target) &&
+               target.scheme().compare(origin.scheme(), Qt::CaseInsensitive) == 0 &&
+               target.host().compare(origin.host(), Qt::CaseInsensitive) == 0 &&
+               effectivePort(target) == effectivePort(origin);
+    };
+}
+
+/// What the user is told when a sign-in got no usable answer.
+QString networkFailureText(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const AddressRefused&) {
+        return tr(QStringLiteral("auth_address_refused"));
+    } catch (const HttpException& e) {
+        if (e.kind == HttpException::Kind::untrustedCertificate)
+            return tr(QStringLiteral("auth_certificate_untrusted"));
+        if (e.kind == HttpException::Kind::redirectRefused)
+            return tr(QStringLiteral("auth_address_refused"));
+    } catch (...) {
+    }
+    return tr(QStringLiteral("auth_network_error"));
+}
+
 } // namespace
 
 QUrl AuthService::endpoint(const QString& path) {
     const QString base = AppSettings::instance().value(QStringLiteral("account_base_url")).trimmed();
     const QUrl url(base);
-    const QString scheme = url.scheme().toLower();
-    const bool allowed =
-        url.isValid() && !url.host().isEmpty() &&
-        (scheme == QLatin1String("https") || (scheme == QLatin1String("http") && isLoopback(url.host())));
-    if (!allowed) {
+    if (!isAllowedAddress(url)) {
         // The e-mail and password travel in these bodies; they must not cross a network in the clear.
         static QString reported;
         const QString shown = url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery);
@@ -85,7 +125,7 @@ QUrl AuthService::endpoint(const QString& path) {
                      QStringLiteral(" (the account_base_url setting must be https; plain http is accepted "
                                     "only for 127.0.0.0/8 and ::1)"));
         }
-        throw std::runtime_error(("account server address refused, https required: " + shown).toStdString());
+        throw AddressRefused(("account server address refused, https required: " + shown).toStdString());
     }
     QUrl full = url;
     QString basePath = url.path();
@@ -95,12 +135,22 @@ QUrl AuthService::endpoint(const QString& path) {
     return full;
 }
 
-QCoro::Task<> AuthService::_post(QString path, OrderedJson body, int timeoutMs) {
-    const QUrl url = endpoint(path);
-    const HttpHeaders headers = jsonHeaders();
+QCoro::Task<HttpResponse> AuthService::_send(QString path, OrderedJson body, int timeoutMs,
+                                             bool interactive) {
+    HttpRequest request;
+    request.method = "POST";
+    request.url = endpoint(path);
+    request.headers = jsonHeaders();
+    request.body = QByteArray::fromStdString(json_util::dump(body));
+    request.timeoutMs = timeoutMs;
+    request.redirectAllowed = redirectRule(request.url);
+    request.interactive = interactive;
+    co_return co_await Platform::instance().http().send(std::move(request));
+}
+
+QCoro::Task<> AuthService::_post(QString path, OrderedJson body, bool interactive) {
     // The answers of the sync posts are not read; a failed post shows up only as an exception.
-    co_await Platform::instance().http().post(url, QByteArray::fromStdString(json_util::dump(body)), headers,
-                                              timeoutMs);
+    co_await _send(std::move(path), std::move(body), syncTimeoutMs, interactive);
 }
 
 std::optional<QString> AuthService::savedEmail() {
@@ -125,6 +175,7 @@ void AuthService::_cancelPendingPatch() {
 
 void AuthService::logout() {
     _cancelPendingPatch();
+    _waitingDnaBody.reset();
     PreferencesStore& prefs = Platform::instance().preferences();
     prefs.remove(kEmailKey);
     prefs.remove(kUserIdKey);
@@ -138,15 +189,15 @@ QCoro::Task<AuthResult> AuthService::authenticate(QString email, bool isLogin, Q
         co_return failure(tr(QStringLiteral("auth_invalid_credentials")));
 
     const QString trimmedEmail = email.trimmed();
+    QString message;
     try {
         OrderedJson body = OrderedJson::object();
         body["email"] = json_util::toStd(trimmedEmail);
         body["password"] = json_util::toStd(password);
-        const QUrl url = endpoint(isLogin ? QStringLiteral("/player_api/login.php")
-                                          : QStringLiteral("/player_api/signup.php"));
-        const HttpHeaders headers = jsonHeaders();
-        const HttpResponse response = co_await Platform::instance().http().post(
-            url, QByteArray::fromStdString(json_util::dump(body)), headers, kAuthTimeoutMs);
+        // On connections of its own: background posts stuck on a hung server must not hold the sign-in.
+        const HttpResponse response = co_await _send(isLogin ? QStringLiteral("/player_api/login.php")
+                                                             : QStringLiteral("/player_api/signup.php"),
+                                                     std::move(body), kAuthTimeoutMs, true);
         if (response.status != 200)
             co_return failure(serverErrorText(response.status));
 
@@ -173,8 +224,9 @@ QCoro::Task<AuthResult> AuthService::authenticate(QString email, bool isLogin, Q
                                                             : QStringLiteral("auth_account_created")))};
     } catch (...) {
         debugLog(QStringLiteral("Network Error: ") + errorText(std::current_exception()));
+        message = networkFailureText(std::current_exception());
     }
-    co_return failure(tr(QStringLiteral("auth_network_error")));
+    co_return failure(message);
 }
 
 QCoro::Task<> AuthService::syncProfileToCloud(ProfilePatch patch) {
@@ -216,18 +268,18 @@ QCoro::Task<> AuthService::syncProfileToCloud(ProfilePatch patch) {
     }
     _profileSyncTimer->stop();
     if (patch.immediate)
-        co_await _flushProfileSync();
+        co_await _flushProfileSync(true);
     else
         _profileSyncTimer->start();
 }
 
-QCoro::Task<> AuthService::_flushProfileSync() {
+QCoro::Task<> AuthService::_flushProfileSync(bool interactive) {
     // Taken before the post is awaited: a change made meanwhile starts a new patch and a later post.
     std::optional<OrderedJson> patch = std::exchange(_pendingProfilePatch, std::nullopt);
     if (!patch || patch->empty())
         co_return;
     try {
-        co_await _post(QStringLiteral("/player_api/update_profile.php"), std::move(*patch), 0);
+        co_await _post(QStringLiteral("/player_api/update_profile.php"), std::move(*patch), interactive);
     } catch (...) {
         debugLog(QStringLiteral("syncProfileToCloud failed: ") + errorText(std::current_exception()));
     }
@@ -245,11 +297,25 @@ QCoro::Task<> AuthService::syncDnaToCloud(int64_t totalSeconds, QString playCoun
     body["email"] = json_util::toStd(*email);
     body["vibe_total_seconds"] = totalSeconds;
     body["vibe_play_counts"] = json_util::toStd(playCountsJson);
-    try {
-        co_await _post(QStringLiteral("/player_api/update_dna.php"), std::move(body), 0);
-    } catch (...) {
-        // The next save of the statistics posts the newer totals anyway.
+    // One post at a time, and at most one waiting behind it: the newest totals replace older ones, so
+    // a hung server never collects a queue of statistics posts.
+    if (_dnaPostUnderWay) {
+        _waitingDnaBody = std::move(body);
+        co_return;
     }
+    _dnaPostUnderWay = true;
+    std::optional<OrderedJson> next = std::move(body);
+    while (next) {
+        try {
+            co_await _post(QStringLiteral("/player_api/update_dna.php"), std::move(*next));
+        } catch (...) {
+            // The next save of the statistics posts the newer totals anyway.
+        }
+        next = std::exchange(_waitingDnaBody, std::nullopt);
+        if (suppressCloudSync)
+            next.reset(); // a waiting post never goes out while uploads are held back
+    }
+    _dnaPostUnderWay = false;
 }
 
 QCoro::Task<> AuthService::resetCloudProfile() {
@@ -265,7 +331,7 @@ QCoro::Task<> AuthService::resetCloudProfile() {
     body["vibe_total_seconds"] = 0;
     body["vibe_play_counts"] = "{}";
     try {
-        co_await _post(QStringLiteral("/player_api/update_profile.php"), std::move(body), 0);
+        co_await _post(QStringLiteral("/player_api/update_profile.php"), std::move(body));
     } catch (...) {
         debugLog(QStringLiteral("resetCloudProfile failed: ") + errorText(std::current_exception()));
     }

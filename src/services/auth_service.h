@@ -2,6 +2,7 @@
 #pragma once
 
 #include "models/json.h"
+#include "platform/http_client.h"
 
 #include <QString>
 #include <QUrl>
@@ -58,10 +59,12 @@ public:
 
     /// Queues @p patch for upload (callers start it without waiting).
     static QCoro::Task<> syncProfileToCloud(ProfilePatch patch);
-    /// Posts the waiting patch, if any.
-    static QCoro::Task<> _flushProfileSync();
+    /// Posts the waiting patch, if any; @p interactive when someone waits for it (the upload after a
+    /// sign-up), which keeps it off the connections of the background posts.
+    static QCoro::Task<> _flushProfileSync(bool interactive = false);
     /// Posts the listening statistics (@p playCountsJson is the counts' JSON text); callers start it
-    /// without waiting. Not debounced: the statistics service calls it at most every five seconds.
+    /// without waiting. Not debounced (the statistics service calls it at most every five seconds), but
+    /// one post at a time: totals saved while a post is under way wait in one slot, the newest winning.
     static QCoro::Task<> syncDnaToCloud(int64_t totalSeconds, QString playCountsJson);
     /// Pushes the whole local profile at once (after a sign-up).
     static QCoro::Task<> uploadFullLocalProfileToCloud();
@@ -77,11 +80,16 @@ public:
     static QUrl endpoint(const QString& path);
     /// Whether a profile patch is waiting for its timer (tests).
     static bool hasPendingProfilePatch() { return _pendingProfilePatch.has_value(); }
-    /// Test hook: no waiting patch, no suppression.
+    /// Test hook: no waiting patch or statistics post, no suppression.
     static void resetForTest() {
         _cancelPendingPatch();
+        _waitingDnaBody.reset();
         suppressCloudSync = false;
+        syncTimeoutMs = 30000;
     }
+    /// The time-out of the profile, statistics and reset posts (long: nobody waits for them, but a
+    /// hung server must not keep them, and their connections, for ever).
+    static inline int syncTimeoutMs = 30000;
 
     /// See every call of syncProfileToCloud and syncDnaToCloud first, so tests can tell what the stores
     /// asked to send.
@@ -90,8 +98,12 @@ public:
 
 private:
     static void _cancelPendingPatch();
-    static QCoro::Task<> _post(QString path, OrderedJson body, int timeoutMs);
+    static QCoro::Task<HttpResponse> _send(QString path, OrderedJson body, int timeoutMs, bool interactive);
+    static QCoro::Task<> _post(QString path, OrderedJson body, bool interactive = false);
 
     static inline QTimer* _profileSyncTimer = nullptr;
     static inline std::optional<OrderedJson> _pendingProfilePatch;
+    static inline bool _dnaPostUnderWay = false;
+    /// The newest statistics body waiting for the post under way; older ones are dropped.
+    static inline std::optional<OrderedJson> _waitingDnaBody;
 };

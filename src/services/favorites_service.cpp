@@ -183,10 +183,11 @@ QCoro::Task<> FavoritesService::replaceAll(QList<Song> songs) {
 
 QCoro::Task<> FavoritesService::clearFavorites(bool syncCloud) {
     const auto turn = co_await _changes.next();
-    _prefs().remove(kIdsKey);
-    _prefs().remove(kMetaKey);
+    const bool cleared = _prefs().erase({kIdsKey, kMetaKey}) != PreferencesStore::WriteResult::failed;
+    if (!cleared)
+        debugLog(QStringLiteral("Favorites save failed: the preferences store refused the write"));
     _bump();
-    if (syncCloud && !AuthService::suppressCloudSync)
+    if (cleared && syncCloud && !AuthService::suppressCloudSync)
         _syncToCloud(QStringLiteral("[]"));
 }
 
@@ -196,18 +197,11 @@ bool FavoritesService::_persist(const QList<int64_t>& ids, const QList<Song>& re
     for (int64_t id : ids)
         idTexts.append(QString::number(id));
     const QString meta = CloudLibrarySync::encodeFavoritesMeta(records);
-    PreferencesStore& prefs = _prefs();
-    // The two keys are written one after the other; when the second write fails the first is undone,
-    // so the store never holds the ids of one state and the records of another.
-    const std::optional<PrefValue> previousIds = prefs.getRaw(kIdsKey);
-    bool saved = prefs.setStringList(kIdsKey, idTexts);
-    if (saved && !prefs.setString(kMetaKey, meta)) {
-        saved = false;
-        if (previousIds)
-            prefs.set(kIdsKey, *previousIds);
-        else
-            prefs.remove(kIdsKey);
-    }
+    // Both keys in one write: the store holds, now and on disk, the ids and records of one state. A
+    // pending write is in use already and reaches the disk with both keys together.
+    const PreferencesStore::WriteResult result =
+        _prefs().write({{kIdsKey, PrefValue(idTexts)}, {kMetaKey, PrefValue(meta)}});
+    const bool saved = result != PreferencesStore::WriteResult::failed;
     if (!saved)
         debugLog(QStringLiteral("Favorites save failed: the preferences store refused the write"));
     _bump(); // listeners re-read the store, which now holds the new state or still the old one

@@ -2,6 +2,7 @@
 // The account service end to end against the loopback account server: sign-in and sign-up with their
 // failures, the saved session, restore and upload, the debounced profile patch and logout.
 #include "platform/app_settings.h"
+#include "platform/async.h"
 #include "platform/debug_log.h"
 #include "platform/platform.h"
 #include "services/auth_service.h"
@@ -13,14 +14,18 @@
 #include "services/vibe_dna_service.h"
 #include "support/account_server.h"
 #include "support/fresh_state.h"
+#include "support/loopback_server.h"
 #include "support/temp_tree.h"
 #include "support/test_util.h"
+#include "support/tls_loopback_server.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 using test_util::run;
 
@@ -29,6 +34,7 @@ namespace {
 const QString kEmail = QStringLiteral("asha@example.com");
 const QString kPassword = QStringLiteral("s3cret-Pass");
 const QString kUpdateProfile = QStringLiteral("/player_api/update_profile.php");
+const QString kUpdateDna = QStringLiteral("/player_api/update_dna.php");
 
 class AccountSyncTest : public ::testing::Test {
 protected:
@@ -388,10 +394,143 @@ TEST_F(AccountSyncTest, onlyHttpsOrLoopbackAddressesAreUsed) {
                                         QStringLiteral("http://example.com"));
     DebugLog::clearRecent();
     const AuthResult r = auth(true);
-    EXPECT_EQ(r.message, tr("auth_network_error"));
+    EXPECT_EQ(r.message, tr("auth_address_refused"));
     EXPECT_EQ(DebugLog::recent()
                   .filter(QStringLiteral("Account server address refused: http://example.com"))
                   .size(),
               1);
     EXPECT_TRUE(server.requests().isEmpty());
+}
+
+// A sign-in that got no answer says why when the reason is one the user can act on.
+TEST_F(AccountSyncTest, failuresWithoutAnAnswerSayWhichTheyAre) {
+    TlsLoopbackServer untrusted;
+    LoopbackServer closed;
+    closed.start();
+    const QString refused = closed.baseUrl();
+    closed.stop(); // nothing listens there any more
+    const std::pair<QString, const char*> cases[] = {
+        {untrusted.baseUrl(), "auth_certificate_untrusted"},
+        {QStringLiteral("http://192.0.2.1"), "auth_address_refused"},
+        {refused, "auth_network_error"},
+    };
+    for (const auto& [base, key] : cases) {
+        SCOPED_TRACE(base.toStdString());
+        AppSettings::instance().setOverride(QStringLiteral("account_base_url"), base);
+        DebugLog::clearRecent();
+        const AuthResult r = auth(true);
+        EXPECT_FALSE(r.success);
+        EXPECT_EQ(r.message, tr(key));
+        EXPECT_EQ(DebugLog::recent().filter(QStringLiteral("Network Error: ")).size(), 1);
+    }
+    EXPECT_GE(untrusted.connections(), 1); // the handshake was tried and refused, not skipped
+    EXPECT_FALSE(AuthService::savedEmail());
+}
+
+// Redirects are followed within the account server's own origin only: the e-mail and password never
+// travel to another host, even one that would pass the address rule itself.
+TEST_F(AccountSyncTest, redirectsToAnotherOriginAreRefused) {
+    std::atomic<int> elsewhereRequests{0};
+    LoopbackServer elsewhere;
+    elsewhere.http().Post(R"(.*)", [&](const httplib::Request&, httplib::Response& res) {
+        ++elsewhereRequests;
+        res.set_content(R"({"status":"success","user_id":9})", "application/json");
+    });
+    elsewhere.start();
+    std::atomic<int> signUps{0};
+    LoopbackServer redirecting;
+    // An old address moved within the same server, and everything else sent to another origin.
+    redirecting.http().Post(R"(/old(/player_api/.*))",
+                            [](const httplib::Request& req, httplib::Response& res) {
+                                res.set_redirect(req.matches[1].str(), 307);
+                            });
+    redirecting.http().Post(
+        "/player_api/signup.php", [&](const httplib::Request& req, httplib::Response& res) {
+            if (OrderedJson::parse(req.body, nullptr, false).value("email", "") == kEmail.toStdString())
+                ++signUps;
+            res.set_content(R"({"status":"success","user_id":7})", "application/json");
+        });
+    redirecting.http().Post(R"(/player_api/(login|update_profile|update_dna)\.php)",
+                            [&](const httplib::Request& req, httplib::Response& res) {
+                                res.set_redirect(elsewhere.baseUrl().toStdString() + req.path, 307);
+                            });
+    redirecting.start();
+
+    AppSettings::instance().setOverride(QStringLiteral("account_base_url"), redirecting.baseUrl() + "/old");
+    const AuthResult up = auth(false);
+    EXPECT_TRUE(up.success) << up.message.toStdString();
+    EXPECT_EQ(signUps.load(), 1); // the same-origin redirect was followed with its body
+    // The upload after the sign-up was sent on to the other origin, and refused.
+    EXPECT_EQ(DebugLog::recent().filter(QStringLiteral("syncProfileToCloud failed: redirect to ")).size(), 1);
+
+    AuthService::logout();
+    AppSettings::instance().setOverride(QStringLiteral("account_base_url"), redirecting.baseUrl());
+    DebugLog::clearRecent();
+    const AuthResult in = auth(true);
+    EXPECT_FALSE(in.success);
+    EXPECT_EQ(in.message, tr("auth_address_refused"));
+    const QStringList log = DebugLog::recent().filter(QStringLiteral("Network Error: redirect to "));
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_TRUE(log[0].contains(elsewhere.baseUrl())) << log[0].toStdString();
+    EXPECT_EQ(elsewhereRequests.load(), 0);
+}
+
+// Background posts that hang on a stalled server end after their long time-out, with their log lines.
+TEST_F(AccountSyncTest, backgroundPostsToAHungServerTimeOut) {
+    ASSERT_TRUE(auth(false).success);
+    server.setBehaviour(AccountServer::Behaviour::stallSync);
+    AuthService::syncTimeoutMs = 300;
+    DebugLog::clearRecent();
+    AuthService::ProfilePatch patch;
+    patch.displayName = QStringLiteral("Hung");
+    patch.immediate = true;
+    run(AuthService::syncProfileToCloud(std::move(patch)));
+    run(AuthService::resetCloudProfile());
+    run(AuthService::syncDnaToCloud(5, QStringLiteral("{}")));
+    const QStringList log = DebugLog::recent().filter(QStringLiteral("no complete answer within 300 ms"));
+    ASSERT_EQ(log.size(), 2) << DebugLog::recent().join(u'\n').toStdString();
+    EXPECT_TRUE(log[0].startsWith(QStringLiteral("syncProfileToCloud failed: ")));
+    EXPECT_TRUE(log[1].startsWith(QStringLiteral("resetCloudProfile failed: ")));
+}
+
+// While a statistics post hangs, later totals wait behind it in one slot: the newest replaces older
+// ones, and it goes out once the first post is answered.
+TEST_F(AccountSyncTest, statisticsWaitingBehindAHungPostCollapseToTheNewest) {
+    ASSERT_TRUE(auth(false).success);
+    server.clearRequests();
+    server.setBehaviour(AccountServer::Behaviour::stallSync);
+    QCoro::Task<> first = AuthService::syncDnaToCloud(10, QStringLiteral("{}"));
+    for (const int seconds : {20, 30, 40})
+        fireAndForget(AuthService::syncDnaToCloud(seconds, QStringLiteral("{}")), QStringLiteral("test: "));
+    ASSERT_TRUE(test_util::spinUntil([&] { return !server.requestsTo(kUpdateDna).isEmpty(); }));
+    server.setBehaviour(AccountServer::Behaviour::normal);
+    server.releaseStalled();
+    run(std::move(first)); // ends once nothing waits any more
+    const QList<AccountServer::Request> posts = server.requestsTo(kUpdateDna);
+    ASSERT_EQ(posts.size(), 2);
+    EXPECT_EQ(posts[0].body["vibe_total_seconds"], 10);
+    EXPECT_EQ(posts[1].body["vibe_total_seconds"], 40);
+    EXPECT_EQ((*server.account(kEmail))["vibe_total_seconds"], 40);
+}
+
+// A server that hung on the background posts and then recovered answers the next sign-in: the posts
+// it still holds fill the connections they travel on, and the sign-in does not queue behind them.
+TEST_F(AccountSyncTest, aServerThatHungAndRecoveredTakesTheNextSignIn) {
+    ASSERT_TRUE(auth(false).success);
+    server.clearRequests();
+    server.setBehaviour(AccountServer::Behaviour::stallSync);
+    for (int i = 0; i < 5; ++i)
+        fireAndForget(AuthService::resetCloudProfile(), QStringLiteral("test: "));
+    for (const int seconds : {10, 20, 30})
+        fireAndForget(AuthService::syncDnaToCloud(seconds, QStringLiteral("{}")), QStringLiteral("test: "));
+    // Six hang: as many as one manager opens to a host.
+    ASSERT_TRUE(test_util::spinUntil([&] { return server.requests().size() >= 6; }));
+
+    server.setBehaviour(AccountServer::Behaviour::normal);
+    AuthService::logout();
+    DebugLog::clearRecent();
+    const AuthResult r = auth(true);
+    EXPECT_TRUE(r.success) << r.message.toStdString();
+    EXPECT_EQ(server.requestsTo(QStringLiteral("/player_api/login.php")).size(), 1);
+    EXPECT_TRUE(DebugLog::recent().filter(QStringLiteral("Network Error: ")).isEmpty());
 }

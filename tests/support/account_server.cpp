@@ -116,6 +116,13 @@ AccountServer::AccountServer(int pbkdf2Iterations)
             _stallWake.wait(lock, [this] { return _stopping; });
             return;
         }
+        if (!auth && behaviour == Behaviour::stallSync) {
+            std::unique_lock lock(_stallMutex);
+            const int releases = _releases;
+            _stallWake.wait(lock, [this, releases] { return _stopping || _releases != releases; });
+            if (_stopping)
+                return;
+        }
         int status = 200;
         const OrderedJson answer = _handle(req.path, body, status);
         res.status = status;
@@ -224,6 +231,14 @@ void AccountServer::_update(const OrderedJson& body) {
         update.bind(2, email);
         update.step();
     }
+}
+
+void AccountServer::releaseStalled() {
+    {
+        std::lock_guard lock(_stallMutex);
+        ++_releases;
+    }
+    _stallWake.notify_all();
 }
 
 void AccountServer::setFailureMessage(const QString& message) {

@@ -27,6 +27,7 @@ public:
         userIdText,  ///< "user_id" is sent as the text of the number
         userIdWords, ///< "user_id" is a text that is not a number
         stall,       ///< sign-in and sign-up never answer (until the server stops)
+        stallSync,   ///< profile and statistics posts hang until releaseStalled() or the server stops
     };
 
     struct Request {
@@ -39,7 +40,10 @@ public:
     ~AccountServer();
 
     QString baseUrl() const { return _baseUrl; }
+    /// Applies to requests that arrive from now on; hanging ones stay as they are.
     void setBehaviour(Behaviour behaviour) { _behaviour = behaviour; }
+    /// The hanging profile and statistics posts are answered (as a normal server would).
+    void releaseStalled();
     /// A failed sign-in answers this message (may be blank).
     void setFailureMessage(const QString& message);
 
@@ -75,4 +79,5 @@ private:
     std::mutex _stallMutex;
     std::condition_variable _stallWake;
     bool _stopping = false;
+    int _releases = 0;
 };

@@ -3,12 +3,14 @@
 #include "services/auth_service.h"
 #include "services/cloud_library_sync.h"
 #include "services/favorites_service.h"
+#include "support/faulty_disk.h"
 #include "support/fresh_state.h"
 #include "support/test_util.h"
 
 #include <QCoroSignal>
 #include <QCoroTimer>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -280,6 +282,59 @@ TEST_F(FavoritesTest, aRefusedSaveKeepsThePreviousStateInBothKeys) {
         EXPECT_EQ(*prefs->getString(kMeta), metaBefore);
         EXPECT_TRUE(uploads.isEmpty());
     }
+}
+
+namespace {
+
+/// What the store file itself holds under @p key, read past the store's memory.
+QString onDisk(const QString& path, const QString& key) {
+    sqlite3* db = nullptr;
+    QString out;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, "SELECT value FROM prefs WHERE key = ?1", -1, &st, nullptr);
+        const QByteArray k = key.toUtf8();
+        sqlite3_bind_text(st, 1, k.constData(), int(k.size()), SQLITE_TRANSIENT);
+        if (sqlite3_step(st) == SQLITE_ROW)
+            out = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        sqlite3_finalize(st);
+    }
+    sqlite3_close_v2(db);
+    return out;
+}
+
+QList<int64_t> recordIdsOnDisk(const QString& path) {
+    return ids(CloudLibrarySync::decodeFavoritesMeta(onDisk(path, kMeta)));
+}
+
+} // namespace
+
+// A heart clicked on a full disk: the player shows the new state at once, the file keeps the ids and
+// records of the state before until space returns, and then takes both of the new state together.
+TEST_F(FavoritesTest, aFullDiskKeepsIdsAndRecordsOfOneState) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("p.sqlite"));
+    FaultyDisk disk;
+    auto owned = std::make_unique<SqlitePreferencesStore>(path);
+    SqlitePreferencesStore* store = owned.get();
+    Platform::instance().preferencesImpl = std::move(owned);
+    const Song a = local(1, QStringLiteral("A"));
+    const Song b = radio(-5, QStringLiteral("B"), QStringLiteral("http://radio.example/b"));
+    ASSERT_TRUE(toggle(a));
+
+    FaultyDisk::writeError = SQLITE_FULL;
+    EXPECT_TRUE(toggle(b));
+    EXPECT_TRUE(isFavorite(b));
+    EXPECT_EQ(ids(test_util::run(fav().allFavorites({a}))), (QList<int64_t>{1, -5}));
+    EXPECT_EQ(onDisk(path, kIds), QStringLiteral("[\"1\"]"));
+    EXPECT_EQ(recordIdsOnDisk(path), QList<int64_t>{1});
+
+    FaultyDisk::writeError = 0;
+    EXPECT_TRUE(store->retryPendingWrites());
+    EXPECT_EQ(onDisk(path, kIds), QStringLiteral("[\"1\",\"-5\"]"));
+    EXPECT_EQ(recordIdsOnDisk(path), (QList<int64_t>{1, -5}));
+    // The store goes before the disk it writes through.
+    Platform::instance().preferencesImpl = std::make_unique<MemoryPreferencesStore>();
 }
 
 // Overlapping toggles run one after another in the order they were asked for: the second click

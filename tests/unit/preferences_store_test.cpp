@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/debug_log.h"
 #include "platform/preferences_store.h"
+#include "support/faulty_disk.h"
 #include "support/test_util.h"
 
 #include <QDir>
@@ -93,6 +94,9 @@ TEST(SqlitePreferencesStore, valuesSurviveReopening) {
 }
 
 namespace {
+
+constexpr auto kSaved = PreferencesStore::WriteResult::saved;
+constexpr auto kPending = PreferencesStore::WriteResult::pending;
 
 QStringList storeLog() {
     QStringList lines;
@@ -212,87 +216,6 @@ TEST(SqlitePreferencesStore, killedWriterLeavesOnlyValuesThatWereWritten) {
     }
 }
 
-namespace {
-
-/// A disk that fails on demand: an SQLite file system layered over the real one whose writes, reads
-/// or shared-memory mappings answer a chosen error. While it exists it is the default for every new
-/// connection of this process.
-class FaultyDisk {
-public:
-    static inline int writeError = 0;
-    static inline int readError = 0;
-    static inline int shmError = 0;
-
-    FaultyDisk() {
-        _real = sqlite3_vfs_find(nullptr);
-        _vfs = *_real;
-        _vfs.zName = "faulty";
-        _vfs.szOsFile = int(sizeof(File)) + _real->szOsFile;
-        _vfs.xOpen = &FaultyDisk::open;
-        sqlite3_vfs_register(&_vfs, 1);
-    }
-    ~FaultyDisk() {
-        sqlite3_vfs_unregister(&_vfs);
-        writeError = readError = shmError = 0;
-    }
-    FaultyDisk(const FaultyDisk&) = delete;
-    FaultyDisk& operator=(const FaultyDisk&) = delete;
-
-private:
-    struct File {
-        sqlite3_file base;
-        sqlite3_file* real;
-    };
-    static sqlite3_file* real(sqlite3_file* f) { return reinterpret_cast<File*>(f)->real; }
-    static const sqlite3_io_methods* m(sqlite3_file* f) { return real(f)->pMethods; }
-
-    static int open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* outFlags) {
-        auto* file = reinterpret_cast<File*>(f);
-        file->real = reinterpret_cast<sqlite3_file*>(file + 1);
-        const int rc = _real->xOpen(_real, name, file->real, flags, outFlags);
-        static sqlite3_io_methods methods = [] {
-            sqlite3_io_methods io{};
-            io.iVersion = 2; // no memory-mapped reads: every read goes through xRead
-            io.xClose = [](sqlite3_file* f) { return m(f)->xClose(real(f)); };
-            io.xRead = [](sqlite3_file* f, void* b, int n, sqlite3_int64 o) {
-                return readError ? readError : m(f)->xRead(real(f), b, n, o);
-            };
-            io.xWrite = [](sqlite3_file* f, const void* b, int n, sqlite3_int64 o) {
-                return writeError ? writeError : m(f)->xWrite(real(f), b, n, o);
-            };
-            io.xTruncate = [](sqlite3_file* f, sqlite3_int64 s) { return m(f)->xTruncate(real(f), s); };
-            io.xSync = [](sqlite3_file* f, int flags) { return m(f)->xSync(real(f), flags); };
-            io.xFileSize = [](sqlite3_file* f, sqlite3_int64* s) { return m(f)->xFileSize(real(f), s); };
-            io.xLock = [](sqlite3_file* f, int l) { return m(f)->xLock(real(f), l); };
-            io.xUnlock = [](sqlite3_file* f, int l) { return m(f)->xUnlock(real(f), l); };
-            io.xCheckReservedLock = [](sqlite3_file* f, int* r) {
-                return m(f)->xCheckReservedLock(real(f), r);
-            };
-            io.xFileControl = [](sqlite3_file* f, int op, void* a) {
-                return m(f)->xFileControl(real(f), op, a);
-            };
-            io.xSectorSize = [](sqlite3_file* f) { return m(f)->xSectorSize(real(f)); };
-            io.xDeviceCharacteristics = [](sqlite3_file* f) { return m(f)->xDeviceCharacteristics(real(f)); };
-            io.xShmMap = [](sqlite3_file* f, int page, int size, int extend, void volatile** p) {
-                return shmError ? shmError : m(f)->xShmMap(real(f), page, size, extend, p);
-            };
-            io.xShmLock = [](sqlite3_file* f, int o, int n, int flags) {
-                return m(f)->xShmLock(real(f), o, n, flags);
-            };
-            io.xShmBarrier = [](sqlite3_file* f) { m(f)->xShmBarrier(real(f)); };
-            io.xShmUnmap = [](sqlite3_file* f, int del) { return m(f)->xShmUnmap(real(f), del); };
-            return io;
-        }();
-        file->base.pMethods = file->real->pMethods ? &methods : nullptr;
-        return rc;
-    }
-
-    static inline sqlite3_vfs* _real = nullptr;
-    sqlite3_vfs _vfs{};
-};
-
-} // namespace
-
 TEST(SqlitePreferencesStore, aLockedStoreIsKeptAndWrittenOnceTheLockIsGone) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("p.sqlite"));
@@ -317,8 +240,8 @@ TEST(SqlitePreferencesStore, aLockedStoreIsKeptAndWrittenOnceTheLockIsGone) {
     EXPECT_EQ(s->getStringList(QStringLiteral("favorite_song_ids")),
               (QStringList{QStringLiteral("7"), QStringLiteral("9")}));
     // Changes stay in memory for now, and the log says so once.
-    EXPECT_FALSE(s->setString(QStringLiteral("selected_theme"), QStringLiteral("ocean")));
-    EXPECT_FALSE(s->setInt(QStringLiteral("last_played_position"), 1234));
+    EXPECT_EQ(s->write({{QStringLiteral("selected_theme"), PrefValue(QStringLiteral("ocean"))}}), kPending);
+    EXPECT_EQ(s->write({{QStringLiteral("last_played_position"), PrefValue(int64_t(1234))}}), kPending);
     EXPECT_EQ(s->getString(QStringLiteral("selected_theme")), QStringLiteral("ocean"));
     EXPECT_TRUE(s->hasUnsavedChanges());
     EXPECT_FALSE(s->retryPendingWrites());
@@ -348,6 +271,45 @@ TEST(SqlitePreferencesStore, aLockedStoreIsKeptAndWrittenOnceTheLockIsGone) {
     EXPECT_EQ(again.getStringList(QStringLiteral("favorite_song_ids")),
               (QStringList{QStringLiteral("7"), QStringLiteral("9")}));
     EXPECT_EQ(again.getString(QStringLiteral("written_by_other")), QStringLiteral("yes"));
+}
+
+// The store's calls run on the UI thread: a lock another process takes while the player runs makes
+// writes pending at once instead of waiting it out, and they land after the lock is let go.
+TEST(SqlitePreferencesStore, aLockTakenWhileRunningMakesWritesPendingUntilItIsGone) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("p.sqlite"));
+    SqlitePreferencesStore::retryIntervalMs = 10;
+    SqlitePreferencesStore s(path);
+    ASSERT_EQ(s.write({{QStringLiteral("selected_theme"), PrefValue(QStringLiteral("galaxy"))}}), kSaved);
+
+    QProcess holder;
+    holder.start(QStringLiteral(TEMBRO_TOOL_prefs_lock_holder), {path, QStringLiteral("writer")});
+    ASSERT_TRUE(holder.waitForStarted());
+    ASSERT_TRUE(holder.waitForReadyRead(20000));
+    ASSERT_EQ(holder.readLine().trimmed(), QByteArray("locked"))
+        << holder.readAllStandardError().toStdString();
+
+    DebugLog::clearRecent();
+    EXPECT_EQ(s.write({{QStringLiteral("selected_theme"), PrefValue(QStringLiteral("ocean"))}}), kPending);
+    EXPECT_EQ(s.write({{QStringLiteral("player_repeat_mode"), PrefValue(int64_t(2))}}), kPending);
+    EXPECT_TRUE(s.isPending(QStringLiteral("selected_theme")));
+    EXPECT_EQ(s.getString(QStringLiteral("selected_theme")), QStringLiteral("ocean"));
+    const QStringList log = storeLog();
+    ASSERT_EQ(log.size(), 1) << log.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(log[0].startsWith(QStringLiteral("Preferences store error: database is locked;")))
+        << log[0].toStdString();
+
+    holder.write("done\n");
+    holder.closeWriteChannel();
+    ASSERT_TRUE(holder.waitForFinished(20000));
+    ASSERT_EQ(holder.exitCode(), 0);
+    ASSERT_TRUE(test_util::spinUntil([&] { return !s.hasUnsavedChanges(); }));
+    SqlitePreferencesStore::retryIntervalMs = 10000;
+    EXPECT_FALSE(s.isPending(QStringLiteral("selected_theme")));
+    SqlitePreferencesStore other(path);
+    EXPECT_EQ(other.getString(QStringLiteral("selected_theme")), QStringLiteral("ocean"));
+    EXPECT_EQ(other.getInt(QStringLiteral("player_repeat_mode")), 2);
+    EXPECT_EQ(other.getString(QStringLiteral("written_by_other")), QStringLiteral("yes"));
 }
 
 TEST(SqlitePreferencesStore, aFailingDiskAtStartKeepsTheFileAndTheUsersValues) {
@@ -381,7 +343,7 @@ TEST(SqlitePreferencesStore, aFailingDiskAtStartKeepsTheFileAndTheUsersValues) {
             EXPECT_TRUE(filesBeside(path).filter(QStringLiteral(".broken-")).isEmpty());
             if (c.valuesReadable)
                 EXPECT_EQ(s.getString(QStringLiteral("selected_theme")), QStringLiteral("galaxy"));
-            EXPECT_FALSE(s.setBool(QStringLiteral("beatSyncLighting"), true));
+            EXPECT_EQ(s.write({{QStringLiteral("beatSyncLighting"), PrefValue(true)}}), kPending);
             EXPECT_EQ(s.getBool(QStringLiteral("beatSyncLighting")), true);
             const QStringList log = storeLog();
             ASSERT_EQ(log.size(), 1) << log.join(QLatin1Char('\n')).toStdString();
@@ -408,13 +370,13 @@ TEST(SqlitePreferencesStore, writesThatFailMidRunAreKeptAndTriedAgain) {
         FaultyDisk disk;
         SqlitePreferencesStore::retryIntervalMs = 10;
         SqlitePreferencesStore s(path);
-        ASSERT_TRUE(s.setString(QStringLiteral("a"), QStringLiteral("1")));
+        ASSERT_EQ(s.write({{QStringLiteral("a"), PrefValue(QStringLiteral("1"))}}), kSaved);
 
         DebugLog::clearRecent();
         FaultyDisk::writeError = error;
-        EXPECT_FALSE(s.setString(QStringLiteral("a"), QStringLiteral("2")));
-        EXPECT_FALSE(s.setStringList(QStringLiteral("b"), {QStringLiteral("x")}));
-        EXPECT_FALSE(s.remove(QStringLiteral("missing")));
+        EXPECT_EQ(s.write({{QStringLiteral("a"), PrefValue(QStringLiteral("2"))}}), kPending);
+        EXPECT_EQ(s.write({{QStringLiteral("b"), PrefValue(QStringList{QStringLiteral("x")})}}), kPending);
+        EXPECT_EQ(s.erase({QStringLiteral("missing")}), kPending);
         EXPECT_EQ(s.getString(QStringLiteral("a")), QStringLiteral("2"));
         EXPECT_EQ(storeLog().size(), 1) << "one line for the whole episode";
 
@@ -437,9 +399,10 @@ TEST(SqlitePreferencesStore, severalValuesAreOneWrite) {
     ASSERT_TRUE(s.setInt(QStringLiteral("last_played_position"), 1));
     // All or nothing: a write that fails halfway leaves both old values in the file.
     FaultyDisk::writeError = SQLITE_FULL;
-    EXPECT_FALSE(s.setMany({{QStringLiteral("last_played_song_id"), PrefValue(int64_t(2))},
-                            {QStringLiteral("last_played_position"), PrefValue(int64_t(2000))}},
-                           PreferencesStore::Durability::light));
+    EXPECT_EQ(s.write({{QStringLiteral("last_played_song_id"), PrefValue(int64_t(2))},
+                       {QStringLiteral("last_played_position"), PrefValue(int64_t(2000))}},
+                      PreferencesStore::Durability::light),
+              kPending);
     {
         SqlitePreferencesStore other(path);
         EXPECT_EQ(other.getInt(QStringLiteral("last_played_song_id")), 1);

@@ -270,6 +270,8 @@ const std::vector<std::pair<const char*, QSet<QString>>> kCatalogue = {
     {"replace_file_title", {}},
     {"replace_file_body", {"name"}},
     {"action_replace", {}},
+    {"auth_certificate_untrusted", {}},
+    {"auth_address_refused", {}},
 };
 
 // Counted texts: each file gives a form for every category of its language ("one" and "other" in all
