@@ -322,7 +322,7 @@ Page {
                         }
                     }
 
-                    Slider {
+                    ValueSlider {
                         id: slider
                         objectName: "progressSlider"
                         width: parent.width
