@@ -312,6 +312,11 @@ TEST(SettingsScreenshotChild, capture) {
         ASSERT_TRUE(app->waitFor([&] { return !settings->signedIn(); }));
         top();
         shot("signed_out");
+        ASSERT_TRUE(app->click(QStringLiteral("avatarButton")));
+        ASSERT_TRUE(app->waitFor([&] { return app.popupSettled(QStringLiteral("avatarPicker")); }));
+        shot("avatar_picker");
+        app->press(Qt::Key_Escape);
+        ASSERT_TRUE(app->waitFor([&] { return !app.popupOpen(QStringLiteral("avatarPicker")); }));
         app.scrollTo(QStringLiteral("accountButton"));
         ASSERT_TRUE(app->click(QStringLiteral("accountButton")));
         ASSERT_TRUE(app->waitFor([&] { return app.popupSettled(QStringLiteral("accountDialog")); }));
