@@ -255,6 +255,15 @@ const std::vector<std::pair<const char*, QSet<QString>>> kCatalogue = {
     {"display_name_label", {}},
     {"signed_in_as", {"email"}},
     {"theme_selected", {"theme"}},
+    // avatar picker; playlist rename and reorder
+    {"choose_avatar", {}},
+    {"avatar_boys", {}},
+    {"avatar_girls", {}},
+    {"avatar_number", {"number"}},
+    {"rename_playlist", {}},
+    {"action_rename", {}},
+    {"move_up", {}},
+    {"move_down", {}},
 };
 
 QSet<QString> placeholders(const QString& text) {
