@@ -69,6 +69,7 @@ ThemeBackground {
                 ToolTip.visible: hovered || visualFocus
                 ToolTip.delay: 600
                 ToolTip.text: qsTrId("rename_playlist")
+                FocusRing { shown: renameButton.visualFocus; radius: width / 2; inset: 0 }
                 contentItem: Item {
                     implicitWidth: 22
                     implicitHeight: 22
