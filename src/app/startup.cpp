@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/startup.h"
+#include "app/button_keys.h"
 
 #include "audio/audio_backend.h"
 #include "audio/mpris_session.h"
@@ -146,7 +147,9 @@ Startup::Steps Startup::defaultSteps() {
         loader.attachEngine(_engine.get());
         QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/assets/images/tembro_player_logo.png")));
         _engine->load(QUrl(QStringLiteral("qrc:/Tembro/Main.qml")));
-        reportStartup(qobject_cast<QQuickWindow*>(_engine->rootObjects().value(0)));
+        auto* window = qobject_cast<QQuickWindow*>(_engine->rootObjects().value(0));
+        ButtonKeys::install(window);
+        reportStartup(window);
     };
     return s;
 }

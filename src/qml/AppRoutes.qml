@@ -9,9 +9,10 @@ QtObject {
     property var stack: null
 
     // Space presses the button that has the keyboard's focus (Tab reaches every control); anywhere
-    // else it plays and pauses. Buttons are told apart by a property only they have.
+    // else it plays and pauses. Buttons are told apart by a property only they have; other items that
+    // act on Space (a list's current row) say so with "takesSpace".
     function spaceIsFree(focusItem) {
-        return !focusItem || !focusItem.hasOwnProperty("autoRepeat")
+        return !focusItem || !(focusItem.hasOwnProperty("autoRepeat") || focusItem.takesSpace === true)
     }
 
     function push(source, properties) {

@@ -49,3 +49,21 @@ void PlaylistDetailScreenState::removeAt(int index) {
     fireAndForget(PlaylistService::instance().removeSongFromPlaylist(_shown.id, _songs.at(index).id),
                   QStringLiteral("Playlist error: "));
 }
+
+bool PlaylistDetailScreenState::rename(const QString& name) {
+    const QString trimmed = name.trimmed();
+    if (trimmed.isEmpty() || _opened.id.isEmpty())
+        return false;
+    fireAndForget(PlaylistService::instance().renamePlaylist(_shown.id, trimmed),
+                  QStringLiteral("Playlist error: "));
+    return true;
+}
+
+bool PlaylistDetailScreenState::moveSong(int from, int to) {
+    const int count = _songs.count();
+    if (from == to || from < 0 || to < 0 || from >= count || to >= count)
+        return false;
+    fireAndForget(PlaylistService::instance().moveSongInPlaylist(_shown.id, from, to),
+                  QStringLiteral("Playlist error: "));
+    return true;
+}

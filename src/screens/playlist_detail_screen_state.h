@@ -41,6 +41,12 @@ public:
     /// Removes every entry of the song of row @p index from the playlist.
     Q_INVOKABLE void removeAt(int index);
 
+    /// Renames the playlist to @p name, trimmed; a blank name is refused. Answers whether it was taken.
+    Q_INVOKABLE bool rename(const QString& name);
+    /// Moves the row @p from to row @p to (the keyboard's one step, the mouse's drop); answers whether
+    /// both rows exist and differ.
+    Q_INVOKABLE bool moveSong(int from, int to);
+
 Q_SIGNALS:
     void changed();
 

@@ -139,6 +139,37 @@ QCoro::Task<> PlaylistService::removeSongFromPlaylist(QString playlistId, int64_
     }
 }
 
+QCoro::Task<> PlaylistService::renamePlaylist(QString playlistId, QString name) {
+    const auto turn = co_await _changes.next();
+    _loadBeforeChange();
+    QList<Playlist> next = _playlists;
+    for (Playlist& p : next) {
+        if (p.id != playlistId)
+            continue;
+        if (p.name == name)
+            co_return;
+        p.name = std::move(name);
+        _commit(std::move(next));
+        co_return;
+    }
+}
+
+QCoro::Task<> PlaylistService::moveSongInPlaylist(QString playlistId, int from, int to) {
+    const auto turn = co_await _changes.next();
+    _loadBeforeChange();
+    QList<Playlist> next = _playlists;
+    for (Playlist& p : next) {
+        if (p.id != playlistId)
+            continue;
+        const int count = int(p.songs.size());
+        if (from == to || from < 0 || to < 0 || from >= count || to >= count)
+            co_return;
+        p.songs.move(from, to);
+        _commit(std::move(next));
+        co_return;
+    }
+}
+
 QCoro::Task<> PlaylistService::deletePlaylist(QString id) {
     const auto turn = co_await _changes.next();
     _loadBeforeChange();

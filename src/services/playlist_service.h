@@ -62,6 +62,12 @@ public:
     QCoro::Task<> addSongToPlaylist(QString playlistId, Song song);
     /// Removes every song with @p songId from the playlist. Unknown playlist ids are ignored.
     QCoro::Task<> removeSongFromPlaylist(QString playlistId, int64_t songId);
+    /// Renames the playlist with @p playlistId to @p name (callers trim it and refuse blanks). Unknown
+    /// ids and an unchanged name save nothing.
+    QCoro::Task<> renamePlaylist(QString playlistId, QString name);
+    /// Moves the song at row @p from of the playlist to row @p to, the rows between shifting by one.
+    /// Unknown ids, rows outside the playlist and a move onto itself save nothing.
+    QCoro::Task<> moveSongInPlaylist(QString playlistId, int from, int to);
     /// Removes every playlist with @p id (saves and notifies even when none has it).
     QCoro::Task<> deletePlaylist(QString id);
     /// Replaces all playlists without uploading (a sign-in restoring the server's copy).

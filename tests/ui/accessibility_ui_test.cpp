@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QPointer>
 #include <QSet>
 
@@ -177,4 +178,64 @@ TEST_F(AccessibilityUi, everyControlIsNamedInTheUsersLanguage) {
     QTest::keyClick(app.window, Qt::Key_Return);
     ASSERT_TRUE(waitForPlayer(app));
     checkAll("player screen");
+}
+
+// Every slider tells a screen reader its real range and value (not 0 to 0): the playback position, the
+// volume boost and the custom equalizer's bands.
+TEST_F(AccessibilityUi, slidersReportTheirRangeAndValue) {
+    RunningApp app(options());
+    ASSERT_TRUE(ready(app));
+    ASSERT_TRUE(playSomething(app));
+    app.shown(QStringLiteral("miniPlayerInfo"))->forceActiveFocus();
+    QTest::keyClick(app.window, Qt::Key_Return);
+    ASSERT_TRUE(waitForPlayer(app));
+    QQuickItem* position = app.shown(QStringLiteral("progressSlider"));
+    ASSERT_NE(position, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return position->property("to").toDouble() > 0; }));
+
+    // The sliders shown, by name, each checked against the control itself.
+    auto check = [&](const char* where) {
+        QMap<QString, QAccessibleValueInterface*> found;
+        walk(QAccessible::queryAccessibleInterface(app.window), [&](QAccessibleInterface* iface) {
+            if (iface->role() != QAccessible::Slider)
+                return;
+            const QString name = iface->text(QAccessible::Name);
+            QAccessibleValueInterface* value = iface->valueInterface();
+            EXPECT_NE(value, nullptr) << where << ": " << name.toStdString();
+            if (!value)
+                return;
+            found.insert(name, value);
+            const QObject* control = iface->object();
+            EXPECT_DOUBLE_EQ(value->minimumValue().toDouble(), control->property("from").toDouble())
+                << where << ": " << name.toStdString();
+            EXPECT_DOUBLE_EQ(value->maximumValue().toDouble(), control->property("to").toDouble())
+                << where << ": " << name.toStdString();
+            EXPECT_DOUBLE_EQ(value->currentValue().toDouble(), control->property("value").toDouble())
+                << where << ": " << name.toStdString();
+        });
+        return found;
+    };
+
+    auto onPlayer = check("player screen");
+    ASSERT_TRUE(onPlayer.contains(tr("playback_position")));
+    // A minute-long song, in milliseconds.
+    EXPECT_NEAR(onPlayer[tr("playback_position")]->maximumValue().toDouble(), 60000, 1000);
+
+    ASSERT_TRUE(app.click(QStringLiteral("effectsButton")));
+    ASSERT_TRUE(app.popupOpened(QStringLiteral("audioFxSheet")));
+    auto onSheet = check("effects sheet");
+    ASSERT_TRUE(onSheet.contains(tr("volume_boost")));
+    EXPECT_DOUBLE_EQ(onSheet[tr("volume_boost")]->minimumValue().toDouble(), 0.5);
+    EXPECT_DOUBLE_EQ(onSheet[tr("volume_boost")]->maximumValue().toDouble(), 2.0);
+
+    ASSERT_TRUE(app.click(QStringLiteral("customEqButton")));
+    ASSERT_TRUE(spinUntil([&] { return app.shown(QStringLiteral("bandSlider_4")) != nullptr; }));
+    int bands = 0;
+    for (auto* value : check("custom equalizer")) {
+        if (value->maximumValue().toDouble() == 15) {
+            EXPECT_DOUBLE_EQ(value->minimumValue().toDouble(), -15);
+            ++bands;
+        }
+    }
+    EXPECT_EQ(bands, 5);
 }

@@ -3,9 +3,14 @@
 // navigation bar answers the mouse's hover.
 #include "views_steps.h"
 
+#include "screens/player_screen_state.h"
+#include "services/audio_handler.h"
+
 #include <QColor>
 #include <QCoreApplication>
 #include <QSet>
+
+#include <string_view>
 
 using test_util::findItem;
 using test_util::spinUntil;
@@ -143,5 +148,126 @@ TEST(KeyboardFocusUi, navigationItemsLightUpUnderThePointer) {
         EXPECT_TRUE(spinUntil([&] { return item->property("hovered").toBool(); })) << c.name;
         EXPECT_TRUE(spinUntil([&] { return alpha() >= c.hovered; }))
             << c.name << ": the pill shows no hover (" << alpha() << ")";
+    }
+}
+
+namespace {
+
+bool holds(QQuickItem* ancestor, QQuickItem* item) {
+    for (QQuickItem* up = item; up; up = up->parentItem())
+        if (up == ancestor)
+            return true;
+    return false;
+}
+
+} // namespace
+
+// After other home tabs have been shown, Tab walks the shown page only: every stop is visible and on
+// screen, none lies in a page out of view, and the shown page's own controls are among the stops.
+TEST(KeyboardFocusUi, tabWalksOnlyTheShownHomePage) {
+    RunningApp app(options());
+    ASSERT_TRUE(ready(app));
+    ASSERT_TRUE(playSomething(app)); // the recent tab has a row, the library an open folder
+    for (const char* tab : {"favorites", "recent", "playlists", "myMusic"})
+        ASSERT_TRUE(app.openTab(QString::fromLatin1(tab))) << tab;
+    QQuickItem* shownPage = app.item(QStringLiteral("page_myMusic"));
+    ASSERT_NE(shownPage, nullptr);
+
+    app.shown(QStringLiteral("nav_home"))->forceActiveFocus(Qt::TabFocusReason);
+    QSet<QQuickItem*> seen;
+    int onShownPage = 0;
+    for (int i = 0; i < 60; ++i) {
+        QTest::keyClick(app.window, Qt::Key_Tab);
+        QCoreApplication::processEvents();
+        QQuickItem* focus = app.window->activeFocusItem();
+        ASSERT_NE(focus, nullptr);
+        if (seen.contains(focus))
+            break;
+        seen.insert(focus);
+        EXPECT_TRUE(focus->isVisible()) << describe(focus);
+        EXPECT_TRUE(onScreen(focus)) << "off screen: " << describe(focus) << " at x "
+                                     << focus->mapToScene(QPointF(0, 0)).x();
+        for (const char* hidden : {"page_favorites", "page_recent", "page_playlists"})
+            EXPECT_FALSE(holds(app.item(QString::fromLatin1(hidden)), focus)) << describe(focus);
+        if (holds(shownPage, focus))
+            ++onShownPage;
+    }
+    EXPECT_GE(onShownPage, 3) << "the shown page's search, rows and hearts";
+}
+
+// Enter, the keypad's Enter and Space each press the focused button, whatever kind of button it is:
+// the player's transport and mode buttons, its bar buttons, the navigation, the home tabs.
+TEST(KeyboardFocusUi, enterAndSpacePressTheFocusedButton) {
+    RunningApp app(options());
+    ASSERT_TRUE(ready(app));
+    ASSERT_TRUE(playSomething(app));
+
+    struct Key {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char* name;
+    };
+    const Key keys[] = {{Qt::Key_Return, Qt::NoModifier, "Enter"},
+                        {Qt::Key_Enter, Qt::KeypadModifier, "keypad Enter"},
+                        {Qt::Key_Space, Qt::NoModifier, "Space"}};
+    auto press = [&](const char* button, const Key& key) {
+        QQuickItem* target = app.shown(QString::fromLatin1(button));
+        EXPECT_NE(target, nullptr) << button;
+        if (!target)
+            return false;
+        target->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(app.window, key.key, key.modifiers);
+        return true;
+    };
+
+    for (const Key& key : keys) {
+        SCOPED_TRACE(key.name);
+        // The mini player's song opens the player.
+        ASSERT_TRUE(press("miniPlayerInfo", key));
+        ASSERT_TRUE(waitForPlayer(app));
+        auto* player = app.state<PlayerScreenState>(QStringLiteral("playerScreen"), "playerState");
+        ASSERT_NE(player, nullptr);
+
+        const bool shuffle = player->shuffleEnabled();
+        ASSERT_TRUE(press("shuffleButtonControl", key));
+        EXPECT_TRUE(app.waitFor([&] { return player->shuffleEnabled() != shuffle; }));
+        if (player->shuffleEnabled() != shuffle)
+            player->toggleShuffle();
+        const int repeat = player->repeatMode();
+        ASSERT_TRUE(press("repeatButtonControl", key));
+        EXPECT_TRUE(app.waitFor([&] { return player->repeatMode() != repeat; }));
+        while (player->repeatMode() != repeat)
+            player->cycleRepeatMode();
+
+        // Next, or Previous from the last of the folder's three songs.
+        KorvaneAudioHandler* queue = PlayerService::instance().audioHandler();
+        const int index = queue->currentIndex();
+        ASSERT_TRUE(press(index + 1 < queue->songQueue().size() ? "nextButton" : "previousButton", key));
+        EXPECT_TRUE(app.waitFor([&] { return queue->currentIndex() != index; }));
+        const bool playing = PlayerService::instance().player()->playing();
+        ASSERT_TRUE(press("playPauseButton", key));
+        EXPECT_TRUE(app.waitFor([&] { return PlayerService::instance().player()->playing() != playing; }));
+        if (!PlayerService::instance().player()->playing())
+            ASSERT_TRUE(press("playPauseButton", key));
+
+        for (const char* sheet : {"lyricsButton", "effectsButton"}) {
+            ASSERT_TRUE(press(sheet, key));
+            const QString name = QString::fromLatin1(
+                std::string_view(sheet) == "lyricsButton" ? "lyricsSheet" : "audioFxSheet");
+            EXPECT_TRUE(app.popupOpened(name)) << sheet;
+            app.press(Qt::Key_Escape);
+            ASSERT_TRUE(app.popupGone(name));
+        }
+        ASSERT_TRUE(press("closePlayer", key));
+        ASSERT_TRUE(waitForMainOnTop(app));
+
+        ASSERT_TRUE(press("nav_studio", key));
+        EXPECT_TRUE(app.waitFor([&] { return app.section() == 1; }));
+        ASSERT_TRUE(press("nav_home", key));
+        ASSERT_TRUE(app.waitFor([&] { return app.section() == 0; }));
+        QObject* home = app.shown(QStringLiteral("homeScreen"))->property("homeState").value<QObject*>();
+        const int tab = home->property("currentTab").toInt();
+        ASSERT_TRUE(press(tab == 1 ? "tab_myMusic" : "tab_radio", key));
+        EXPECT_TRUE(app.waitFor([&] { return home->property("currentTab").toInt() != tab; }));
     }
 }

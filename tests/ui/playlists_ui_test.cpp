@@ -262,6 +262,74 @@ TEST(CollectionsUi, playlistFromASongRowThroughDeletionAndAFavoriteFromThePlayer
     walkTheCollections(app, {});
 }
 
+// A playlist is renamed from its page, in the create dialog holding the current name, and its songs
+// are reordered: Ctrl+Down and Ctrl+Up move the focused row and the focus goes with it; a drag by a
+// row's handle drops the row where the pointer lets go. Every change is stored.
+TEST(CollectionsUi, renameAndReorderOnThePlaylistPage) {
+    RunningApp app(threeSongs());
+    ASSERT_TRUE(app.waitForMain());
+    app.window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(app.window));
+    ASSERT_TRUE(spinUntil([&] { return PlaylistService::instance().loaded(); }));
+    auto song = [](int64_t id, const char* title) {
+        return Song(id, QString::fromLatin1(title), QStringLiteral("Eco"), std::nullopt, 0,
+                    QStringLiteral("/music/%1.wav").arg(QString::fromLatin1(title)));
+    };
+    test_util::run(PlaylistService::instance().createPlaylist(QStringLiteral("Road trip"),
+                                                              {song(1, "A"), song(2, "B"), song(3, "C")}));
+    auto order = [] {
+        QString text;
+        for (const Song& s : playlists().value(0).songs)
+            text += s.title;
+        return text;
+    };
+    ASSERT_TRUE(app.openTab(QStringLiteral("playlists")));
+    ASSERT_TRUE(app.click(QStringLiteral("playlistRow_0")));
+    ASSERT_TRUE(spinUntil([&] { return app.routeDepth() == 2; }));
+    ASSERT_TRUE(app.routesIdle());
+
+    // Rename: the field starts with the name, all selected, so typing replaces it.
+    ASSERT_TRUE(app.click(QStringLiteral("playlistRename")));
+    ASSERT_TRUE(app.popupOpened(QStringLiteral("playlistRenamePrompt")));
+    QQuickItem* field = app.waitShown(QStringLiteral("textPromptField"));
+    ASSERT_TRUE(field && spinUntil([&] { return field->hasActiveFocus(); }));
+    EXPECT_EQ(field->property("text").toString(), QStringLiteral("Road trip"));
+    for (QChar c : QStringLiteral("Night drive "))
+        QTest::keyClick(app.window, c.toLatin1());
+    QTest::keyClick(app.window, Qt::Key_Return);
+    ASSERT_TRUE(spinUntil([&] { return playlists().value(0).name == QStringLiteral("Night drive"); }));
+    EXPECT_TRUE(spinUntil(
+        [&] { return app.text(QStringLiteral("playlistDetailTitle")) == QStringLiteral("Night drive"); }));
+    ASSERT_TRUE(app.popupGone(QStringLiteral("playlistRenamePrompt")));
+
+    // The keyboard: the focused row moves one step, and stays focused at its new place.
+    auto focusedRow = [&] {
+        QQuickItem* focus = app.window->activeFocusItem();
+        return focus ? focus->objectName() : QString();
+    };
+    QQuickItem* first = app.waitShown(QStringLiteral("playlistSongRow_0"));
+    ASSERT_NE(first, nullptr);
+    first->forceActiveFocus(Qt::TabFocusReason);
+    app.press(Qt::Key_Down, Qt::ControlModifier);
+    ASSERT_TRUE(spinUntil([&] { return order() == QStringLiteral("BAC"); }));
+    EXPECT_TRUE(spinUntil([&] { return focusedRow() == QStringLiteral("playlistSongRow_1"); }))
+        << focusedRow().toStdString();
+    app.press(Qt::Key_Down, Qt::ControlModifier);
+    ASSERT_TRUE(spinUntil([&] { return order() == QStringLiteral("BCA"); }));
+    EXPECT_TRUE(spinUntil([&] { return focusedRow() == QStringLiteral("playlistSongRow_2"); }));
+    app.press(Qt::Key_Down, Qt::ControlModifier); // the last row stays last
+    app.press(Qt::Key_Up, Qt::ControlModifier);
+    ASSERT_TRUE(spinUntil([&] { return order() == QStringLiteral("BAC"); }));
+
+    // The mouse: the last row dragged by its handle onto the first.
+    QQuickItem* handle = app.waitShown(QStringLiteral("playlistSongHandle_2"));
+    QQuickItem* top = app.waitShown(QStringLiteral("playlistSongRow_0"));
+    ASSERT_TRUE(handle && top);
+    app.drag(RunningApp::centre(handle), RunningApp::centre(top) - QPointF(0, 10));
+    ASSERT_TRUE(spinUntil([&] { return order() == QStringLiteral("CBA"); })) << order().toStdString();
+    EXPECT_EQ(app.text(QStringLiteral("playlistDetailTitle")), QStringLiteral("Night drive"));
+}
+
 TEST(CollectionsScreenshots, underX11) {
     if (!screenshots::haveDisplay())
         GTEST_SKIP() << "no DISPLAY: screenshots need an X server (scripts/test.sh runs one)";

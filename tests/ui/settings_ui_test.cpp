@@ -14,14 +14,17 @@
 #include "theme/app_theme_manager.h"
 #include "theme/theme_controller.h"
 
+#include <QAccessible>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QQuickItem>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string_view>
 
 using test_util::spinUntil;
 
@@ -229,6 +232,53 @@ TEST(SettingsUi, signUpThenResetEverythingAfterConfirming) {
     EXPECT_EQ(app.server.account(QStringLiteral("asha@example.com")).value()["avatar_index"], 0);
 }
 
+// Every word of the avatar picker, shown or spoken, is in the user's language: the five languages
+// written in other scripts leave no Latin letter in it, and English reads its own texts.
+TEST(SettingsUi, avatarPickerSpeaksTheUsersLanguage) {
+    QAccessible::setActive(true); // controls give their accessible names only to a screen reader
+    SettingsApp app;
+    ASSERT_TRUE(app.open());
+    const QRegularExpression latin(QStringLiteral("[A-Za-z]"));
+    for (const char* code : {"en", "hi", "mr", "gu", "ur", "pa"}) {
+        SCOPED_TRACE(code);
+        LocaleService::instance().selectLanguage(QString::fromLatin1(code));
+        const QString title = Localization::instance().tr(QStringLiteral("choose_avatar"));
+        ASSERT_TRUE(app->click(QStringLiteral("avatarButton")));
+        ASSERT_TRUE(app->waitFor([&] { return app.popupSettled(QStringLiteral("avatarPicker")); }));
+        ASSERT_TRUE(app->waitFor([&] { return app->text(QStringLiteral("avatarPickerTitle")) == title; }));
+
+        auto* picker =
+            app->item(QStringLiteral("settingsScreen"))->findChild<QObject*>(QStringLiteral("avatarPicker"));
+        QStringList words;
+        QList<QQuickItem*> queue{picker->property("contentItem").value<QQuickItem*>()};
+        while (!queue.isEmpty()) {
+            QQuickItem* item = queue.takeFirst();
+            queue << item->childItems();
+            if (!item->isVisible())
+                continue;
+            if (item->inherits("QQuickText"))
+                words << item->property("text").toString();
+            if (QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(item);
+                iface && item->inherits("QQuickAbstractButton"))
+                words << iface->text(QAccessible::Name);
+        }
+        EXPECT_GE(words.size(), 16 + 4) << "the cells, the title, the two groups and the close button";
+        for (const QString& word : words) {
+            EXPECT_FALSE(word.trimmed().isEmpty());
+            if (std::string_view(code) != "en")
+                EXPECT_FALSE(word.contains(latin)) << word.toStdString();
+        }
+        if (std::string_view(code) == "en") {
+            for (const char* text : {"Choose Avatar", "boys", "girls", "Close", "Avatar 16"})
+                EXPECT_TRUE(words.contains(QString::fromLatin1(text))) << text;
+        }
+        app->press(Qt::Key_Escape);
+        ASSERT_TRUE(app->waitFor([&] { return !app.popupOpen(QStringLiteral("avatarPicker")); }));
+    }
+    LocaleService::instance().selectLanguage(QStringLiteral("en"));
+    QAccessible::setActive(false);
+}
+
 TEST(SettingsScreenshots, underX11) {
     if (!screenshots::haveDisplay())
         GTEST_SKIP() << "no DISPLAY: screenshots need an X server (scripts/test.sh runs one)";
@@ -263,6 +313,11 @@ TEST(SettingsScreenshotChild, capture) {
         ASSERT_TRUE(app->waitFor([&] { return !settings->signedIn(); }));
         top();
         shot("signed_out");
+        ASSERT_TRUE(app->click(QStringLiteral("avatarButton")));
+        ASSERT_TRUE(app->waitFor([&] { return app.popupSettled(QStringLiteral("avatarPicker")); }));
+        shot("avatar_picker");
+        app->press(Qt::Key_Escape);
+        ASSERT_TRUE(app->waitFor([&] { return !app.popupOpen(QStringLiteral("avatarPicker")); }));
         app.scrollTo(QStringLiteral("accountButton"));
         ASSERT_TRUE(app->click(QStringLiteral("accountButton")));
         ASSERT_TRUE(app->waitFor([&] { return app.popupSettled(QStringLiteral("accountDialog")); }));

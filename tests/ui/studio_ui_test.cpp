@@ -167,6 +167,12 @@ TEST(StudioUi, theSheetBoostsToOneFiftyByKeyboardAndMprisFollows) {
     QTest::mouseDClick(app.window, Qt::LeftButton, Qt::NoModifier, RunningApp::centre(handle).toPoint());
     EXPECT_TRUE(
         app.waitFor([&] { return app.text(QStringLiteral("bandGain_2")) == QStringLiteral("0.0 dB"); }));
+    // The knob itself can be dragged: up raises the band, and the handler hears it.
+    const QPointF knob = RunningApp::centre(handle);
+    app.drag(knob, knob - QPointF(0, 50));
+    EXPECT_TRUE(app.waitFor([&] { return app.handler()->eqGains().value(2) >= 4; }))
+        << "gain " << app.text(QStringLiteral("bandGain_2")).toStdString();
+    EXPECT_GT(PlayerFXService::instance().customEqualizerGains().value(2), 4);
     app.click(QStringLiteral("customEqDone"));
     EXPECT_TRUE(app.waitFor([&] { return !app.shows(QStringLiteral("customEqualizerTitle")); }));
     EXPECT_TRUE(app.shows(QStringLiteral("boostSlider"))) << "the sheet stays open";

@@ -207,3 +207,39 @@ TEST_F(PlaylistServiceTest, refusedWriteKeepsThePreviousPlaylists) {
     ASSERT_EQ(service().playlists().size(), 1);
     EXPECT_EQ(service().playlists()[0].name, QStringLiteral("Kept"));
 }
+
+// A rename and a move each save the playlist in its usual record, upload it, and keep its id; a move
+// goes by row, so a song listed twice moves only the entry asked for. A change that changes nothing
+// (same name, same row, a row or id that does not exist) saves nothing.
+TEST_F(PlaylistServiceTest, renameAndMoveSaveTheRecordAndUpload) {
+    const QString id = QStringLiteral("1700000000000");
+    test_util::run(
+        service().replaceAll({Playlist(id, QStringLiteral("Mix"),
+                                       {local(5, QStringLiteral("A")), local(6, QStringLiteral("B")),
+                                        local(7, QStringLiteral("C")), local(5, QStringLiteral("A"))})}));
+    QSignalSpy changed(&service(), &PlaylistService::changed);
+    uploads.clear();
+
+    test_util::run(service().renamePlaylist(id, QStringLiteral("Evening mix")));
+    test_util::run(service().moveSongInPlaylist(id, 3, 1)); // A B C A -> A A B C
+    test_util::run(service().moveSongInPlaylist(id, 0, 3)); // A A B C -> A B C A
+    const Playlist expected(id, QStringLiteral("Evening mix"),
+                            {local(5, QStringLiteral("A")), local(6, QStringLiteral("B")),
+                             local(7, QStringLiteral("C")), local(5, QStringLiteral("A"))});
+    const QString text = CloudLibrarySync::encodePlaylistsJson({expected});
+    EXPECT_EQ(prefs->getString(kKey), text);
+    EXPECT_EQ(changed.count(), 3);
+    ASSERT_EQ(uploads.size(), 3);
+    EXPECT_EQ(uploads.last(), text);
+    EXPECT_EQ(CloudLibrarySync::decodePlaylistsJson(uploads[1])[0].songs[1].id, 5) << "the row moved, once";
+
+    const int savesBefore = prefs->saves;
+    test_util::run(service().renamePlaylist(id, QStringLiteral("Evening mix")));
+    test_util::run(service().renamePlaylist(QStringLiteral("404"), QStringLiteral("Other")));
+    for (const auto& [from, to] : {std::pair{1, 1}, {-1, 0}, {0, 4}, {4, 0}})
+        test_util::run(service().moveSongInPlaylist(id, from, to));
+    test_util::run(service().moveSongInPlaylist(QStringLiteral("404"), 0, 1));
+    EXPECT_EQ(prefs->saves, savesBefore);
+    EXPECT_EQ(changed.count(), 3);
+    EXPECT_EQ(uploads.size(), 3);
+}

@@ -272,6 +272,15 @@ const std::vector<std::pair<const char*, QSet<QString>>> kCatalogue = {
     {"action_replace", {}},
     {"auth_certificate_untrusted", {}},
     {"auth_address_refused", {}},
+    // avatar picker; playlist rename and reorder
+    {"choose_avatar", {}},
+    {"avatar_boys", {}},
+    {"avatar_girls", {}},
+    {"avatar_number", {"number"}},
+    {"rename_playlist", {}},
+    {"action_rename", {}},
+    {"move_up", {}},
+    {"move_down", {}},
 };
 
 // Counted texts: each file gives a form for every category of its language ("one" and "other" in all

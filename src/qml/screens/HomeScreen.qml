@@ -199,6 +199,11 @@ Item {
                             // inside it would not learn that the keyboard moved it (no ring).
                             onActiveFocusChanged: if (activeFocus) Qt.callLater(passFocusOn)
                             objectName: "page_" + modelData.name
+                            // Only a page in view is shown: the list keeps the pages it has made beside
+                            // the current one, out of sight but not hidden, and Tab would walk into their
+                            // controls. During a slide both pages are in view.
+                            readonly property real viewLeft: pages.contentItem.contentX
+                            visible: x + width > viewLeft + 1 && x < viewLeft + pages.width - 1
                             active: visited
                             SwipeView.onIsCurrentItemChanged: if (SwipeView.isCurrentItem) visited = true
                             Component.onCompleted: if (SwipeView.isCurrentItem) visited = true

@@ -207,6 +207,9 @@ Item {
                 from: 0
                 to: Math.max(1, library.tagsTotal)
                 value: library.tagsDone
+                // The names the accessibility bridge reads the range by (see ValueSlider).
+                readonly property real minimumValue: from
+                readonly property real maximumValue: to
                 Accessible.name: qsTrId("reading_tags_short")
             }
         }

@@ -325,7 +325,7 @@ Page {
                         }
                     }
 
-                    Slider {
+                    ValueSlider {
                         id: slider
                         objectName: "progressSlider"
                         width: parent.width

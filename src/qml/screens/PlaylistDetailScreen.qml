@@ -20,6 +20,17 @@ ThemeBackground {
         playlistId: root.playlistId
     }
 
+    // The rename starts from the current name; a blank answer is refused by the state.
+    TextPromptDialog {
+        id: renamePrompt
+        objectName: "playlistRenamePrompt"
+        title: qsTrId("rename_playlist")
+        placeholderText: qsTrId("playlist_name_hint")
+        confirmText: qsTrId("action_rename")
+        initialText: detail.name
+        onAnswered: text => { if (text !== null) detail.rename(text) }
+    }
+
     SharedPlayerScaffold {
         id: scaffold
         anchors.fill: parent
@@ -48,6 +59,26 @@ ThemeBackground {
                 }
                 onClicked: AppRoutes.pop()
             }
+            ToolButton {
+                id: renameButton
+                objectName: "playlistRename"
+                anchors.right: parent.right
+                anchors.rightMargin: 8
+                anchors.verticalCenter: parent.verticalCenter
+                hoverEnabled: true
+                Accessible.name: qsTrId("rename_playlist")
+                Accessible.onPressAction: renamePrompt.open()
+                ToolTip.visible: hovered || visualFocus
+                ToolTip.delay: 600
+                ToolTip.text: qsTrId("rename_playlist")
+                FocusRing { shown: renameButton.visualFocus; radius: width / 2; inset: 0 }
+                contentItem: Item {
+                    implicitWidth: 22
+                    implicitHeight: 22
+                    AppIcon { anchors.centerIn: parent; iconName: "edit"; iconSize: 22; color: UiTheme.icon }
+                }
+                onClicked: renamePrompt.open()
+            }
             Label {
                 objectName: "playlistDetailTitle"
                 anchors.centerIn: parent
@@ -70,6 +101,47 @@ ThemeBackground {
             activeFocusOnTab: true
             keyNavigationEnabled: true
             focus: true
+
+            // Reordering: the row dragged by its handle (dragFrom) and the row it would land on (dragTo);
+            // after a move from the keyboard the focus follows the song to its new row (refocusRow).
+            property int dragFrom: -1
+            property int dragTo: -1
+            property int refocusRow: -1
+            function rowAtY(contentY) {
+                const row = indexAt(width / 2, contentY)
+                if (row >= 0 || count === 0)
+                    return row
+                const first = itemAtIndex(0)
+                return first && contentY < first.y ? 0 : count - 1
+            }
+            function finishDrag() {
+                if (dragFrom >= 0 && dragTo >= 0)
+                    detail.moveSong(dragFrom, dragTo)
+                dragFrom = -1
+                dragTo = -1
+            }
+            function moveByKey(row, step) {
+                // Set first: the store may answer before moveSong returns.
+                refocusRow = row + step
+                if (!detail.moveSong(row, row + step))
+                    refocusRow = -1
+            }
+            function restoreFocus() {
+                if (refocusRow < 0 || refocusRow >= count)
+                    return
+                currentIndex = refocusRow
+                refocusRow = -1
+                positionViewAtIndex(currentIndex, ListView.Contain)
+                if (currentItem)
+                    currentItem.tile.forceActiveFocus(Qt.TabFocusReason)
+            }
+            Connections {
+                target: detail
+                function onChanged() {
+                    if (songList.refocusRow >= 0)
+                        Qt.callLater(songList.restoreFocus)
+                }
+            }
             boundsBehavior: Flickable.StopAtBounds
             ScrollBar.vertical: ScrollBar {}
             highlightMoveDuration: 0
@@ -219,11 +291,56 @@ ThemeBackground {
                 x: (ListView.view.width - width) / 2
                 height: tile.implicitHeight + 1
                 focus: ListView.isCurrentItem
+                readonly property alias tile: tile
+                readonly property bool dragged: songList.dragFrom === songRow.index
+                opacity: dragged ? 0.6 : 1
+
+                // Where a dragged row would land: a line on the side of this row it would take.
+                Rectangle {
+                    objectName: "playlistDropMark"
+                    visible: songList.dragFrom >= 0 && songList.dragTo === songRow.index && !songRow.dragged
+                    width: parent.width
+                    height: 3
+                    radius: 1.5
+                    y: songList.dragTo > songList.dragFrom ? parent.height - height : 0
+                    z: 3
+                    color: UiTheme.primary
+                }
+
+                // The handle a pointer drags the row by; the keyboard moves it with Ctrl+Up and Ctrl+Down.
+                MouseArea {
+                    id: handle
+                    objectName: "playlistSongHandle_" + songRow.index
+                    anchors.left: parent.left
+                    anchors.top: parent.top
+                    anchors.bottom: parent.bottom
+                    width: 32
+                    preventStealing: true
+                    hoverEnabled: true
+                    cursorShape: pressed ? Qt.ClosedHandCursor : Qt.OpenHandCursor
+                    onPressed: {
+                        songList.dragFrom = songRow.index
+                        songList.dragTo = songRow.index
+                    }
+                    onPositionChanged: if (pressed) songList.dragTo = songList.rowAtY(mapToItem(songList.contentItem, mouseX, mouseY).y)
+                    onReleased: songList.finishDrag()
+                    onCanceled: songList.dragFrom = songList.dragTo = -1
+                    AppIcon {
+                        anchors.centerIn: parent
+                        iconName: "drag_handle"
+                        iconSize: 20
+                        color: handle.containsMouse || handle.pressed ? UiTheme.text : UiTheme.subtitle
+                    }
+                    ToolTip.visible: containsMouse && !pressed
+                    ToolTip.delay: 800
+                    ToolTip.text: qsTrId("move_up") + " (Ctrl+↑) · " + qsTrId("move_down") + " (Ctrl+↓)"
+                }
 
                 SongTile {
                     id: tile
                     objectName: "playlistSongRow_" + songRow.index
-                    width: parent.width
+                    anchors.left: handle.right
+                    anchors.right: parent.right
                     focus: true
                     focusPolicy: Qt.TabFocus
                     song: songRow.song
@@ -237,6 +354,12 @@ ThemeBackground {
                     Keys.onReturnPressed: detail.playAt(songRow.index)
                     Keys.onEnterPressed: detail.playAt(songRow.index)
                     Keys.onDeletePressed: detail.removeAt(songRow.index)
+                    Keys.onPressed: event => {
+                        if ((event.modifiers & Qt.ControlModifier) && (event.key === Qt.Key_Up || event.key === Qt.Key_Down)) {
+                            songList.moveByKey(songRow.index, event.key === Qt.Key_Up ? -1 : 1)
+                            event.accepted = true
+                        }
+                    }
                 }
             }
         }

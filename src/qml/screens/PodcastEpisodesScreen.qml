@@ -89,8 +89,10 @@ ThemeBackground {
             Accessible.role: Accessible.List
             ScrollBar.vertical: ScrollBar {}
             footer: Item { width: 1; height: 140 }
+            readonly property bool takesSpace: true
             Keys.onReturnPressed: if (currentIndex >= 0) page.play(currentIndex)
             Keys.onEnterPressed: if (currentIndex >= 0) page.play(currentIndex)
+            Keys.onSpacePressed: if (currentIndex >= 0) page.play(currentIndex)
             onActiveFocusChanged: if (activeFocus && currentIndex < 0 && count > 0) currentIndex = 0
             highlight: Rectangle {
                 radius: 12

@@ -207,8 +207,10 @@ Item {
                 Accessible.role: Accessible.List
                 ScrollBar.vertical: ScrollBar {}
                 footer: Item { width: 1; height: root.bottomInset + 160 }
+                readonly property bool takesSpace: true
                 Keys.onReturnPressed: if (currentIndex >= 0) podcasts.openShow(currentIndex)
                 Keys.onEnterPressed: if (currentIndex >= 0) podcasts.openShow(currentIndex)
+                Keys.onSpacePressed: if (currentIndex >= 0) podcasts.openShow(currentIndex)
                 // Arriving by Tab after a new search, the ring starts on the first show.
                 onActiveFocusChanged: if (activeFocus && currentIndex < 0 && count > 0) currentIndex = 0
                 Keys.onUpPressed: {

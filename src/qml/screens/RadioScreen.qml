@@ -181,6 +181,7 @@ Item {
                 }
             }
             // Enter on the row itself (the chips take no focus of their own) activates the current chip.
+            readonly property bool takesSpace: true
             Keys.onReturnPressed: if (currentItem) currentItem.clicked()
             Keys.onEnterPressed: if (currentItem) currentItem.clicked()
             Keys.onSpacePressed: if (currentItem) currentItem.clicked()
@@ -280,8 +281,10 @@ Item {
                 Accessible.role: Accessible.List
                 ScrollBar.vertical: ScrollBar {}
                 footer: Item { width: 1; height: root.bottomInset + 160 }
+                readonly property bool takesSpace: true
                 Keys.onReturnPressed: if (currentIndex >= 0) radio.play(currentIndex)
                 Keys.onEnterPressed: if (currentIndex >= 0) radio.play(currentIndex)
+                Keys.onSpacePressed: if (currentIndex >= 0) radio.play(currentIndex)
                 // Arriving by Tab after a new search, the ring starts on the first station.
                 onActiveFocusChanged: if (activeFocus && currentIndex < 0 && count > 0) currentIndex = 0
                 Keys.onUpPressed: {

@@ -142,7 +142,7 @@ BottomSheet {
             }
         }
 
-        Slider {
+        ValueSlider {
             id: boostSlider
             objectName: "boostSlider"
             y: 26

@@ -287,6 +287,7 @@ Item {
                     easing.type: Easing.OutCubic
                 }
 
+                readonly property bool takesSpace: true
                 Keys.onReturnPressed: lyrics.seekToLine(currentIndex)
                 Keys.onEnterPressed: lyrics.seekToLine(currentIndex)
                 Keys.onSpacePressed: lyrics.seekToLine(currentIndex)

@@ -7,6 +7,7 @@ import Tembro
 // index to the caller (through `chooseCallback` and `avatarChosen`); storing it is the caller's business.
 Popup {
     id: root
+    objectName: "avatarPicker"
 
     property int currentIndex: 0
     // Called with the chosen index, when given.
@@ -60,7 +61,7 @@ Popup {
         focusPolicy: Qt.StrongFocus
         implicitWidth: 58
         implicitHeight: 58
-        Accessible.name: "Avatar " + (avatarIndex + 1)
+        Accessible.name: I18n.format(qsTrId("avatar_number"), { number: avatarIndex + 1 })
         onClicked: root.choose(avatarIndex)
 
         contentItem: Item {
@@ -113,12 +114,13 @@ Popup {
 
             Label {
                 Layout.alignment: Qt.AlignHCenter
-                text: "Choose Avatar"
+                objectName: "avatarPickerTitle"
+                text: qsTrId("choose_avatar")
                 color: root.textColor
                 font.pixelSize: 20
                 font.weight: Font.Bold
             }
-            SectionLabel { Layout.fillWidth: true; text: "boys" }
+            SectionLabel { objectName: "avatarBoysLabel"; Layout.fillWidth: true; text: qsTrId("avatar_boys") }
             GridLayout {
                 objectName: "boysGrid"
                 Layout.alignment: Qt.AlignHCenter
@@ -130,7 +132,7 @@ Popup {
                     AvatarCell { avatarIndex: index }
                 }
             }
-            SectionLabel { Layout.fillWidth: true; text: "girls" }
+            SectionLabel { objectName: "avatarGirlsLabel"; Layout.fillWidth: true; text: qsTrId("avatar_girls") }
             GridLayout {
                 objectName: "girlsGrid"
                 Layout.alignment: Qt.AlignHCenter
@@ -148,7 +150,8 @@ Popup {
                 Layout.fillWidth: true
                 Layout.topMargin: 4
                 implicitHeight: 44
-                text: "Close"
+                text: qsTrId("action_close")
+                Accessible.name: text
                 onClicked: root.close()
                 contentItem: Label {
                     text: closeButton.text

@@ -105,7 +105,7 @@ Dialog {
                         font.pixelSize: 12
                         font.bold: true
                     }
-                    Slider {
+                    ValueSlider {
                         id: bandSlider
                         objectName: "bandSlider_" + band.index
                         anchors.horizontalCenter: parent.horizontalCenter
@@ -170,8 +170,25 @@ Dialog {
                             border.color: UiTheme.contentOnPrimary
                             scale: bandSlider.pressed || bandSlider.hovered ? 1.15 : 1
                             Behavior on scale { NumberAnimation { duration: 120 } }
-                            TapHandler {
-                                onDoubleTapped: eq.setGain(band.index, 0)
+                        }
+                        // A double-click brings the band back to 0 dB (the first click puts the knob under
+                        // the pointer). It is told from the slider's own presses: a handler on the knob
+                        // would take the press, and the knob could no longer be dragged. A second press
+                        // that drags on is a drag. The reset waits until the slider has handled the
+                        // release, which would otherwise put its own value back.
+                        property real lastPressTime: 0
+                        property real valueAtSecondPress: NaN
+                        onPressedChanged: {
+                            if (pressed) {
+                                const now = Date.now()
+                                const doubled = now - lastPressTime <= Qt.styleHints.mouseDoubleClickInterval
+                                lastPressTime = doubled ? 0 : now
+                                valueAtSecondPress = doubled ? value : NaN
+                            } else if (!isNaN(valueAtSecondPress)) {
+                                const still = Math.abs(value - valueAtSecondPress) < 0.5
+                                valueAtSecondPress = NaN
+                                if (still)
+                                    Qt.callLater(() => eq.setGain(band.index, 0))
                             }
                         }
                     }

@@ -121,8 +121,10 @@ Item {
                     Accessible.name: qsTrId("now_playing") + ": " + mini.title + ", " + mini.artist
                     Accessible.focusable: true
                     Accessible.onPressAction: root.openPlayer()
+                    readonly property bool takesSpace: true
                     Keys.onReturnPressed: root.openPlayer()
                     Keys.onEnterPressed: root.openPlayer()
+                    Keys.onSpacePressed: root.openPlayer()
                     FocusRing { shown: info.activeFocus; radius: 18; inset: -4 }
 
                     RowLayout {

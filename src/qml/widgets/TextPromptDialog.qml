@@ -21,6 +21,8 @@ Dialog {
     property string placeholderText
     property string confirmText: qsTrId("action_done")
     property string cancelText: qsTrId("action_cancel")
+    // What the field holds when the dialog opens (a rename starts from the current name), all selected.
+    property string initialText
     readonly property alias field: input
 
     // Once per opening: the entered text, or null when the dialog was dismissed.
@@ -47,7 +49,8 @@ Dialog {
 
     onAboutToShow: {
         _answer = null
-        input.text = ""
+        input.text = initialText
+        input.selectAll()
     }
     onOpened: input.forceActiveFocus(Qt.OtherFocusReason)
     onClosed: answered(_answer)
