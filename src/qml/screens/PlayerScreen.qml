@@ -72,6 +72,7 @@ Page {
                 onClicked: AppRoutes.pop()
             }
             Label {
+                textFormat: Text.PlainText
                 objectName: "playerTitle"
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter
@@ -111,6 +112,7 @@ Page {
         anchors.bottomMargin: 16
 
         Label {
+            textFormat: Text.PlainText
             objectName: "noSongLabel"
             anchors.centerIn: parent
             visible: !player.hasSong
@@ -177,6 +179,7 @@ Page {
                     spacing: 0
                     Item { Layout.preferredWidth: 40 }
                     Label {
+                        textFormat: Text.PlainText
                         objectName: "playerSongTitle"
                         Layout.fillWidth: true
                         horizontalAlignment: Text.AlignHCenter
@@ -198,6 +201,7 @@ Page {
                 }
                 // What the station has on air, under its name, while it says.
                 Label {
+                    textFormat: Text.PlainText
                     objectName: "playerStreamTitle"
                     Layout.fillWidth: true
                     Layout.topMargin: 4
@@ -211,6 +215,7 @@ Page {
                     maximumLineCount: 1
                 }
                 Label {
+                    textFormat: Text.PlainText
                     objectName: "playerSongArtist"
                     Layout.fillWidth: true
                     Layout.topMargin: 6
@@ -224,6 +229,7 @@ Page {
                 }
                 Item { Layout.preferredHeight: 16 }
                 Label {
+                    textFormat: Text.PlainText
                     objectName: "liveRadioLabel"
                     Layout.alignment: Qt.AlignHCenter
                     visible: player.isRadio
@@ -262,6 +268,7 @@ Page {
                             color: UiTheme.primary
                         }
                         Label {
+                            textFormat: Text.PlainText
                             anchors.verticalCenter: parent.verticalCenter
                             text: lyricsButton.text
                             color: UiTheme.text
@@ -284,6 +291,7 @@ Page {
                 implicitHeight: player.streaming ? 48 : progressColumn.implicitHeight
 
                 Label {
+                    textFormat: Text.PlainText
                     objectName: "streamingLiveLabel"
                     anchors.centerIn: parent
                     visible: player.streaming
@@ -313,6 +321,7 @@ Page {
                                         slider.leftPadding + slider.visualPosition * slider.availableWidth - width / 2))
                             Label {
                                 id: bubbleText
+                                textFormat: Text.PlainText
                                 anchors.centerIn: parent
                                 text: player.dragText
                                 color: "white"
@@ -411,6 +420,7 @@ Page {
                         height: positionLabel.implicitHeight
                         Label {
                             id: positionLabel
+                            textFormat: Text.PlainText
                             objectName: "positionText"
                             x: 16
                             text: player.positionText
@@ -418,6 +428,7 @@ Page {
                             font.pixelSize: 12
                         }
                         Label {
+                            textFormat: Text.PlainText
                             objectName: "durationText"
                             anchors.right: parent.right
                             anchors.rightMargin: 16

@@ -47,6 +47,7 @@ ThemeBackground {
                 onClicked: AppRoutes.pop()
             }
             Label {
+                textFormat: Text.PlainText
                 objectName: "playlistDetailTitle"
                 anchors.centerIn: parent
                 width: parent.width - 2 * (backButton.width + 16)
@@ -110,6 +111,7 @@ ThemeBackground {
                             iconSize: 72
                         }
                         Label {
+                            textFormat: Text.PlainText
                             Layout.fillWidth: true
                             horizontalAlignment: Text.AlignHCenter
                             text: detail.name
@@ -121,6 +123,7 @@ ThemeBackground {
                             color: UiTheme.text
                         }
                         Label {
+                            textFormat: Text.PlainText
                             objectName: "playlistCountText"
                             Layout.fillWidth: true
                             horizontalAlignment: Text.AlignHCenter
@@ -151,6 +154,7 @@ ThemeBackground {
                                         color: UiTheme.contentOnPrimary
                                     }
                                     Label {
+                                        textFormat: Text.PlainText
                                         anchors.verticalCenter: parent.verticalCenter
                                         text: playButton.text
                                         font.pixelSize: 15
@@ -180,6 +184,7 @@ ThemeBackground {
                         color: UiTheme.withAlpha(UiTheme.subtitle, 0.7)
                     }
                     Label {
+                        textFormat: Text.PlainText
                         width: parent.width
                         horizontalAlignment: Text.AlignHCenter
                         wrapMode: Text.Wrap
@@ -189,6 +194,7 @@ ThemeBackground {
                         color: UiTheme.text
                     }
                     Label {
+                        textFormat: Text.PlainText
                         width: parent.width
                         horizontalAlignment: Text.AlignHCenter
                         wrapMode: Text.Wrap

@@ -95,6 +95,7 @@ Item {
             Layout.fillHeight: true
 
             Label {
+                textFormat: Text.PlainText
                 objectName: "noPlaylists"
                 anchors.centerIn: parent
                 width: parent.width - 48
@@ -166,6 +167,7 @@ Item {
                                 Layout.fillWidth: true
                                 spacing: 2
                                 Label {
+                                    textFormat: Text.PlainText
                                     Layout.fillWidth: true
                                     objectName: "playlistName"
                                     text: playlistRow.modelData.name
@@ -177,6 +179,7 @@ Item {
                                     color: UiTheme.text
                                 }
                                 Label {
+                                    textFormat: Text.PlainText
                                     Layout.fillWidth: true
                                     text: I18n.format(qsTrId("songs_count"), { count: playlistRow.modelData.count })
                                     horizontalAlignment: Text.AlignLeft

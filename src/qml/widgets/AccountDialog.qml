@@ -71,6 +71,7 @@ Dialog {
             spacing: 14
 
             Label {
+                textFormat: Text.PlainText
                 objectName: "accountDialogTitle"
                 Layout.fillWidth: true
                 text: dialog.signInMode ? qsTrId("auth_title_sign_in") : qsTrId("auth_title_sign_up")
@@ -81,6 +82,7 @@ Dialog {
                 wrapMode: Text.Wrap
             }
             Label {
+                textFormat: Text.PlainText
                 objectName: "accountDialogBody"
                 Layout.fillWidth: true
                 text: dialog.signInMode ? qsTrId("auth_restore_body") : qsTrId("auth_signup_body")

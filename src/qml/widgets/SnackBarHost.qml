@@ -67,6 +67,7 @@ Item {
 
             Label {
                 id: message
+                textFormat: Text.PlainText
                 objectName: "snackBarText"
                 Layout.fillWidth: true
                 text: host.text
