@@ -34,6 +34,10 @@ Dialog {
         open()
     }
     onOpened: emailField.forceActiveFocus(Qt.TabFocusReason)
+    // A password never outlives the dialog, and nobody finds the last account's e-mail after a logout.
+    onClosed: passwordField.clear()
+    readonly property bool signedIn: settingsState.signedIn
+    onSignedInChanged: if (!signedIn) emailField.clear()
 
     function submit() {
         if (busy)
