@@ -20,8 +20,8 @@ Item {
         id: favorites
     }
 
-    Component.onCompleted: AppRoutes.addBackHandler(backHandler)
-    Component.onDestruction: AppRoutes.removeBackHandler(backHandler)
+    Component.onCompleted: BackNavigation.addHandler(backHandler)
+    Component.onDestruction: BackNavigation.removeHandler(backHandler)
 
     readonly property var folders: [
         { kind: 0, key: "fav_folder_songs", icon: "music_note", empty: "no_favorite_songs", count: favorites.songCount },

@@ -20,8 +20,8 @@ Item {
         id: library
     }
 
-    Component.onCompleted: AppRoutes.addBackHandler(backHandler)
-    Component.onDestruction: AppRoutes.removeBackHandler(backHandler)
+    Component.onCompleted: BackNavigation.addHandler(backHandler)
+    Component.onDestruction: BackNavigation.removeHandler(backHandler)
 
     Shortcut {
         sequence: StandardKey.Find
