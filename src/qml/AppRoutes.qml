@@ -1,9 +1,10 @@
 pragma Singleton
 import QtQuick
-import Tembro
 
 // Pushed pages (the player, an album, a playlist …) go onto the app's route stack through here, so a
-// view deep inside the main navigation need not know where the stack lives.
+// view deep inside the main navigation need not know where the stack lives. It imports nothing of the
+// app's own module: a singleton that does depends on the module's other singletons, and UiTheme, which
+// needs the module, would then depend back on it. Back handlers register with BackNavigation.
 QtObject {
     // Set by the app root once its stack exists.
     property var stack: null
@@ -24,24 +25,5 @@ QtObject {
     function pop() {
         if (stack && stack.depth > 1)
             stack.pop()
-    }
-
-    // Pages that want the back gesture first (a library folder that is open, say) register a
-    // function here; it answers true when it handled the gesture. BackNavigation keeps the order.
-    function addBackHandler(handler) {
-        BackNavigation.addHandler(handler)
-    }
-
-    function removeBackHandler(handler) {
-        BackNavigation.removeHandler(handler)
-    }
-
-    // The system back. Answers false when nothing took it.
-    function back() {
-        const front = stack && stack.currentItem ? stack.currentItem.objectName : "mainNavigation"
-        const outcome = BackNavigation.back(stack ? stack.depth : 0, front)
-        if (outcome === BackNavigation.ClosePage)
-            stack.pop()
-        return outcome !== BackNavigation.NotTaken
     }
 }

@@ -58,17 +58,26 @@ ApplicationWindow {
         }
     }
 
+    // The system back. Answers false when nothing took it.
+    function back() {
+        const front = routes.currentItem ? routes.currentItem.objectName : "mainNavigation"
+        const outcome = BackNavigation.back(routes.depth, front)
+        if (outcome === BackNavigation.ClosePage)
+            routes.pop()
+        return outcome !== BackNavigation.NotTaken
+    }
+
     // Back: Escape, Alt+Left, the Back key and the mouse's back button.
     Shortcut {
         sequences: ["Esc", "Alt+Left", "Back"]
         context: Qt.WindowShortcut
-        onActivated: AppRoutes.back()
+        onActivated: app.back()
     }
     MouseArea {
         anchors.fill: parent
         z: 100
         acceptedButtons: Qt.BackButton
-        onClicked: AppRoutes.back()
+        onClicked: app.back()
     }
 
     // Messages raised anywhere (SnackBarService) show here, above every popup. The page on top says how

@@ -14,7 +14,7 @@
  *
  * First the newest back handler that takes it (an open library folder closes, the main navigation
  * returns to home); then the pushed page in front of the route stack closes; otherwise back is not the
- * app's and nothing happens. The route stack itself lives in QML (AppRoutes), which asks here what to
+ * app's and nothing happens. The route stack itself lives in QML (the app root), which asks here what to
  * do and pops when told.
  */
 class BackNavigation : public QObject {

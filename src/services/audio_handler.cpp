@@ -457,8 +457,8 @@ QCoro::Task<> KorvaneAudioHandler::setQueue(QList<Song> songs, int initialIndex,
         failure = std::current_exception();
     }
     if (failure) {
-        debugLog(QStringLiteral("setQueue load failed: ") + errorText(failure) + QLatin1Char('\n') +
-                 stackTrace());
+        // One line: the error says which sources failed and why; a stack of a stripped build says nothing.
+        debugLog(QStringLiteral("setQueue load failed: ") + errorText(failure));
         std::rethrow_exception(failure);
     }
 }

@@ -254,6 +254,7 @@ TEST_F(AudioHandlerTest, fallsBackThroughCandidatesWithLogLines) {
         EXPECT_TRUE(lines[3].startsWith(QStringLiteral("Source failed (") + content));
         EXPECT_TRUE(
             lines[4].startsWith(QStringLiteral("setQueue load failed: All sources failed for Song 6: ")));
+        EXPECT_FALSE(lines[4].contains(QLatin1Char('\n'))) << "a failure is one line, without a stack";
     }
 }
 

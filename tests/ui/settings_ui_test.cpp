@@ -279,6 +279,55 @@ TEST(SettingsUi, avatarPickerSpeaksTheUsersLanguage) {
     QAccessible::setActive(false);
 }
 
+TEST(SettingsUi, theAccountDialogForgetsThePasswordWhenItClosesAndTheEmailAtLogout) {
+    SettingsApp app;
+    ASSERT_TRUE(app.open());
+    SettingsScreenState* settings = app.state();
+    const auto openDialog = [&] {
+        app.scrollTo(QStringLiteral("accountButton"));
+        return app->click(QStringLiteral("accountButton")) &&
+               app->waitFor([&] { return app.popupSettled(QStringLiteral("accountDialog")); });
+    };
+    const auto closeDialog = [&] {
+        return app->click(QStringLiteral("accountCancel")) &&
+               app->waitFor([&] { return !app.popupOpen(QStringLiteral("accountDialog")); });
+    };
+
+    // A failed attempt, then Cancel: the next opening has the e-mail and an empty password, which the
+    // eye reveals as nothing.
+    ASSERT_TRUE(openDialog());
+    app.type(QStringLiteral("accountEmail"), QStringLiteral("ravi@example.com"));
+    app.type(QStringLiteral("accountPassword"), QStringLiteral("abc"));
+    ASSERT_TRUE(app->click(QStringLiteral("accountSubmit")));
+    ASSERT_TRUE(app->waitFor(
+        [&] { return !settings->authBusy() && !app->text(QStringLiteral("snackBarText")).isEmpty(); }));
+    EXPECT_EQ(app->text(QStringLiteral("accountPassword")), QStringLiteral("abc"))
+        << "kept while the dialog is open";
+    ASSERT_TRUE(closeDialog());
+    ASSERT_TRUE(openDialog());
+    EXPECT_EQ(app->text(QStringLiteral("accountEmail")), QStringLiteral("ravi@example.com"));
+    EXPECT_EQ(app->text(QStringLiteral("accountPassword")), QString());
+    ASSERT_TRUE(app->click(QStringLiteral("accountPasswordToggle")));
+    EXPECT_EQ(app->item(QStringLiteral("accountPassword"))->property("displayText").toString(), QString());
+
+    // A success closes the dialog and empties the password too.
+    app.type(QStringLiteral("accountPassword"), QStringLiteral("abcd"));
+    ASSERT_TRUE(app->click(QStringLiteral("accountSubmit")));
+    ASSERT_TRUE(app->waitFor([&] { return settings->signedIn(); }));
+    ASSERT_TRUE(app->waitFor([&] { return !app.popupOpen(QStringLiteral("accountDialog")); }));
+    EXPECT_EQ(app->text(QStringLiteral("accountPassword")), QString());
+
+    // After a logout the dialog opens empty.
+    app.scrollTo(QStringLiteral("logoutRow"));
+    ASSERT_TRUE(app->click(QStringLiteral("logoutRow")));
+    ASSERT_TRUE(app->click(QStringLiteral("confirmDialogConfirm")));
+    ASSERT_TRUE(app->waitFor([&] { return !settings->signedIn(); }));
+    ASSERT_TRUE(app->waitFor([&] { return !app.popupOpen(QStringLiteral("logoutDialog")); }));
+    ASSERT_TRUE(openDialog());
+    EXPECT_EQ(app->text(QStringLiteral("accountEmail")), QString());
+    EXPECT_EQ(app->text(QStringLiteral("accountPassword")), QString());
+}
+
 TEST(SettingsScreenshots, underX11) {
     if (!screenshots::haveDisplay())
         GTEST_SKIP() << "no DISPLAY: screenshots need an X server (scripts/test.sh runs one)";

@@ -50,6 +50,7 @@ ThemeBackground {
                 Accessible.onPressAction: AppRoutes.pop()
             }
             Label {
+                textFormat: Text.PlainText
                 objectName: "albumDetailTitle"
                 anchors.centerIn: parent
                 width: parent.width - 2 * (backButton.width + 16)
@@ -127,6 +128,7 @@ ThemeBackground {
                             }
                         }
                         Label {
+                            textFormat: Text.PlainText
                             objectName: "albumHeaderName"
                             Layout.fillWidth: true
                             Layout.topMargin: 8
@@ -138,6 +140,7 @@ ThemeBackground {
                             color: UiTheme.text
                         }
                         Label {
+                            textFormat: Text.PlainText
                             objectName: "albumHeaderArtist"
                             Layout.fillWidth: true
                             text: detail.artist
@@ -147,6 +150,7 @@ ThemeBackground {
                             color: UiTheme.subtitle
                         }
                         Label {
+                            textFormat: Text.PlainText
                             objectName: "albumHeaderCount"
                             Layout.fillWidth: true
                             text: I18n.format(qsTrId("songs_count", detail.songs.count), { count: detail.songs.count })
@@ -184,6 +188,7 @@ ThemeBackground {
                                     color: playButton.enabled ? UiTheme.contentOnPrimary : UiTheme.withAlpha(UiTheme.text, 0.4)
                                 }
                                 Label {
+                                    textFormat: Text.PlainText
                                     anchors.verticalCenter: parent.verticalCenter
                                     text: playButton.text
                                     font.pixelSize: 15
@@ -249,6 +254,7 @@ ThemeBackground {
                         Layout.fillWidth: true
                         spacing: 2
                         Label {
+                            textFormat: Text.PlainText
                             Layout.fillWidth: true
                             text: songRow.title
                             font.family: UiTheme.fontForText(text)
@@ -260,6 +266,7 @@ ThemeBackground {
                             color: songRow.current ? UiTheme.primary : UiTheme.text
                         }
                         Label {
+                            textFormat: Text.PlainText
                             Layout.fillWidth: true
                             text: songRow.artist
                             font.family: UiTheme.fontForText(text)

@@ -42,6 +42,7 @@ Item {
             color: UiTheme.withAlpha(UiTheme.subtitle, 0.8)
         }
         Label {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             text: qsTrId("no_albums_found")
             horizontalAlignment: Text.AlignHCenter
@@ -51,6 +52,7 @@ Item {
             color: UiTheme.text
         }
         Label {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             text: qsTrId("albums_appear_here")
             horizontalAlignment: Text.AlignHCenter
@@ -127,6 +129,7 @@ Item {
                         Layout.fillWidth: true
                         spacing: 3
                         Label {
+                            textFormat: Text.PlainText
                             Layout.fillWidth: true
                             text: albumRow.displayName
                             font.family: UiTheme.fontForText(text)
@@ -139,6 +142,7 @@ Item {
                         }
                         Label {
                             id: subtitleLabel
+                            textFormat: Text.PlainText
                             Layout.fillWidth: true
                             text: albumRow.displayArtist + " · " + I18n.format(qsTrId("songs_count", albumRow.songCount), { count: albumRow.songCount })
                             horizontalAlignment: Text.AlignLeft

@@ -20,8 +20,8 @@ Item {
         id: favorites
     }
 
-    Component.onCompleted: AppRoutes.addBackHandler(backHandler)
-    Component.onDestruction: AppRoutes.removeBackHandler(backHandler)
+    Component.onCompleted: BackNavigation.addHandler(backHandler)
+    Component.onDestruction: BackNavigation.removeHandler(backHandler)
 
     readonly property var folders: [
         { kind: 0, key: "fav_folder_songs", icon: "music_note", empty: "no_favorite_songs", count: favorites.songCount },
@@ -95,6 +95,7 @@ Item {
                         Layout.fillWidth: true
                         spacing: 2
                         Label {
+                            textFormat: Text.PlainText
                             Layout.fillWidth: true
                             text: qsTrId(folderRow.modelData.key)
                             horizontalAlignment: Text.AlignLeft
@@ -105,6 +106,7 @@ Item {
                         }
                         Label {
                             id: countLabel
+                            textFormat: Text.PlainText
                             objectName: "favoriteFolderCount_" + folderRow.modelData.kind
                             Layout.fillWidth: true
                             text: I18n.format(qsTrId("songs_count", folderRow.modelData.count), { count: folderRow.modelData.count })
@@ -154,6 +156,7 @@ Item {
                 spacing: 8
                 AppIcon { iconName: "arrow_back"; iconSize: 20; color: UiTheme.primary; mirror: UiTheme.mirrored }
                 Label {
+                    textFormat: Text.PlainText
                     text: backButton.text
                     font.pixelSize: 14
                     font.weight: Font.DemiBold
@@ -173,6 +176,7 @@ Item {
             Layout.fillHeight: true
 
             Label {
+                textFormat: Text.PlainText
                 objectName: "favoritesEmpty"
                 anchors.centerIn: parent
                 width: parent.width - 48
@@ -278,6 +282,7 @@ Item {
                                     Layout.fillWidth: true
                                     spacing: 2
                                     Label {
+                                        textFormat: Text.PlainText
                                         Layout.fillWidth: true
                                         text: remote.fields.title || ""
                                         horizontalAlignment: Text.AlignLeft
@@ -288,6 +293,7 @@ Item {
                                         color: remote.current ? UiTheme.primary : UiTheme.text
                                     }
                                     Label {
+                                        textFormat: Text.PlainText
                                         Layout.fillWidth: true
                                         // Song.displayArtist: the stored artist unless it is empty or "<unknown>".
                                         text: remote.fields.artist && remote.fields.artist !== "<unknown>" ? remote.fields.artist : "Unknown Artist"

@@ -114,6 +114,7 @@ Item {
                                 }
                                 Label {
                                     id: tabLabel
+                                    textFormat: Text.PlainText
                                     anchors.verticalCenter: parent.verticalCenter
                                     text: qsTrId(tab.modelData.labelKey)
                                     font.pointSize: 14

@@ -20,8 +20,8 @@ Item {
         id: library
     }
 
-    Component.onCompleted: AppRoutes.addBackHandler(backHandler)
-    Component.onDestruction: AppRoutes.removeBackHandler(backHandler)
+    Component.onCompleted: BackNavigation.addHandler(backHandler)
+    Component.onDestruction: BackNavigation.removeHandler(backHandler)
 
     Shortcut {
         sequence: StandardKey.Find
@@ -59,6 +59,7 @@ Item {
                 color: action.filled ? UiTheme.contentOnPrimary : UiTheme.primary
             }
             Label {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 elide: Text.ElideRight
                 text: action.text
@@ -108,6 +109,7 @@ Item {
 
                     contentItem: Label {
                         id: innerTabLabel
+                        textFormat: Text.PlainText
                         text: qsTrId(innerTab.modelData.key)
                         horizontalAlignment: Text.AlignHCenter
                         verticalAlignment: Text.AlignVCenter
@@ -194,6 +196,7 @@ Item {
             visible: library.readingTags
             spacing: 2
             Label {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: I18n.format(qsTrId("reading_tags"), { done: library.tagsDone, total: library.tagsTotal })
                 color: UiTheme.subtitle
@@ -263,6 +266,7 @@ Item {
                                 color: UiTheme.withAlpha(UiTheme.subtitle, 0.8)
                             }
                             Label {
+                                textFormat: Text.PlainText
                                 Layout.fillWidth: true
                                 text: qsTrId("no_local_music")
                                 horizontalAlignment: Text.AlignHCenter
@@ -272,6 +276,7 @@ Item {
                                 color: UiTheme.text
                             }
                             Label {
+                                textFormat: Text.PlainText
                                 Layout.fillWidth: true
                                 text: qsTrId("desktop_music_hint")
                                 horizontalAlignment: Text.AlignHCenter
@@ -387,6 +392,7 @@ Item {
                                     Layout.fillWidth: true
                                     spacing: 2
                                     Label {
+                                        textFormat: Text.PlainText
                                         Layout.fillWidth: true
                                         objectName: "folderName"
                                         text: folderRow.name
@@ -443,6 +449,7 @@ Item {
                             onClicked: library.closeFolder()
                         }
                         Label {
+                            textFormat: Text.PlainText
                             objectName: "libraryOpenFolderName"
                             Layout.fillWidth: true
                             text: library.openFolderName
@@ -533,6 +540,7 @@ Item {
                         Layout.fillHeight: true
 
                         Label {
+                            textFormat: Text.PlainText
                             objectName: "libraryNoSongsFound"
                             anchors.centerIn: parent
                             width: parent.width - 32

@@ -101,6 +101,6 @@ Item {
     function backToHome() {
         return root.StackView.status === StackView.Active && nav.handleBack()
     }
-    Component.onCompleted: AppRoutes.addBackHandler(backToHome)
-    Component.onDestruction: AppRoutes.removeBackHandler(backToHome)
+    Component.onCompleted: BackNavigation.addHandler(backToHome)
+    Component.onDestruction: BackNavigation.removeHandler(backToHome)
 }

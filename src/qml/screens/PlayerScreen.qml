@@ -75,6 +75,7 @@ Page {
                 onClicked: AppRoutes.pop()
             }
             Label {
+                textFormat: Text.PlainText
                 objectName: "playerTitle"
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter
@@ -114,6 +115,7 @@ Page {
         anchors.bottomMargin: 16
 
         Label {
+            textFormat: Text.PlainText
             objectName: "noSongLabel"
             anchors.centerIn: parent
             visible: !player.hasSong
@@ -180,6 +182,7 @@ Page {
                     spacing: 0
                     Item { Layout.preferredWidth: 40 }
                     Label {
+                        textFormat: Text.PlainText
                         objectName: "playerSongTitle"
                         Layout.fillWidth: true
                         horizontalAlignment: Text.AlignHCenter
@@ -201,6 +204,7 @@ Page {
                 }
                 // What the station has on air, under its name, while it says.
                 Label {
+                    textFormat: Text.PlainText
                     objectName: "playerStreamTitle"
                     Layout.fillWidth: true
                     Layout.topMargin: 4
@@ -214,6 +218,7 @@ Page {
                     maximumLineCount: 1
                 }
                 Label {
+                    textFormat: Text.PlainText
                     objectName: "playerSongArtist"
                     Layout.fillWidth: true
                     Layout.topMargin: 6
@@ -227,6 +232,7 @@ Page {
                 }
                 Item { Layout.preferredHeight: 16 }
                 Label {
+                    textFormat: Text.PlainText
                     objectName: "liveRadioLabel"
                     Layout.alignment: Qt.AlignHCenter
                     visible: player.isRadio
@@ -265,6 +271,7 @@ Page {
                             color: UiTheme.primary
                         }
                         Label {
+                            textFormat: Text.PlainText
                             anchors.verticalCenter: parent.verticalCenter
                             text: lyricsButton.text
                             color: UiTheme.text
@@ -287,6 +294,7 @@ Page {
                 implicitHeight: player.streaming ? 48 : progressColumn.implicitHeight
 
                 Label {
+                    textFormat: Text.PlainText
                     objectName: "streamingLiveLabel"
                     anchors.centerIn: parent
                     visible: player.streaming
@@ -316,6 +324,7 @@ Page {
                                         slider.leftPadding + slider.visualPosition * slider.availableWidth - width / 2))
                             Label {
                                 id: bubbleText
+                                textFormat: Text.PlainText
                                 anchors.centerIn: parent
                                 text: player.dragText
                                 color: "white"
@@ -414,6 +423,7 @@ Page {
                         height: positionLabel.implicitHeight
                         Label {
                             id: positionLabel
+                            textFormat: Text.PlainText
                             objectName: "positionText"
                             x: 16
                             text: player.positionText
@@ -421,6 +431,7 @@ Page {
                             font.pixelSize: 12
                         }
                         Label {
+                            textFormat: Text.PlainText
                             objectName: "durationText"
                             anchors.right: parent.right
                             anchors.rightMargin: 16

@@ -80,6 +80,7 @@ ThemeBackground {
                 onClicked: renamePrompt.open()
             }
             Label {
+                textFormat: Text.PlainText
                 objectName: "playlistDetailTitle"
                 anchors.centerIn: parent
                 width: parent.width - 2 * (backButton.width + 16)
@@ -192,6 +193,7 @@ ThemeBackground {
                             iconSize: 72
                         }
                         Label {
+                            textFormat: Text.PlainText
                             Layout.fillWidth: true
                             horizontalAlignment: Text.AlignHCenter
                             text: detail.name
@@ -203,6 +205,7 @@ ThemeBackground {
                             color: UiTheme.text
                         }
                         Label {
+                            textFormat: Text.PlainText
                             objectName: "playlistCountText"
                             Layout.fillWidth: true
                             horizontalAlignment: Text.AlignHCenter
@@ -233,6 +236,7 @@ ThemeBackground {
                                         color: UiTheme.contentOnPrimary
                                     }
                                     Label {
+                                        textFormat: Text.PlainText
                                         anchors.verticalCenter: parent.verticalCenter
                                         text: playButton.text
                                         font.pixelSize: 15
@@ -262,6 +266,7 @@ ThemeBackground {
                         color: UiTheme.withAlpha(UiTheme.subtitle, 0.7)
                     }
                     Label {
+                        textFormat: Text.PlainText
                         width: parent.width
                         horizontalAlignment: Text.AlignHCenter
                         wrapMode: Text.Wrap
@@ -271,6 +276,7 @@ ThemeBackground {
                         color: UiTheme.text
                     }
                     Label {
+                        textFormat: Text.PlainText
                         width: parent.width
                         horizontalAlignment: Text.AlignHCenter
                         wrapMode: Text.Wrap

@@ -115,6 +115,7 @@ Item {
             Layout.fillHeight: true
 
             Label {
+                textFormat: Text.PlainText
                 objectName: "noPlaylists"
                 anchors.centerIn: parent
                 width: parent.width - 48
@@ -186,6 +187,7 @@ Item {
                                 Layout.fillWidth: true
                                 spacing: 2
                                 Label {
+                                    textFormat: Text.PlainText
                                     Layout.fillWidth: true
                                     objectName: "playlistName"
                                     text: playlistRow.modelData.name
@@ -197,6 +199,7 @@ Item {
                                     color: UiTheme.text
                                 }
                                 Label {
+                                    textFormat: Text.PlainText
                                     Layout.fillWidth: true
                                     text: I18n.format(qsTrId("songs_count", playlistRow.modelData.count), { count: playlistRow.modelData.count })
                                     horizontalAlignment: Text.AlignLeft

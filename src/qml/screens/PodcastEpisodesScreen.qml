@@ -58,6 +58,7 @@ ThemeBackground {
                 Accessible.onPressAction: AppRoutes.pop()
             }
             Label {
+                textFormat: Text.PlainText
                 objectName: "podcastEpisodesTitle"
                 anchors.centerIn: parent
                 width: parent.width - 2 * (backButton.width + 16)
@@ -155,6 +156,7 @@ ThemeBackground {
                         Layout.fillWidth: true
                         spacing: 2
                         Label {
+                            textFormat: Text.PlainText
                             objectName: "episodeTitle"
                             Layout.fillWidth: true
                             text: row.title
@@ -169,6 +171,7 @@ ThemeBackground {
                         }
                         Label {
                             id: subtitle
+                            textFormat: Text.PlainText
                             objectName: "episodeDuration"
                             Layout.fillWidth: true
                             text: row.durationLabel.length > 0 ? row.durationLabel : qsTrId("episode_fallback")

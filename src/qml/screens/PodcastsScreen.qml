@@ -154,6 +154,7 @@ Item {
                     color: UiTheme.withAlpha(UiTheme.subtitle, 0.7)
                 }
                 Label {
+                    textFormat: Text.PlainText
                     objectName: "podcastErrorText"
                     Layout.fillWidth: true
                     text: podcasts.errorKey.length > 0 ? qsTrId(podcasts.errorKey) : ""
@@ -175,6 +176,7 @@ Item {
                     Keys.onEnterPressed: clicked()
                     onClicked: podcasts.retry()
                     contentItem: Label {
+                        textFormat: Text.PlainText
                         text: retryButton.text
                         font.pixelSize: 14
                         font.weight: Font.DemiBold
@@ -276,6 +278,7 @@ Item {
                             Layout.fillWidth: true
                             spacing: 2
                             Label {
+                                textFormat: Text.PlainText
                                 objectName: "showTitle"
                                 Layout.fillWidth: true
                                 text: row.modelData.title
@@ -290,6 +293,7 @@ Item {
                                 maximumLineCount: 1
                             }
                             Label {
+                                textFormat: Text.PlainText
                                 Layout.fillWidth: true
                                 text: row.modelData.artistName
                                 horizontalAlignment: Text.AlignLeft

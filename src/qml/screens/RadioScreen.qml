@@ -164,6 +164,7 @@ Item {
                 Keys.onSpacePressed: clicked()
 
                 contentItem: Label {
+                    textFormat: Text.PlainText
                     text: chip.text
                     verticalAlignment: Text.AlignVCenter
                     font.pixelSize: 14
@@ -212,6 +213,7 @@ Item {
                     color: UiTheme.withAlpha(UiTheme.subtitle, 0.7)
                 }
                 Label {
+                    textFormat: Text.PlainText
                     objectName: "radioErrorText"
                     Layout.fillWidth: true
                     text: radio.errorKey.length > 0 ? I18n.format(qsTrId(radio.errorKey), radio.errorArgs) : ""
@@ -236,6 +238,7 @@ Item {
                         radio.loadPopular()
                     }
                     contentItem: Label {
+                        textFormat: Text.PlainText
                         text: retryButton.text
                         font.pixelSize: 14
                         font.weight: Font.DemiBold
@@ -255,6 +258,7 @@ Item {
             }
 
             Label {
+                textFormat: Text.PlainText
                 objectName: "radioEmpty"
                 anchors.centerIn: parent
                 width: parent.width - 32
@@ -357,6 +361,7 @@ Item {
                             Layout.fillWidth: true
                             spacing: 2
                             Label {
+                                textFormat: Text.PlainText
                                 objectName: "stationTitle"
                                 Layout.fillWidth: true
                                 text: row.title
@@ -372,6 +377,7 @@ Item {
                             }
                             Label {
                                 objectName: "stationSubtitle"
+                                textFormat: Text.PlainText
                                 Layout.fillWidth: true
                                 text: row.displayArtist
                                 horizontalAlignment: Text.AlignLeft

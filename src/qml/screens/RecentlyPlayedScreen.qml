@@ -23,6 +23,7 @@ Item {
     }
 
     Label {
+        textFormat: Text.PlainText
         objectName: "noRecentlyPlayed"
         anchors.centerIn: parent
         width: parent.width - 48
@@ -93,6 +94,7 @@ Item {
                     Layout.fillWidth: true
                     spacing: 2
                     Label {
+                        textFormat: Text.PlainText
                         Layout.fillWidth: true
                         text: row.title
                         horizontalAlignment: Text.AlignLeft
@@ -103,6 +105,7 @@ Item {
                         color: row.current ? UiTheme.primary : UiTheme.text
                     }
                     Label {
+                        textFormat: Text.PlainText
                         Layout.fillWidth: true
                         text: row.shownArtist
                         horizontalAlignment: Text.AlignLeft

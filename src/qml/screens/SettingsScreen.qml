@@ -24,6 +24,7 @@ Item {
         width: parent.width
         height: 56
         Label {
+            textFormat: Text.PlainText
             objectName: "settingsTitle"
             anchors.centerIn: parent
             text: qsTrId("settings_title")
@@ -86,6 +87,7 @@ Item {
                         }
                     }
                     Label {
+                        textFormat: Text.PlainText
                         objectName: "avatarHint"
                         Layout.alignment: Qt.AlignHCenter
                         visible: settings.signedIn
@@ -94,6 +96,7 @@ Item {
                         font.pixelSize: 12
                     }
                     Label {
+                        textFormat: Text.PlainText
                         objectName: "signedInAs"
                         Layout.alignment: Qt.AlignHCenter
                         visible: settings.signedIn
@@ -256,6 +259,7 @@ Item {
                     font.weight: Font.Bold
                 }
                 Label {
+                    textFormat: Text.PlainText
                     objectName: "versionLine"
                     Layout.fillWidth: true
                     horizontalAlignment: Text.AlignHCenter
@@ -311,6 +315,7 @@ Item {
                     Item { Layout.fillWidth: true }
                     AppIcon { iconName: "exit_to_app"; iconSize: 22; color: "#EF5350" }
                     Label {
+                        textFormat: Text.PlainText
                         text: exitButton.text
                         color: "#EF5350"
                         font.pixelSize: 15
@@ -387,6 +392,7 @@ Item {
     }
 
     component Heading: Label {
+        textFormat: Text.PlainText
         Layout.fillWidth: true
         color: UiTheme.text
         font.pixelSize: 17

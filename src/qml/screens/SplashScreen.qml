@@ -150,6 +150,7 @@ Rectangle {
                 colors: ["#5FA8FF", "#C45CFF", "#FF6FAF"]
             }
             Label {
+                textFormat: Text.PlainText
                 objectName: "splashTagline"
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: qsTrId("splash_tagline")

@@ -24,6 +24,7 @@ Item {
         width: parent.width
         height: 56
         Label {
+            textFormat: Text.PlainText
             objectName: "studioTitle"
             anchors.centerIn: parent
             width: Math.min(implicitWidth, parent.width - 32)
@@ -140,6 +141,7 @@ Item {
                                 }
                                 FocusRing { shown: chip.visualFocus; radius: 16 }
                                 contentItem: Label {
+                                    textFormat: Text.PlainText
                                     text: chip.text
                                     horizontalAlignment: Text.AlignHCenter
                                     elide: Text.ElideRight
@@ -296,6 +298,7 @@ Item {
     }
 
     component CardTitle: Label {
+        textFormat: Text.PlainText
         Layout.fillWidth: true
         horizontalAlignment: Text.AlignLeft
         elide: Text.ElideRight
@@ -305,6 +308,7 @@ Item {
     }
 
     component CardSubtitle: Label {
+        textFormat: Text.PlainText
         Layout.fillWidth: true
         horizontalAlignment: Text.AlignLeft
         wrapMode: Text.Wrap

@@ -46,6 +46,7 @@ BottomSheet {
             color: UiTheme.primary
         }
         Label {
+            textFormat: Text.PlainText
             objectName: "audioFxTitle"
             Layout.fillWidth: true
             text: qsTrId("audio_fx_title")
@@ -88,6 +89,7 @@ BottomSheet {
     RowLayout {
         width: parent.width
         Label {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             text: qsTrId("volume_boost")
             horizontalAlignment: Text.AlignLeft
@@ -105,6 +107,7 @@ BottomSheet {
             border.color: UiTheme.withAlpha(UiTheme.primary, 0.4)
             Label {
                 id: badge
+                textFormat: Text.PlainText
                 objectName: "boostBadge"
                 anchors.centerIn: parent
                 text: fx.boostText
@@ -134,6 +137,7 @@ BottomSheet {
                         boostSlider.leftPadding + boostSlider.visualPosition * boostSlider.availableWidth - width / 2))
             Label {
                 id: bubbleText
+                textFormat: Text.PlainText
                 anchors.centerIn: parent
                 text: fx.boostText
                 color: UiTheme.contentOnPrimary
@@ -226,6 +230,7 @@ BottomSheet {
         LayoutMirroring.childrenInherit: true
         Label {
             id: captionLow
+            textFormat: Text.PlainText
             objectName: "captionLow"
             anchors.left: parent.left
             text: qsTrId("volume_50")
@@ -233,6 +238,7 @@ BottomSheet {
             font.pixelSize: 12
         }
         Label {
+            textFormat: Text.PlainText
             objectName: "captionNormal"
             x: (1.0 - boostSlider.from) / (boostSlider.to - boostSlider.from) * parent.width - width / 2
             text: qsTrId("volume_100_normal")
@@ -240,6 +246,7 @@ BottomSheet {
             font.pixelSize: 12
         }
         Label {
+            textFormat: Text.PlainText
             objectName: "captionHigh"
             anchors.right: parent.right
             text: qsTrId("volume_200_boosted")
@@ -255,6 +262,7 @@ BottomSheet {
         width: parent.width
         spacing: 8
         Label {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             text: qsTrId("eq_presets")
             horizontalAlignment: Text.AlignLeft
@@ -292,6 +300,7 @@ BottomSheet {
                     color: UiTheme.primary
                 }
                 Label {
+                    textFormat: Text.PlainText
                     anchors.verticalCenter: parent.verticalCenter
                     text: customButton.text
                     color: UiTheme.primary
@@ -357,6 +366,7 @@ BottomSheet {
                         }
                         FocusRing { shown: chip.visualFocus; radius: 20 }
                         contentItem: Label {
+                            textFormat: Text.PlainText
                             text: chip.text
                             color: chip.selected ? UiTheme.primary : UiTheme.text
                             font.pixelSize: 14

@@ -50,6 +50,7 @@ Item {
                 color: UiTheme.primary
             }
             Label {
+                textFormat: Text.PlainText
                 objectName: "lyricsSheetTitle"
                 Layout.fillWidth: true
                 text: qsTrId("live_synced_lyrics")
@@ -87,6 +88,7 @@ Item {
                         color: UiTheme.primary
                     }
                     Label {
+                        textFormat: Text.PlainText
                         objectName: "lyricsLanguageLabel"
                         anchors.verticalCenter: parent.verticalCenter
                         text: qsTrId(lyrics.selectedLanguageKey)
@@ -131,6 +133,7 @@ Item {
         }
 
         Label {
+            textFormat: Text.PlainText
             objectName: "lyricsSongLine"
             Layout.fillWidth: true
             Layout.topMargin: 2
@@ -173,6 +176,7 @@ Item {
                 spacing: 14
                 visible: !lyrics.loading && lyrics.failed
                 Label {
+                    textFormat: Text.PlainText
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.WordWrap
@@ -208,6 +212,7 @@ Item {
                     topPadding: lyrics.plainText.length > 0 ? 24 : Math.max(24, noneView.height / 2 - 30)
                     bottomPadding: 24
                     Label {
+                        textFormat: Text.PlainText
                         objectName: "noSyncedLyricsLabel"
                         width: parent.width
                         horizontalAlignment: Text.AlignHCenter
@@ -217,6 +222,7 @@ Item {
                         font.pixelSize: 15
                     }
                     Label {
+                        textFormat: Text.PlainText
                         objectName: "lyricsInstrumentalLabel"
                         width: parent.width
                         visible: lyrics.instrumental && lyrics.plainText.length === 0
@@ -228,6 +234,7 @@ Item {
                         font.bold: true
                     }
                     Label {
+                        textFormat: Text.PlainText
                         width: parent.width
                         visible: lyrics.plainText.length > 0
                         horizontalAlignment: Text.AlignHCenter
@@ -351,6 +358,7 @@ Item {
             LayoutMirroring.childrenInherit: true
             Label {
                 id: selectorTitle
+                textFormat: Text.PlainText
                 objectName: "lyricsLanguageSelectorTitle"
                 anchors.left: parent.left
                 anchors.right: selectorClose.left
@@ -412,6 +420,7 @@ Item {
                     implicitHeight: Math.max(rowLabel.implicitHeight, 24)
                     Label {
                         id: rowLabel
+                        textFormat: Text.PlainText
                         anchors.left: parent.left
                         anchors.right: check.left
                         anchors.verticalCenter: parent.verticalCenter

@@ -84,6 +84,7 @@ Popup {
                 FocusRing { shown: backButton.visualFocus }
             }
             Label {
+                textFormat: Text.PlainText
                 objectName: "aboutTitle"
                 Layout.fillWidth: true
                 text: qsTrId("about_title")
@@ -146,6 +147,7 @@ Popup {
                     }
                 }
                 Label {
+                    textFormat: Text.PlainText
                     Layout.alignment: Qt.AlignHCenter
                     text: "Tembro Player"
                     color: UiTheme.text
@@ -153,6 +155,7 @@ Popup {
                     font.weight: Font.Bold
                 }
                 Label {
+                    textFormat: Text.PlainText
                     objectName: "aboutVersion"
                     Layout.alignment: Qt.AlignHCenter
                     text: about.versionName.length === 0 ? "…"
@@ -171,6 +174,7 @@ Popup {
                     border.color: UiTheme.withAlpha(UiTheme.cardBorder, 0.5)
                     Label {
                         id: description
+                        textFormat: Text.PlainText
                         objectName: "aboutDescription"
                         anchors.fill: parent
                         anchors.margins: 16
@@ -200,6 +204,7 @@ Popup {
                             spacing: 8
                             AppIcon { iconName: "favorite"; iconSize: 20; color: "#E53935" }
                             Label {
+                                textFormat: Text.PlainText
                                 Layout.fillWidth: true
                                 text: qsTrId("about_more_title")
                                 color: UiTheme.text
@@ -209,6 +214,7 @@ Popup {
                             }
                         }
                         Label {
+                            textFormat: Text.PlainText
                             Layout.fillWidth: true
                             text: qsTrId("about_more_body")
                             wrapMode: Text.Wrap

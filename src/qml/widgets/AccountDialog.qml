@@ -34,6 +34,10 @@ Dialog {
         open()
     }
     onOpened: emailField.forceActiveFocus(Qt.TabFocusReason)
+    // A password never outlives the dialog, and nobody finds the last account's e-mail after a logout.
+    onClosed: passwordField.clear()
+    readonly property bool signedIn: settingsState.signedIn
+    onSignedInChanged: if (!signedIn) emailField.clear()
 
     function submit() {
         if (busy)
@@ -71,6 +75,7 @@ Dialog {
             spacing: 14
 
             Label {
+                textFormat: Text.PlainText
                 objectName: "accountDialogTitle"
                 Layout.fillWidth: true
                 text: dialog.signInMode ? qsTrId("auth_title_sign_in") : qsTrId("auth_title_sign_up")
@@ -81,6 +86,7 @@ Dialog {
                 wrapMode: Text.Wrap
             }
             Label {
+                textFormat: Text.PlainText
                 objectName: "accountDialogBody"
                 Layout.fillWidth: true
                 text: dialog.signInMode ? qsTrId("auth_restore_body") : qsTrId("auth_signup_body")

@@ -41,6 +41,7 @@ BottomSheet {
             color: UiTheme.primary
         }
         Label {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             text: qsTrId("add_to_playlist")
             elide: Text.ElideRight
@@ -51,6 +52,7 @@ BottomSheet {
     }
 
     Label {
+        textFormat: Text.PlainText
         objectName: "addToPlaylistSongTitle"
         width: parent.width
         text: sheetState.songTitle
@@ -87,6 +89,7 @@ BottomSheet {
                 Layout.fillWidth: true
                 spacing: 2
                 Label {
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     text: qsTrId("no_playlists_short")
                     wrapMode: Text.Wrap
@@ -95,6 +98,7 @@ BottomSheet {
                     color: UiTheme.text
                 }
                 Label {
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     text: qsTrId("create_first_playlist")
                     wrapMode: Text.Wrap
@@ -143,6 +147,7 @@ BottomSheet {
                     Layout.fillWidth: true
                     spacing: 1
                     Label {
+                        textFormat: Text.PlainText
                         Layout.fillWidth: true
                         text: row.modelData.name
                         // Names in any script start at the reading edge of the layout.
@@ -153,6 +158,7 @@ BottomSheet {
                         color: UiTheme.text
                     }
                     Label {
+                        textFormat: Text.PlainText
                         Layout.fillWidth: true
                         text: I18n.format(qsTrId("songs_count", row.modelData.count), { count: row.modelData.count })
                         horizontalAlignment: Text.AlignLeft
@@ -190,6 +196,7 @@ BottomSheet {
                 color: UiTheme.contentOnPrimary
             }
             Label {
+                textFormat: Text.PlainText
                 text: qsTrId("create_new_playlist")
                 elide: Text.ElideRight
                 font.pixelSize: 15

@@ -48,7 +48,7 @@ Popup {
         property alias text: label.text
         spacing: 10
         Rectangle { Layout.fillWidth: true; Layout.preferredHeight: 1; color: root.borderColor }
-        Label { id: label; color: root.textColor; opacity: 0.7; font.pixelSize: 13 }
+        Label { id: label; textFormat: Text.PlainText; color: root.textColor; opacity: 0.7; font.pixelSize: 13 }
         Rectangle { Layout.fillWidth: true; Layout.preferredHeight: 1; color: root.borderColor }
     }
 
@@ -113,6 +113,7 @@ Popup {
             spacing: 10
 
             Label {
+                textFormat: Text.PlainText
                 Layout.alignment: Qt.AlignHCenter
                 objectName: "avatarPickerTitle"
                 text: qsTrId("choose_avatar")
@@ -154,6 +155,7 @@ Popup {
                 Accessible.name: text
                 onClicked: root.close()
                 contentItem: Label {
+                    textFormat: Text.PlainText
                     text: closeButton.text
                     color: "white"
                     font.pixelSize: 15

@@ -57,6 +57,7 @@ Dialog {
     }
 
     header: Label {
+        textFormat: Text.PlainText
         objectName: "confirmDialogTitle"
         text: dialog.title
         leftPadding: dialog.padding
@@ -70,6 +71,7 @@ Dialog {
     }
 
     contentItem: Label {
+        textFormat: Text.PlainText
         objectName: "confirmDialogText"
         text: dialog.text
         wrapMode: Text.Wrap

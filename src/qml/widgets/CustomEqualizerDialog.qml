@@ -54,6 +54,7 @@ Dialog {
             color: UiTheme.primary
         }
         Label {
+            textFormat: Text.PlainText
             objectName: "customEqualizerTitle"
             Layout.fillWidth: true
             Layout.topMargin: dialog.padding
@@ -70,6 +71,7 @@ Dialog {
     contentItem: ColumnLayout {
         spacing: 14
         Label {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             text: qsTrId("custom_eq_subtitle")
             horizontalAlignment: Text.AlignLeft
@@ -97,6 +99,7 @@ Dialog {
                     spacing: 4
 
                     Label {
+                        textFormat: Text.PlainText
                         objectName: "bandGain_" + band.index
                         anchors.horizontalCenter: parent.horizontalCenter
                         // Read again whenever a gain changes.
@@ -193,6 +196,7 @@ Dialog {
                         }
                     }
                     Label {
+                        textFormat: Text.PlainText
                         anchors.horizontalCenter: parent.horizontalCenter
                         text: band.modelData
                         color: UiTheme.subtitle

@@ -23,6 +23,7 @@ AbstractButton {
     Keys.onEnterPressed: clicked()
 
     contentItem: Label {
+        textFormat: Text.PlainText
         text: button.text
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter

@@ -160,6 +160,7 @@ Item {
                             Layout.fillWidth: true
                             spacing: 2
                             Label {
+                                textFormat: Text.PlainText
                                 objectName: "miniPlayerTitle"
                                 Layout.fillWidth: true
                                 text: mini.title
@@ -173,6 +174,7 @@ Item {
                             }
                             // A station's on-air title takes the artist's place while it sends one.
                             Label {
+                                textFormat: Text.PlainText
                                 objectName: "miniPlayerStreamTitle"
                                 Layout.fillWidth: true
                                 visible: mini.streamTitle.length > 0 && mini.errorText === ""
@@ -186,6 +188,7 @@ Item {
                                 maximumLineCount: 1
                             }
                             Label {
+                                textFormat: Text.PlainText
                                 objectName: "miniPlayerArtist"
                                 Layout.fillWidth: true
                                 visible: mini.streamTitle.length === 0 || mini.errorText !== ""

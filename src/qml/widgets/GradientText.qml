@@ -18,6 +18,7 @@ Item {
 
     Label {
         id: label
+        textFormat: Text.PlainText
         anchors.fill: parent
         font.family: root.fontFamily.length > 0 ? root.fontFamily : font.family
         font.pointSize: root.pointSize

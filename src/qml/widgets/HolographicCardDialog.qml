@@ -21,6 +21,7 @@ ShareCardFrame {
         spacing: 8
         AppIcon { iconName: "auto_stories"; iconSize: 20; color: dialog.ink }
         Label {
+            textFormat: Text.PlainText
             objectName: "holographicLabel"
             Layout.fillWidth: true
             text: qsTrId("holographic_label")
@@ -54,6 +55,7 @@ ShareCardFrame {
         }
     }
     Label {
+        textFormat: Text.PlainText
         objectName: "holographicTitle"
         Layout.fillWidth: true
         Layout.topMargin: 6
@@ -67,6 +69,7 @@ ShareCardFrame {
         maximumLineCount: 1
     }
     Label {
+        textFormat: Text.PlainText
         objectName: "holographicArtist"
         Layout.fillWidth: true
         horizontalAlignment: Text.AlignHCenter

@@ -87,6 +87,7 @@ FrostedPanel {
                             }
                             Label {
                                 id: label
+                                textFormat: Text.PlainText
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: qsTrId(item.modelData.labelKey)
                                 visible: item.selected

@@ -11,6 +11,7 @@ ColumnLayout {
 
     spacing: 2
     Label {
+        textFormat: Text.PlainText
         objectName: "cardFooterDownload"
         Layout.fillWidth: true
         horizontalAlignment: Text.AlignHCenter
@@ -20,6 +21,7 @@ ColumnLayout {
         font.bold: true
     }
     Label {
+        textFormat: Text.PlainText
         objectName: "cardFooterLink"
         Layout.fillWidth: true
         horizontalAlignment: Text.AlignHCenter

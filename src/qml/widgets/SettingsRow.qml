@@ -40,6 +40,7 @@ AbstractButton {
             Layout.fillWidth: true
             spacing: 2
             Label {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: row.text
                 color: row.tint
@@ -49,6 +50,7 @@ AbstractButton {
                 horizontalAlignment: Text.AlignLeft
             }
             Label {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 visible: row.subtitle.length > 0
                 text: row.subtitle
@@ -59,6 +61,7 @@ AbstractButton {
             }
         }
         Label {
+            textFormat: Text.PlainText
             visible: row.trailingText.length > 0
             text: row.trailingText
             color: UiTheme.primary

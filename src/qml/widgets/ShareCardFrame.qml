@@ -93,6 +93,7 @@ Dialog {
                 Keys.onEnterPressed: clicked()
                 onClicked: dialog.shareState.openStorePage()
                 contentItem: Label {
+                    textFormat: Text.PlainText
                     text: storeButton.text
                     color: "white"
                     font.pixelSize: 14
@@ -114,6 +115,7 @@ Dialog {
                     spacing: 8
                     AppIcon { iconName: "share"; iconSize: 18; color: shareButton.textColor }
                     Label {
+                        textFormat: Text.PlainText
                         text: shareButton.text
                         font.pixelSize: 15
                         font.weight: Font.DemiBold

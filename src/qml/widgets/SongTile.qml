@@ -85,6 +85,7 @@ AbstractButton {
             Layout.fillWidth: true
             spacing: 2
             Label {
+                textFormat: Text.PlainText
                 objectName: "songTileTitle"
                 Layout.fillWidth: true
                 text: root.fields.title || ""
@@ -97,6 +98,7 @@ AbstractButton {
                 maximumLineCount: 1
             }
             Label {
+                textFormat: Text.PlainText
                 objectName: "songTileArtist"
                 Layout.fillWidth: true
                 text: root.fields.artist || ""

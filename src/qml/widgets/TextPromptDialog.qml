@@ -63,6 +63,7 @@ Dialog {
     }
 
     header: Label {
+        textFormat: Text.PlainText
         text: dialog.title
         leftPadding: dialog.padding
         rightPadding: dialog.padding

@@ -29,6 +29,7 @@ BottomSheet {
     RowLayout {
         width: parent.width
         Label {
+            textFormat: Text.PlainText
             objectName: "themeSheetTitle"
             Layout.fillWidth: true
             text: qsTrId("choose_theme_world")
@@ -110,6 +111,7 @@ BottomSheet {
                         color: tile.current ? UiTheme.primary : UiTheme.subtitle
                     }
                     Label {
+                        textFormat: Text.PlainText
                         Layout.fillWidth: true
                         text: tile.modelData
                         color: UiTheme.text

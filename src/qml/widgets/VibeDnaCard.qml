@@ -51,6 +51,7 @@ Item {
             Layout.fillWidth: true
             spacing: 6
             Label {
+                textFormat: Text.PlainText
                 objectName: "vibeDnaTitle"
                 Layout.fillWidth: true
                 text: "🧬 " + qsTrId("vibe_dna_title")
@@ -84,6 +85,7 @@ Item {
         }
 
         Label {
+            textFormat: Text.PlainText
             objectName: "vibeDnaLevel"
             Layout.fillWidth: true
             text: I18n.format(qsTrId("vibe_level"), { level: card.level, title: qsTrId("vibe_tier_" + card.level) })
@@ -97,6 +99,7 @@ Item {
             Layout.fillWidth: true
             spacing: 8
             Label {
+                textFormat: Text.PlainText
                 objectName: "vibeDnaMinutes"
                 Layout.fillWidth: true
                 text: I18n.format(qsTrId("total_listening_mins", VibeDnaService.minutes), { mins: VibeDnaService.minutes })
@@ -105,6 +108,7 @@ Item {
                 wrapMode: Text.Wrap
             }
             Label {
+                textFormat: Text.PlainText
                 objectName: "vibeDnaProgressText"
                 text: card.topLevel ? qsTrId("max_level")
                                     : I18n.format(qsTrId("percent_to_level"),
@@ -134,6 +138,7 @@ Item {
         }
 
         Label {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             Layout.topMargin: 4
             text: "🔥 " + qsTrId("top_3_played")
@@ -150,8 +155,9 @@ Item {
                 required property int index
                 Layout.fillWidth: true
                 spacing: 8
-                Label { text: ["🥇", "🥈", "🥉"][index]; font.pixelSize: 18 }
+                Label { textFormat: Text.PlainText; text: ["🥇", "🥈", "🥉"][index]; font.pixelSize: 18 }
                 Label {
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     text: modelData.name
                     color: card.ink
@@ -167,6 +173,7 @@ Item {
                     color: UiTheme.withAlpha(card.ink, 0.15)
                     Label {
                         id: pill
+                        textFormat: Text.PlainText
                         anchors.centerIn: parent
                         text: I18n.format(qsTrId("plays_count", modelData.count), { count: modelData.count })
                         color: card.ink
@@ -177,6 +184,7 @@ Item {
             }
         }
         Label {
+            textFormat: Text.PlainText
             objectName: "vibeDnaEmpty"
             Layout.fillWidth: true
             visible: VibeDnaService.topSongs.length === 0

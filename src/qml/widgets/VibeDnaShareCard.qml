@@ -29,6 +29,7 @@ ShareCardFrame {
         Layout.fillWidth: true
         spacing: 8
         Label {
+            textFormat: Text.PlainText
             objectName: "vibeShareHeader"
             Layout.fillWidth: true
             text: "TEMBRO VIBE DNA"
@@ -41,6 +42,7 @@ ShareCardFrame {
         AppIcon { iconName: "equalizer"; iconSize: 20; color: dialog.ink }
     }
     Label {
+        textFormat: Text.PlainText
         objectName: "vibeShareLevel"
         Layout.fillWidth: true
         Layout.topMargin: 6
@@ -51,6 +53,7 @@ ShareCardFrame {
         wrapMode: Text.Wrap
     }
     Label {
+        textFormat: Text.PlainText
         objectName: "vibeShareMinutes"
         Layout.fillWidth: true
         text: I18n.format(qsTrId("total_listening_mins", dialog.minutes), { mins: dialog.minutes })
@@ -59,6 +62,7 @@ ShareCardFrame {
         wrapMode: Text.Wrap
     }
     Label {
+        textFormat: Text.PlainText
         Layout.fillWidth: true
         Layout.topMargin: 8
         text: "🔥 " + qsTrId("top_3_played")
@@ -73,8 +77,9 @@ ShareCardFrame {
             required property int index
             Layout.fillWidth: true
             spacing: 8
-            Label { text: ["🥇", "🥈", "🥉"][index]; font.pixelSize: 18 }
+            Label { textFormat: Text.PlainText; text: ["🥇", "🥈", "🥉"][index]; font.pixelSize: 18 }
             Label {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: modelData.name
                 color: dialog.ink
@@ -84,6 +89,7 @@ ShareCardFrame {
                 maximumLineCount: 1
             }
             Label {
+                textFormat: Text.PlainText
                 text: modelData.count
                 color: dialog.ink
                 font.pixelSize: 14
@@ -92,6 +98,7 @@ ShareCardFrame {
         }
     }
     Label {
+        textFormat: Text.PlainText
         objectName: "vibeShareEmpty"
         Layout.fillWidth: true
         visible: dialog.top.length === 0
