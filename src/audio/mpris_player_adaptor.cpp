@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -67,8 +68,11 @@ QString MprisPlayerAdaptor::playbackStatus() const {
         return QStringLiteral("Stopped");
     case ProcessingState::completed:
         return QStringLiteral("Paused");
-    default:
+    case ProcessingState::ready:
         return s.playing ? QStringLiteral("Playing") : QStringLiteral("Paused");
+    default:
+        // Loading or buffering: nothing is heard yet, whatever the user asked for.
+        return QStringLiteral("Paused");
     }
 }
 
@@ -235,7 +239,10 @@ void MprisPlayerAdaptor::Play() {
 void MprisPlayerAdaptor::Seek(qlonglong offset) {
     if (!canSeek())
         return;
-    const qlonglong target = position() + offset;
+    // The offset comes from outside: a huge one saturates rather than wrapping round to the start.
+    qlonglong target = 0;
+    if (__builtin_add_overflow(position(), offset, &target))
+        target = offset > 0 ? std::numeric_limits<qlonglong>::max() : 0;
     // An unknown length is never "past the end": the engine stops at the real end itself.
     if (const auto length = lengthUs(); length && target > *length) {
         Next(); // MPRIS: seeking past the end acts like Next
