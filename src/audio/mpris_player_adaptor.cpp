@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -116,7 +117,7 @@ void MprisPlayerAdaptor::setRate(double rate) {
         Pause();
         return;
     }
-    if (rate < minimumRate() || rate > maximumRate())
+    if (!std::isfinite(rate) || rate < minimumRate() || rate > maximumRate())
         return;
     fireAndForget(_handler->setSpeed(rate), kCommandError);
 }
@@ -170,7 +171,7 @@ double MprisPlayerAdaptor::volume() const {
 }
 
 void MprisPlayerAdaptor::setVolume(double volume) {
-    if (_handler)
+    if (_handler && std::isfinite(volume))
         _handler->setVolume(std::clamp(volume, 0.0, 2.0)); // above 1.0 the player boosts
 }
 

@@ -297,8 +297,11 @@ QCoro::Task<> KorvaneAudioHandler::_reconnectLiveStream(Song song, QString error
     for (int attempt = 1; attempt <= kReconnectAttempts; ++attempt, wait *= 2) {
         co_await _settle(wait);
         // The user's next action wins: another song, a pause, a stop, or a play that reloaded it.
-        if (_playGeneration != generation || _player->processingState() != ProcessingState::idle)
+        if (_playGeneration != generation || _player->processingState() != ProcessingState::idle) {
+            debugLog(QStringLiteral("Reconnect to ") + song.title +
+                     QStringLiteral(" given up: the user asked for something else"));
             co_return;
+        }
         debugLog(QStringLiteral("Reconnecting to ") + song.title + QStringLiteral(" (attempt ") +
                  QString::number(attempt) + QStringLiteral(")"));
         bool interrupted = false;

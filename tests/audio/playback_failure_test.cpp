@@ -101,6 +101,22 @@ TEST_F(PlaybackFailureTest, aStationThatStallsSaysSoAndReconnectsByItself) {
         spinUntil([&] { return server.hits(QStringLiteral("/live")) == 1 && playsFrom(*handler, 0); }));
     EXPECT_EQ(handler->player().uri().toString(), *station.uri);
     EXPECT_TRUE(PlayerService::instance().playbackError().isEmpty()) << "the station plays again";
+
+    // Another station stalls, and while the player waits to reconnect the user picks a song: the song
+    // plays, and the reconnect gives way to it.
+    server.route(QStringLiteral("/other"), AudioStreamServer::Mode::stallHalfway, body);
+    const Song other =
+        webSong(-10, QStringLiteral("Other FM"), server.url(QStringLiteral("/other")), SongSourceKind::radio);
+    test_util::run(PlayerService::instance().playQueue({other}, 0));
+    ASSERT_TRUE(spinUntil([&] { return interrupted.size() == 2; }, 60s));
+    const QString song = Tones::instance().get(QStringLiteral("wav"), 8000);
+    test_util::run(PlayerService::instance().playQueue({localSong(3, song)}, 0));
+    ASSERT_TRUE(spinUntil([&] {
+        return !DebugLog::recent().filter(QStringLiteral("Reconnect to Other FM given up")).isEmpty();
+    }));
+    EXPECT_TRUE(playsFrom(*handler, 0));
+    EXPECT_EQ(handler->player().uri().toLocalFile(), song);
+    EXPECT_TRUE(DebugLog::recent().filter(QStringLiteral("Reconnecting to Other FM")).isEmpty());
 }
 
 // A FIFO among the songs is never opened (opening one waits for a writer and would freeze the player):
