@@ -286,8 +286,7 @@ QCoro::Task<> KorvaneAudioHandler::_handlePlaybackFailure(QString error) {
     // Told like a song that could not be loaded, and passed over like one: the queue plays on.
     debugLog(QStringLiteral("Playback failed (") + song->title + QStringLiteral("): ") + error);
     Q_EMIT songFailed(*song, error);
-    if (!_isHandlingCompletion && !_queue.isEmpty())
-        co_await _advance(true);
+    co_await _advance(true);
 }
 
 QCoro::Task<> KorvaneAudioHandler::_reconnectLiveStream(Song song, QString error) {
