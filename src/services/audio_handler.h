@@ -139,7 +139,8 @@ Q_SIGNALS:
     void streamTitleChanged();
     /// A play of this song was recorded (statistics and history count these).
     void playRecorded(Song song);
-    /// A song the user asked for (a skip, an opened address) could not be played.
+    /// A song could not be played: one the user asked for (a skip, an opened address), one that failed
+    /// while playing, or a station that could not be reconnected.
     void songFailed(Song song, QString error);
     /// A live stream broke off while playing; the handler is reconnecting to it.
     void streamInterrupted(Song song);
