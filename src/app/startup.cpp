@@ -21,6 +21,7 @@
 #include "services/vibe_dna_service.h"
 #include "theme/app_theme_manager.h"
 #include "theme/theme_controller.h"
+#include "widgets/snack_bar_service.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -126,6 +127,14 @@ Startup::Steps Startup::defaultSteps() {
         co_return handler;
     };
     s.attachHandler = [](KorvaneAudioHandler* handler) {
+        // Playback that fails on its own (a skip onto a broken file, a stream lost mid-play) is told in
+        // the app's snack bar, wherever the user is.
+        static const QMetaObject::Connection toSnackBar =
+            QObject::connect(&PlayerService::instance(), &PlayerService::playbackFailed,
+                             &SnackBarService::instance(), [](const QString& message) {
+                                 SnackBarService::instance().show(message, SnackBarService::Error);
+                             });
+        Q_UNUSED(toSnackBar);
         return PlayerService::instance().attachHandler(handler);
     };
     s.loadTheme = [] { return ThemeController::instance().load(); };

@@ -15,7 +15,10 @@
 
 #include <gst/gst.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -48,6 +51,22 @@ bool setGain(GstElement* element, double& field, double volume) {
     return true;
 }
 
+/// Whether the local file @p uri names is something other than a regular file (a FIFO, a device, a
+/// folder). Asked with stat, which never blocks, because opening a FIFO blocks until someone writes to it.
+bool isLocalNonRegularFile(const QUrl& uri) {
+    const QByteArray path = QByteArray::fromPercentEncoding(uri.path(QUrl::FullyEncoded).toLatin1());
+    struct stat st {};
+    if (path.isEmpty() || ::stat(path.constData(), &st) != 0)
+        return false; // a missing file is the decoder's to report, as before
+    return !S_ISREG(st.st_mode);
+}
+
+/// Milliseconds as pipeline time, saturated instead of overflowing.
+gint64 toClockTime(std::chrono::milliseconds ms) {
+    constexpr qint64 kMax = std::numeric_limits<gint64>::max() / GST_MSECOND;
+    return gint64(std::clamp<qint64>(ms.count(), 0, kMax)) * GST_MSECOND;
+}
+
 } // namespace
 
 QString processingStateName(ProcessingState state) {
@@ -73,6 +92,9 @@ AudioEngine::AudioEngine(QObject* parent) : QObject(parent) {
     const int timeout = AppSettings::instance().value(QStringLiteral("audio_load_timeout_ms")).toInt(&ok);
     if (ok && timeout > 0)
         _loadTimeout = Ms(timeout);
+    const int readTimeout = AppSettings::instance().value(QStringLiteral("stream_read_timeout_s")).toInt(&ok);
+    if (ok && readTimeout > 0)
+        _readTimeoutS = readTimeout;
 
     _playbin = audio_sink_chain::makeElement("playbin", "player");
     gst_object_ref_sink(_playbin);
@@ -143,6 +165,9 @@ void AudioEngine::onSourceSetup(GstElement*, GstElement* source, void* data) {
         QMutexLocker lock(&self->_headersMutex);
         headers = self->_headers;
     }
+    // How long a web source waits for the next bytes before it gives up (and the player reconnects).
+    if (self->_readTimeoutS > 0 && hasProperty(source, "timeout"))
+        g_object_set(source, "timeout", guint(self->_readTimeoutS), nullptr);
     if (headers.isEmpty())
         return;
     GstStructure* extra = gst_structure_new_empty("extra-headers");
@@ -212,6 +237,13 @@ QCoro::Task<> AudioEngine::load(QUrl uri, AudioHeaders headers, Ms initialPositi
     _bufferPercent = 100;
     setProcessingState(ProcessingState::loading);
 
+    // Only regular files are played from local paths: filesrc would open a FIFO on this thread and wait
+    // there for a writer, freezing the whole player.
+    if (uri.isLocalFile() && isLocalNonRegularFile(uri)) {
+        failLoad();
+        throw AudioEngineException(QStringLiteral("Not a regular file: ") + uri.toString());
+    }
+
     const QByteArray encoded = uri.toString(QUrl::FullyEncoded).toUtf8();
     g_object_set(_playbin, "uri", encoded.constData(), nullptr);
     QPointer<AudioEngine> self(this);
@@ -252,11 +284,10 @@ QCoro::Task<> AudioEngine::load(QUrl uri, AudioHeaders headers, Ms initialPositi
                      QStringLiteral(" did not start; trying once more"));
             continue;
         }
-        setProcessingState(ProcessingState::idle);
+        failLoad();
         std::rethrow_exception(failure);
     }
 
-    queryDuration();
     querySeekable();
     // A web stream that cannot seek is treated as live (internet radio): pausing it drops the
     // connection, and resuming joins the broadcast where it is now. A local file never is, even
@@ -264,6 +295,7 @@ QCoro::Task<> AudioEngine::load(QUrl uri, AudioHeaders headers, Ms initialPositi
     // knows to be one (an episode whose host has not offered ranges yet, or never will).
     if (!_seekable && !_uri.isLocalFile() && !_onDemand)
         _live = true;
+    queryDuration();
 
     if (_seekable && (initialPosition.count() > 0 || _rate != 1.0))
         co_await seekInternal(initialPosition);
@@ -282,6 +314,17 @@ QCoro::Task<> AudioEngine::load(QUrl uri, AudioHeaders headers, Ms initialPositi
     updateBuffered();
     setProcessingState(_buffering ? ProcessingState::buffering : ProcessingState::ready);
     applyTargetState();
+}
+
+void AudioEngine::failLoad() {
+    // Nothing is loaded, so nothing plays: the wish to play ends with the source it was for, and the
+    // views, which follow the playing flag, show Play again.
+    _playing = false;
+    _reloadOnPlay = false;
+    if (_processingState != ProcessingState::idle)
+        setProcessingState(ProcessingState::idle);
+    else
+        Q_EMIT playerStateChanged(_playing, _processingState);
 }
 
 void AudioEngine::startPreroll(const std::shared_ptr<PendingOp>& op) {
@@ -324,7 +367,8 @@ void AudioEngine::querySeekable() {
 void AudioEngine::queryDuration() {
     gint64 d = -1;
     std::optional<Ms> duration;
-    if (gst_element_query_duration(_playbin, GST_FORMAT_TIME, &d) && d > 0)
+    // A live stream has no length, whatever its header claims (a WAV stream announces hours).
+    if (!_live && gst_element_query_duration(_playbin, GST_FORMAT_TIME, &d) && d > 0)
         duration = Ms(d / GST_MSECOND);
     if (duration != _duration) {
         _duration = duration;
@@ -432,7 +476,7 @@ QCoro::Task<> AudioEngine::seekInternal(Ms position) {
     if (_pendingSeek)
         settle(_pendingSeek); // superseded: the newer seek decides where we end up
     const auto flags = GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
-    const gint64 target = gint64(std::max<qint64>(0, position.count())) * GST_MSECOND;
+    const gint64 target = toClockTime(position);
     auto op = std::make_shared<PendingOp>();
     _pendingSeek = op;
     _lastPosition = Ms(target / GST_MSECOND);

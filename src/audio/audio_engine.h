@@ -179,6 +179,8 @@ private:
     void onClockLost();
 
     void setProcessingState(ProcessingState state);
+    /// A load that failed for good: idle, and no longer meant to play.
+    void failLoad();
     void applyTargetState();
     void interruptPending();
     void settle(const std::shared_ptr<PendingOp>& op, const QString& error = QString());
@@ -222,6 +224,8 @@ private:
     bool _reloadOnPlay = false;
     int _bufferPercent = 100;
     Ms _loadTimeout{20000};
+    /// Seconds a web source waits for data (settings "stream_read_timeout_s"); 0: the source's own.
+    int _readTimeoutS = 0;
 
     std::shared_ptr<PendingOp> _pendingLoad;
     std::shared_ptr<PendingOp> _pendingSeek;

@@ -8,6 +8,8 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace {
 
@@ -67,8 +69,11 @@ QString MprisPlayerAdaptor::playbackStatus() const {
         return QStringLiteral("Stopped");
     case ProcessingState::completed:
         return QStringLiteral("Paused");
-    default:
+    case ProcessingState::ready:
         return s.playing ? QStringLiteral("Playing") : QStringLiteral("Paused");
+    default:
+        // Loading or buffering: nothing is heard yet, whatever the user asked for.
+        return QStringLiteral("Paused");
     }
 }
 
@@ -112,7 +117,7 @@ void MprisPlayerAdaptor::setRate(double rate) {
         Pause();
         return;
     }
-    if (rate < minimumRate() || rate > maximumRate())
+    if (!std::isfinite(rate) || rate < minimumRate() || rate > maximumRate())
         return;
     fireAndForget(_handler->setSpeed(rate), kCommandError);
 }
@@ -166,7 +171,7 @@ double MprisPlayerAdaptor::volume() const {
 }
 
 void MprisPlayerAdaptor::setVolume(double volume) {
-    if (_handler)
+    if (_handler && std::isfinite(volume))
         _handler->setVolume(std::clamp(volume, 0.0, 2.0)); // above 1.0 the player boosts
 }
 
@@ -235,7 +240,10 @@ void MprisPlayerAdaptor::Play() {
 void MprisPlayerAdaptor::Seek(qlonglong offset) {
     if (!canSeek())
         return;
-    const qlonglong target = position() + offset;
+    // The offset comes from outside: a huge one saturates rather than wrapping round to the start.
+    qlonglong target = 0;
+    if (__builtin_add_overflow(position(), offset, &target))
+        target = offset > 0 ? std::numeric_limits<qlonglong>::max() : 0;
     // An unknown length is never "past the end": the engine stops at the real end itself.
     if (const auto length = lengthUs(); length && target > *length) {
         Next(); // MPRIS: seeking past the end acts like Next

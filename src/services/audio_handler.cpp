@@ -213,6 +213,10 @@ void KorvaneAudioHandler::_initListeners() {
         if (song)
             publishMediaItem(_nowPlayingItem(*song));
     });
+    // A failure while playing (a stream that stalls or breaks off, a file corrupt past its start).
+    connect(engine, &AudioEngine::errorOccurred, this, [this](const QString& error) {
+        fireAndForget(_handlePlaybackFailure(error), QStringLiteral("auto-advance failed: "));
+    });
     connect(engine, &AudioEngine::seekCompleted, this, &BaseAudioHandler::seeked);
     connect(engine, &AudioEngine::userVolumeChanged, this, &BaseAudioHandler::volumeChanged);
 }
@@ -256,6 +260,9 @@ MediaItem KorvaneAudioHandler::_loadedMediaItemFor(const Song& song) const {
     // A load forgets the previous length before it starts, so a length known outside idle is this song's.
     if (_player->processingState() != ProcessingState::idle && _player->duration())
         item.duration = *_player->duration();
+    // A live stream has no length, whatever its record or its header says.
+    if (_player->isLive() || song.sourceKind == SongSourceKind::radio)
+        item.duration.reset();
     return item;
 }
 
@@ -618,12 +625,14 @@ QCoro::Task<> KorvaneAudioHandler::_settle(Ms duration) {
 }
 
 QCoro::Task<> KorvaneAudioHandler::pause() {
+    ++_playGeneration; // a reconnect or an advance under way gives way to the user's pause
     _player->pause();
     _broadcastState();
     co_return;
 }
 
 QCoro::Task<> KorvaneAudioHandler::stop() {
+    ++_playGeneration;
     co_await _stopEffects();
     _player->stop();
     _broadcastState();

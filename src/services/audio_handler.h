@@ -134,6 +134,11 @@ public:
     MediaItem _loadedMediaItemFor(const Song& song) const;
     static AudioSource _sourceFromUri(const QUrl& uri, const MediaItem& mediaItem);
 
+    /// Tries to reconnect a live stream that broke off, the first after reconnectPause, each next one
+    /// after twice the pause before.
+    static constexpr int kReconnectAttempts = 3;
+    Ms reconnectPause{1000};
+
     /// Seeds the shuffle generator (tests).
     void seedRandom(unsigned seed) { _random.seed(seed); }
 
@@ -143,10 +148,13 @@ Q_SIGNALS:
     void streamTitleChanged();
     /// A play of this song was recorded (statistics and history count these).
     void playRecorded(Song song);
-    /// A song the user asked for (a skip, an opened address) could not be played.
+    /// A song could not be played: one the user asked for (a skip, an opened address), one that failed
+    /// while playing, or a station that could not be reconnected.
     void songFailed(Song song, QString error);
     /// The current song's fields changed in place: its tags arrived.
     void currentSongUpdated();
+    /// A live stream broke off while playing; the handler is reconnecting to it.
+    void streamInterrupted(Song song);
     /// The stored shuffle and repeat modes have been read.
     void playbackModesRestored();
     /// Never emitted: the handler's timed waits listen for it (see _settle).
@@ -203,6 +211,14 @@ private:
     std::optional<int> _resolveNextIndex(bool automatic);
     std::optional<int> _resolvePreviousIndex();
     QCoro::Task<> _handleTrackCompleted();
+    /// The next song after the current one ended (or failed, @p afterFailure: then never itself
+    /// again), with up to three tries; without one, the engine rests at the start of the current song.
+    QCoro::Task<> _advance(bool afterFailure);
+    /// The engine failed while playing: a live stream reconnects, any other song is passed over.
+    QCoro::Task<> _handlePlaybackFailure(QString error);
+    /// Loads the station again after a growing pause, a few times, unless the user does something else.
+    QCoro::Task<> _reconnectLiveStream(Song song, QString error);
+    bool _isLiveSong(const Song& song) const;
     /// How one attempt of the automatic advance ended.
     enum class AdvanceAttempt { played, failed, superseded };
     QCoro::Task<AdvanceAttempt> _tryPlayIndex(int index);

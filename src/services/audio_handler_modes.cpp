@@ -268,11 +268,72 @@ QCoro::Task<> KorvaneAudioHandler::_handleTrackCompleted() {
         co_return;
     if (const auto song = currentSongOrNull(); song && song->sourceKind == SongSourceKind::radio)
         co_return; // a live stream that ends does not move the queue on
+    co_await _advance(false);
+}
+
+bool KorvaneAudioHandler::_isLiveSong(const Song& song) const {
+    return song.sourceKind == SongSourceKind::radio || _player->isLive();
+}
+
+QCoro::Task<> KorvaneAudioHandler::_handlePlaybackFailure(QString error) {
+    const std::optional<Song> song = currentSongOrNull();
+    if (!song)
+        co_return;
+    if (_isLiveSong(*song)) {
+        co_await _reconnectLiveStream(*song, error);
+        co_return;
+    }
+    // Told like a song that could not be loaded, and passed over like one: the queue plays on.
+    debugLog(QStringLiteral("Playback failed (") + song->title + QStringLiteral("): ") + error);
+    Q_EMIT songFailed(*song, error);
+    co_await _advance(true);
+}
+
+QCoro::Task<> KorvaneAudioHandler::_reconnectLiveStream(Song song, QString error) {
+    const int generation = ++_playGeneration;
+    Q_EMIT streamInterrupted(song);
+    Ms wait = reconnectPause;
+    for (int attempt = 1; attempt <= kReconnectAttempts; ++attempt, wait *= 2) {
+        co_await _settle(wait);
+        // The user's next action wins: another song, a pause, a stop, or a play that reloaded it.
+        if (_playGeneration != generation || _player->processingState() != ProcessingState::idle) {
+            debugLog(QStringLiteral("Reconnect to ") + song.title +
+                     QStringLiteral(" given up: the user asked for something else"));
+            co_return;
+        }
+        debugLog(QStringLiteral("Reconnecting to ") + song.title + QStringLiteral(" (attempt ") +
+                 QString::number(attempt) + QStringLiteral(")"));
+        bool interrupted = false;
+        bool loaded = false;
+        try {
+            co_await _setSourceTryingFallbacks(song);
+            loaded = true;
+        } catch (const AudioLoadInterrupted&) {
+            interrupted = true;
+        } catch (...) {
+            error = errorText(std::current_exception());
+            debugLog(QStringLiteral("reconnect failed: ") + error);
+        }
+        if (interrupted || _playGeneration != generation)
+            co_return;
+        if (loaded) {
+            _player->setVolume(boostEngineVolume());
+            co_await play();
+            co_return;
+        }
+    }
+    Q_EMIT songFailed(song, error);
+}
+
+QCoro::Task<> KorvaneAudioHandler::_advance(bool afterFailure) {
+    if (_isHandlingCompletion || _queue.isEmpty())
+        co_return;
     _isHandlingCompletion = true;
 
     std::exception_ptr failure;
     try {
-        if (_repeatMode == TembroRepeatMode::one) {
+        // A song that failed is not played again, even in repeat one: the queue moves past it.
+        if (_repeatMode == TembroRepeatMode::one && !afterFailure) {
             co_await _player->seek(Ms(0));
             co_await play();
         } else {

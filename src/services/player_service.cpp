@@ -125,6 +125,12 @@ QCoro::Task<> PlayerService::attachHandler(KorvaneAudioHandler* handler) {
         _setPlaybackError(message);
         Q_EMIT playbackFailed(message);
     });
+    connect(handler, &KorvaneAudioHandler::streamInterrupted, this, [this](const Song& song) {
+        const QString message = Localization::instance().tr(QStringLiteral("stream_reconnecting"),
+                                                            {{QStringLiteral("title"), song.title}});
+        _setPlaybackError(message);
+        Q_EMIT playbackFailed(message);
+    });
     connect(&engine, &AudioEngine::positionChanged, this, &PlayerService::positionChanged);
     connect(&engine, &AudioEngine::durationChanged, this, &PlayerService::durationChanged);
     connect(&engine, &AudioEngine::seekCompleted, this, &PlayerService::seekCompleted);
@@ -252,9 +258,9 @@ QCoro::Task<> PlayerService::togglePlayPause() {
             if (engine.playing()) {
                 co_await h->pause();
             } else if (!h->songQueue().isEmpty() && engine.processingState() == ProcessingState::idle) {
-                // From idle (stopped, or never loaded) the queue starts again at the engine's index.
-                const int index =
-                    std::clamp(engine.currentIndex().value_or(0), 0, int(h->songQueue().size()) - 1);
+                // From idle (stopped, or a load that failed) the current song plays again. The engine's
+                // own index is no help: it holds one source at a time and always says 0.
+                const int index = std::clamp(h->currentIndex(), 0, int(h->songQueue().size()) - 1);
                 co_await h->playQueue(h->songQueue(), index);
             } else {
                 co_await h->play();

@@ -91,7 +91,8 @@ Q_SIGNALS:
     void durationChanged(qint64 durationMs);
     /// A seek has completed at this position.
     void seekCompleted(qint64 positionMs);
-    /// A song the user asked for could not be played: @p message is the translated text to show.
+    /// A song could not be played, or a stream broke off and is being reconnected: @p message is the
+    /// translated text to show (the app's snack bar shows it).
     void playbackFailed(QString message);
     void playbackErrorChanged();
     /// The station's on-air title changed.

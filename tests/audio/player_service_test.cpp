@@ -147,15 +147,39 @@ TEST_F(PlayerServiceTest, positionIsSavedThrottledWhilePlayingAndAtOnceOnPause) 
                 double(service().player()->position().count()), 5.0);
 }
 
-TEST_F(PlayerServiceTest, togglePlayPauseFromIdleRestartsTheQueue) {
+// Play after a stop, or after a song that failed to load, plays the current song again, not the first;
+// and a failed load shows Play, as the engine (idle) and the media session (Stopped) say.
+TEST_F(PlayerServiceTest, togglePlayPauseFromIdleResumesTheCurrentSong) {
     const QList<QString> paths = makeLibrary(3, 3000);
     run(service().playQueue({songAt(paths[0]), songAt(paths[1]), songAt(paths[2])}, 2));
     EXPECT_EQ(handler->currentIndex(), 2);
     run(service().stop());
     ASSERT_EQ(service().player()->processingState(), ProcessingState::idle);
     run(service().togglePlayPause());
-    EXPECT_EQ(handler->currentIndex(), 0);
+    EXPECT_EQ(handler->currentIndex(), 2);
     EXPECT_TRUE(spinUntil([&] { return service().player()->playing(); }));
+    EXPECT_EQ(service().player()->uri().toLocalFile(), paths[2]);
+
+    // A song that cannot be loaded while another plays.
+    const QString missing = home.filePath(QStringLiteral("Music/gone.wav"));
+    run(service().playQueue({songAt(paths[0]), songAt(missing), songAt(paths[1])}, 0));
+    ASSERT_TRUE(spinUntil([&] { return service().playing(); }));
+    QSignalSpy state(&service(), &PlayerService::playerStateChanged);
+    run(service().next());
+    EXPECT_EQ(handler->currentIndex(), 1);
+    EXPECT_EQ(service().player()->processingState(), ProcessingState::idle);
+    EXPECT_FALSE(service().playing());
+    ASSERT_FALSE(state.isEmpty());
+    EXPECT_FALSE(state.last().at(0).toBool());
+    EXPECT_FALSE(handler->playbackState().playing);
+    EXPECT_EQ(handler->playbackState().controls.at(1).action, MediaAction::play);
+
+    // Play tries that song again (it still fails), and never jumps back to the first.
+    DebugLog::clearRecent();
+    run(service().togglePlayPause());
+    EXPECT_EQ(handler->currentIndex(), 1);
+    EXPECT_FALSE(service().playing());
+    EXPECT_EQ(DebugLog::recent().filter(QStringLiteral("Trying audio source: ")).size(), 1);
 }
 
 TEST_F(PlayerServiceTest, nextWithAnEmptyQueueStillNotifies) {

@@ -7,6 +7,7 @@
 #include "services/tag_service.h"
 #include "support/audio_files.h"
 #include "support/audio_stream_server.h"
+#include "support/fifo_watch.h"
 #include "support/fresh_state.h"
 #include "support/tagged_files.h"
 #include "support/test_util.h"
@@ -20,6 +21,7 @@
 #include <QDBusPendingCall>
 #include <QDBusVariant>
 #include <QGuiApplication>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 
@@ -27,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 
 using namespace std::chrono_literals;
@@ -271,22 +274,117 @@ TEST_F(MprisTest, loopStatusAndShuffleMapToTheModes) {
     EXPECT_DOUBLE_EQ(client.get(service, kPlayer, QStringLiteral("Volume")).toDouble(), 1.5);
 }
 
-// A live stream has no length and cannot seek, whatever its record says.
+// A live stream has no length and cannot seek, whatever its record says, and whatever its header says
+// (a WAV stream's header announces a length).
 TEST_F(MprisTest, streamsHaveNoLengthAndCannotSeek) {
     AudioStreamServer server;
     server.route(QStringLiteral("/radio"), AudioStreamServer::Mode::chunked, test_util::readFile(mp3Tone));
+    server.route(QStringLiteral("/radio.wav"), AudioStreamServer::Mode::endless,
+                 test_util::readFile(shortTone), 200, "audio/x-wav");
+    server.setBodyDuration(QStringLiteral("/radio.wav"), 300);
     KorvaneAudioHandler handler;
     const QString service = MprisSession::attach(&handler)->serviceName();
     Client client;
-    const QString url = server.url(QStringLiteral("/radio"));
-    ASSERT_NO_THROW(test_util::run(
-        handler.setQueue({Song(-5, QStringLiteral("Loop FM"), QStringLiteral("Radio"), std::nullopt, 0, url,
-                               std::nullopt, std::nullopt, url, std::nullopt, SongSourceKind::radio)},
-                         0)));
-    const QVariantMap meta = client.metadata(service);
-    EXPECT_EQ(meta.value(QStringLiteral("xesam:title")).toString(), QStringLiteral("Loop FM"));
-    EXPECT_FALSE(meta.contains(QStringLiteral("mpris:length")));
-    EXPECT_FALSE(client.get(service, kPlayer, QStringLiteral("CanSeek")).toBool());
+    for (const char* path : {"/radio", "/radio.wav"}) {
+        SCOPED_TRACE(path);
+        const QString url = server.url(QString::fromLatin1(path));
+        ASSERT_NO_THROW(test_util::run(handler.playQueue(
+            {Song(-5, QStringLiteral("Loop FM"), QStringLiteral("Radio"), std::nullopt, 0, url, std::nullopt,
+                  std::nullopt, url, std::nullopt, SongSourceKind::radio)},
+            0)));
+        ASSERT_TRUE(spinUntil([&] { return handler.player().processingState() == ProcessingState::ready; }));
+        const QVariantMap meta = client.metadata(service);
+        EXPECT_EQ(meta.value(QStringLiteral("xesam:title")).toString(), QStringLiteral("Loop FM"));
+        EXPECT_FALSE(meta.contains(QStringLiteral("mpris:length")))
+            << meta.value(QStringLiteral("mpris:length")).toLongLong();
+        EXPECT_FALSE(client.get(service, kPlayer, QStringLiteral("CanSeek")).toBool());
+        EXPECT_FALSE(handler.player().duration().has_value());
+    }
+}
+
+// Outside numbers saturate: a seek by the largest offset acts like Next (past the end) instead of
+// wrapping round to a restart; the smallest goes to the start; a position past the end is ignored.
+TEST_F(MprisTest, hugeSeekOffsetsAndPositionsSaturate) {
+    KorvaneAudioHandler handler;
+    const QString service = MprisSession::attach(&handler)->serviceName();
+    Client client;
+    SignalRecorder recorder;
+    client.watch(service, &recorder);
+    ASSERT_NO_THROW(test_util::run(handler.playQueue({song(1, longTone), song(2, longTone)}, 0)));
+    ASSERT_TRUE(spinUntil([&] { return handler.player().position() > 200ms; }));
+
+    client.call(service, kPlayer, QStringLiteral("Seek"), {std::numeric_limits<qlonglong>::max()});
+    ASSERT_TRUE(spinUntil([&] {
+        return handler.currentIndex() == 1 && handler.player().processingState() == ProcessingState::ready &&
+               handler.player().playing();
+    }));
+    EXPECT_TRUE(recorder.seeks.isEmpty()) << "no seek, least of all to the start";
+
+    const QDBusObjectPath track(QStringLiteral("/org/tembroplayer/track/2"));
+    client.call(service, kPlayer, QStringLiteral("SetPosition"),
+                {QVariant::fromValue(track), std::numeric_limits<qlonglong>::max()});
+    client.call(service, kPlayer, QStringLiteral("SetPosition"),
+                {QVariant::fromValue(track), qlonglong(4000000)});
+    ASSERT_TRUE(spinUntil([&] { return recorder.seeks.size() == 1; }));
+    EXPECT_EQ(recorder.seeks.first(), 4000000);
+    client.call(service, kPlayer, QStringLiteral("Seek"), {std::numeric_limits<qlonglong>::min()});
+    ASSERT_TRUE(spinUntil([&] { return recorder.seeks.size() == 2; }));
+    EXPECT_EQ(recorder.seeks.last(), 0);
+    EXPECT_EQ(handler.currentIndex(), 1);
+}
+
+// While a source is still loading nothing is heard, so the desktop is not told "Playing" yet.
+TEST_F(MprisTest, playingIsSaidOnlyOnceSoundPlays) {
+    AudioStreamServer server;
+    server.route(QStringLiteral("/slow"), AudioStreamServer::Mode::stall);
+    KorvaneAudioHandler handler;
+    const QString service = MprisSession::attach(&handler)->serviceName();
+    Client client;
+    const QString url = server.url(QStringLiteral("/slow"));
+    ASSERT_NO_THROW(test_util::run(handler.playQueue(
+        {song(1, longTone), Song(-6, QStringLiteral("Slow FM"), QStringLiteral("Radio"), std::nullopt, 0, url,
+                                 std::nullopt, std::nullopt, url, std::nullopt, SongSourceKind::radio)},
+        0)));
+    EXPECT_EQ(client.get(service, kPlayer, QStringLiteral("PlaybackStatus")).toString(),
+              QStringLiteral("Playing"));
+
+    client.call(service, kPlayer, QStringLiteral("Next"));
+    ASSERT_TRUE(spinUntil([&] {
+        return handler.player().uri().toString() == url &&
+               handler.player().processingState() == ProcessingState::loading;
+    }));
+    EXPECT_EQ(client.get(service, kPlayer, QStringLiteral("PlaybackStatus")).toString(),
+              QStringLiteral("Paused"));
+    EXPECT_EQ(client.metadata(service).value(QStringLiteral("xesam:title")).toString(),
+              QStringLiteral("Slow FM"));
+}
+
+// A FIFO handed over by the desktop is never opened (that would wait for a writer with the whole
+// player frozen): the player goes on answering, and the item fails like a file that cannot be played.
+TEST_F(MprisTest, openUriOfAFifoFailsWithoutFreezingThePlayer) {
+    test_util::FifoWatch fifo(dir->filePath(QStringLiteral("fifo.mp3")));
+    ASSERT_TRUE(fifo.made());
+    KorvaneAudioHandler handler;
+    const QString service = MprisSession::attach(&handler)->serviceName();
+    Client client;
+    QSignalSpy failed(&handler, &KorvaneAudioHandler::songFailed);
+
+    const QDBusMessage reply =
+        client.call(service, kPlayer, QStringLiteral("OpenUri"),
+                    {QUrl::fromLocalFile(dir->filePath(QStringLiteral("fifo.mp3"))).toString()});
+    EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(client.get(service, kPlayer, QStringLiteral("PlaybackStatus")).toString(),
+              QStringLiteral("Stopped"));
+    ASSERT_TRUE(spinUntil([&] { return failed.size() == 1; }));
+    EXPECT_EQ(failed.first().at(0).value<Song>().title, QStringLiteral("fifo"));
+    EXPECT_FALSE(handler.player().playing());
+    EXPECT_FALSE(fifo.readerSeen());
+
+    // And the player still plays what comes next.
+    client.call(service, kPlayer, QStringLiteral("OpenUri"), {QUrl::fromLocalFile(longTone).toString()});
+    ASSERT_TRUE(spinUntil([&] {
+        return client.get(service, kPlayer, QStringLiteral("PlaybackStatus")) == QStringLiteral("Playing");
+    }));
 }
 
 // Library songs carry no stored length (the scanner reads no tags): the length the engine finds is

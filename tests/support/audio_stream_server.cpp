@@ -25,7 +25,9 @@ AudioStreamServer::AudioStreamServer() : _server(std::make_unique<httplib::Serve
             route = *it;
         }
         const std::string type = route.contentType.toStdString();
-        switch (route.mode) {
+        // After its first request has had half the body, the route hangs like a dead host.
+        const Mode mode = route.mode == Mode::stallHalfway && route.hits > 1 ? Mode::stall : route.mode;
+        switch (mode) {
         case Mode::status:
             res.status = route.status;
             res.set_content(route.body.toStdString(), "text/plain");
@@ -99,21 +101,30 @@ AudioStreamServer::AudioStreamServer() : _server(std::make_unique<httplib::Serve
             return;
         }
         case Mode::chunked:
-        case Mode::cutHalfway: {
+        case Mode::cutHalfway:
+        case Mode::stallHalfway: {
             auto body = std::make_shared<std::string>(route.body.toStdString());
             const bool cut = route.mode == Mode::cutHalfway;
-            res.set_chunked_content_provider(type, [body, cut](size_t offset, httplib::DataSink& sink) {
-                const size_t end = cut ? body->size() / 2 : body->size();
-                if (offset >= end) {
-                    if (cut)
-                        return false; // drop the connection without a proper end
-                    sink.done();
+            const bool stall = route.mode == Mode::stallHalfway;
+            res.set_chunked_content_provider(
+                type, [this, body, cut, stall](size_t offset, httplib::DataSink& sink) {
+                    const size_t end = cut || stall ? body->size() / 2 : body->size();
+                    if (offset >= end) {
+                        if (stall) {
+                            // Nothing more, and no end either: the connection stays open until shutdown.
+                            while (!_stopping)
+                                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                            return false;
+                        }
+                        if (cut)
+                            return false; // drop the connection without a proper end
+                        sink.done();
+                        return true;
+                    }
+                    const size_t n = std::min<size_t>(4096, end - offset);
+                    sink.write(body->data() + offset, n);
                     return true;
-                }
-                const size_t n = std::min<size_t>(4096, end - offset);
-                sink.write(body->data() + offset, n);
-                return true;
-            });
+                });
             return;
         }
         }

@@ -69,6 +69,7 @@ const std::vector<std::pair<const char*, QSet<QString>>> kCatalogue = {
     {"no_favorite_radio", {}},
     {"no_favorite_podcasts", {}},
     {"error_could_not_play", {"title"}},
+    {"stream_reconnecting", {"title"}},
     {"no_recently_played", {}},
     {"no_playlists_yet", {}},
     {"delete_playlist_tooltip", {}},
