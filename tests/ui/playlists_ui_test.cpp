@@ -133,7 +133,9 @@ void walkTheCollections(RunningApp& app, const std::function<void(const char*)>&
         ring = app.shown(QStringLiteral("playlistSongHighlight"));
         return ring && ring->property("border").value<QObject*>()->property("width").toReal() > 0;
     }));
-    const QRectF rowRect = RunningApp::sceneRect(focusedRow), ringRect = RunningApp::sceneRect(ring);
+    // The ring goes round the whole row: the song and the drag handle before it.
+    const QRectF rowRect = RunningApp::sceneRect(focusedRow->parentItem()),
+                 ringRect = RunningApp::sceneRect(ring);
     EXPECT_NEAR(ringRect.left(), rowRect.left(), 1.0);
     EXPECT_NEAR(ringRect.right(), rowRect.right(), 1.0);
     EXPECT_NEAR(ringRect.top(), rowRect.top(), 1.5);

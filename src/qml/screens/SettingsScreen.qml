@@ -251,6 +251,7 @@ Item {
                 // widest of its children allows, and a child that does not fill stops at its own width.
                 Label {
                     objectName: "aboutAppName"
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     horizontalAlignment: Text.AlignHCenter
                     text: "Tembro Player"

@@ -52,12 +52,13 @@ Item {
         property real slideOffset: 0
         y: (parent ? parent.height : host.height) - host.bottomOffset - height + slideOffset
 
+        // The bar rests clear of the controls below it; it rises only a little and leaves in place, so
+        // it never passes over them (a popup takes every press inside its rectangle, even while leaving).
         enter: Transition {
-            NumberAnimation { property: "slideOffset"; from: host.bottomOffset + popup.height + 16; to: 0; duration: 220; easing.type: Easing.OutCubic }
+            NumberAnimation { property: "slideOffset"; from: 16; to: 0; duration: 220; easing.type: Easing.OutCubic }
             NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 180 }
         }
         exit: Transition {
-            NumberAnimation { property: "slideOffset"; to: host.bottomOffset + popup.height + 16; duration: 220; easing.type: Easing.OutCubic }
             NumberAnimation { property: "opacity"; to: 0; duration: 180 }
         }
 
@@ -89,6 +90,7 @@ Item {
 
                 Label {
                     id: message
+                    textFormat: Text.PlainText
                     objectName: "snackBarText"
                     Layout.fillWidth: true
                     text: host.text
@@ -112,6 +114,7 @@ Item {
                     Accessible.name: text
                     Accessible.onPressAction: SnackBarService.triggerAction()
                     contentItem: Label {
+                        textFormat: Text.PlainText
                         text: actionButton.text
                         font.pixelSize: 14
                         font.weight: Font.Bold
