@@ -23,6 +23,8 @@ Popup {
 
     modal: true
     focus: true
+    // The style's own backdrop is a light grey that washes the page out; dark like every other dialog.
+    Overlay.modal: Rectangle { color: "#80000000" }
     anchors.centerIn: Overlay.overlay
     width: Math.min(360, (parent ? parent.width : 360) - 32)
     height: Math.min(460, (parent ? parent.height : 460) - 32)
