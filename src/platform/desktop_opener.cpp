@@ -4,10 +4,11 @@
 #include "platform/debug_log.h"
 
 #include <QCoreApplication>
-#include <QCoroSignal>
 #include <QCoroTimer>
 #include <QPointer>
 #include <QProcess>
+
+#include <algorithm>
 
 namespace desktop_opener {
 
@@ -34,7 +35,9 @@ QCoro::Task<bool> open(QUrl url) {
             deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
             break;
-        co_await qCoro(guard.data(), &QProcess::stateChanged, left);
+        // Looked at a few times a second: the state signal carries Qt's private tag, which the
+        // signal awaiter binds to a null reference (undefined behaviour the sanitizer build stops on).
+        co_await QCoro::sleepFor(std::min(left, std::chrono::milliseconds(25)));
     }
     if (guard && guard->state() != QProcess::NotRunning) {
         // The handler runs in the opener's foreground.

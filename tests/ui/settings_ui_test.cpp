@@ -326,6 +326,9 @@ TEST(SettingsUi, theAccountDialogForgetsThePasswordWhenItClosesAndTheEmailAtLogo
     ASSERT_TRUE(openDialog());
     EXPECT_EQ(app->text(QStringLiteral("accountEmail")), QString());
     EXPECT_EQ(app->text(QStringLiteral("accountPassword")), QString());
+    // Closed again before the app goes: a test that ends with a dialog open or moving leaves QML
+    // objects behind that the sanitizer run's leak check reports.
+    ASSERT_TRUE(closeDialog());
 }
 
 TEST(SettingsScreenshots, underX11) {
