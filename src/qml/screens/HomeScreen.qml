@@ -115,6 +115,7 @@ Item {
                                 Label {
                                     id: tabLabel
                                     anchors.verticalCenter: parent.verticalCenter
+                                    anchors.verticalCenterOffset: UiTheme.inkShift(tabLabel)
                                     text: qsTrId(tab.modelData.labelKey)
                                     font.pointSize: 14
                                     font.weight: Font.DemiBold

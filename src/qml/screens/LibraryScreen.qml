@@ -109,6 +109,7 @@ Item {
                     contentItem: Label {
                         id: innerTabLabel
                         text: qsTrId(innerTab.modelData.key)
+                        transform: Translate { y: UiTheme.inkShift(innerTabLabel) }
                         horizontalAlignment: Text.AlignHCenter
                         verticalAlignment: Text.AlignVCenter
                         elide: Text.ElideRight

@@ -164,8 +164,11 @@ Item {
                 Keys.onSpacePressed: clicked()
 
                 contentItem: Label {
+                    id: chipLabel
+                    objectName: "chipLabel"
                     text: chip.text
                     verticalAlignment: Text.AlignVCenter
+                    transform: Translate { y: UiTheme.inkShift(chipLabel) }
                     font.pixelSize: 14
                     font.weight: chip.selected ? Font.DemiBold : Font.Medium
                     color: chip.selected ? UiTheme.contentOnPrimary : UiTheme.text

@@ -140,8 +140,10 @@ Item {
                                 }
                                 FocusRing { shown: chip.visualFocus; radius: 16 }
                                 contentItem: Label {
+                                    id: chipLabel
                                     text: chip.text
                                     horizontalAlignment: Text.AlignHCenter
+                                    transform: Translate { y: UiTheme.inkShift(chipLabel) }
                                     elide: Text.ElideRight
                                     color: chip.selected ? UiTheme.contentOnPrimary : UiTheme.text
                                     font.pixelSize: 13

@@ -88,6 +88,7 @@ FrostedPanel {
                             Label {
                                 id: label
                                 anchors.verticalCenter: parent.verticalCenter
+                                anchors.verticalCenterOffset: UiTheme.inkShift(label)
                                 text: qsTrId(item.modelData.labelKey)
                                 visible: item.selected
                                 font.pointSize: 13
