@@ -56,7 +56,8 @@ Item {
             required property var modelData
             required property int index
             width: ListView.view.width
-            height: 72
+            // Tall scripts (Nastaliq) make taller rows, with room below the count.
+            height: Math.max(72, card.implicitContentHeight + 16)
             focus: ListView.isCurrentItem
 
             AbstractButton {
@@ -244,7 +245,7 @@ Item {
                             objectName: "favoriteRemoteRow_" + row.index
                             focus: true
                             focusPolicy: Qt.TabFocus
-                            height: 68
+                            height: Math.max(68, implicitContentHeight + topPadding + bottomPadding + 8)
                             hoverEnabled: true
                             Accessible.name: (fields.title || "") + ", " + (fields.artist || "")
                             onClicked: favorites.playAt(row.index)
@@ -284,6 +285,7 @@ Item {
                                         elide: Text.ElideRight
                                         maximumLineCount: 1
                                         font.pixelSize: 15
+                                        font.family: UiTheme.fontForText(text)
                                         font.weight: Font.DemiBold
                                         color: remote.current ? UiTheme.primary : UiTheme.text
                                     }
@@ -295,6 +297,7 @@ Item {
                                         elide: Text.ElideRight
                                         maximumLineCount: 1
                                         font.pixelSize: 13
+                                        font.family: UiTheme.fontForText(text)
                                         color: UiTheme.subtitle
                                     }
                                 }

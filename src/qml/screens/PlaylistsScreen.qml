@@ -126,7 +126,8 @@ Item {
                     required property var modelData
                     required property int index
                     width: ListView.view.width
-                    height: 72
+                    // Tall scripts (Nastaliq) make taller rows, with room below the count.
+                    height: Math.max(72, card.implicitContentHeight + 16)
                     focus: ListView.isCurrentItem
 
                     AbstractButton {
@@ -173,6 +174,7 @@ Item {
                                     horizontalAlignment: Text.AlignLeft
                                     elide: Text.ElideRight
                                     font.pixelSize: 16
+                                    font.family: UiTheme.fontForText(text)
                                     font.weight: Font.Bold
                                     color: UiTheme.text
                                 }
