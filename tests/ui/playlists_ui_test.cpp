@@ -243,6 +243,12 @@ TEST(CollectionsUi, urduRowsLeaveRoomBelowTheirLastLine) {
     check("playlists", {"playlistRow_0"});
     check("favorites", {"favoriteFolder_0", "favoriteFolder_1", "favoriteFolder_2"});
     check("recent", {"recentRow_0"});
+    // An empty folder's wrapped text keeps its lines apart.
+    ASSERT_TRUE(app.openTab(QStringLiteral("favorites")));
+    ASSERT_TRUE(app.click(QStringLiteral("favoriteFolder_1")));
+    QQuickItem* empty = app.waitShown(QStringLiteral("favoritesEmpty"));
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(test_util::linesTouch(empty), QString());
     LocaleService::instance().selectLanguage(QStringLiteral("en"));
 }
 

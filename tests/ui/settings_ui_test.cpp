@@ -8,6 +8,7 @@
 #include "services/localization.h"
 #include "services/profile_service.h"
 #include "support/account_server.h"
+#include "support/quick_items.h"
 #include "support/running_app.h"
 #include "support/screenshots.h"
 #include "support/test_util.h"
@@ -333,4 +334,29 @@ TEST(SettingsUi, urduLinesInTheAboutDialogKeepApart) {
     const qreal pitch = text->property("contentHeight").toReal() / lines;
     EXPECT_GE(pitch, ink) << "lines " << pitch << " px apart, letters " << ink << " px tall";
     EXPECT_LE(text->property("contentHeight").toReal(), text->height() + 0.5) << "spills out of its card";
+}
+
+// The settings page's wrapped texts and the account dialog's set Nastaliq's lines far enough apart that
+// their letters do not touch.
+TEST(SettingsUi, urduWrappedTextsKeepTheirLinesApart) {
+    SettingsApp app({.language = QStringLiteral("ur")});
+    ASSERT_TRUE(app.open());
+    auto check = [&](const char* name, bool anywhere = false) {
+        QQuickItem* text =
+            anywhere ? app->shown(QString::fromLatin1(name)) : app.scrollTo(QString::fromLatin1(name));
+        ASSERT_NE(text, nullptr) << name;
+        ASSERT_TRUE(text->isVisible()) << name;
+        EXPECT_EQ(text->property("font").value<QFont>().family(), QStringLiteral("Noto Nastaliq Urdu"));
+        EXPECT_EQ(test_util::linesTouch(text), QString()) << name;
+    };
+    check("vibeDnaMinutes");
+    EXPECT_EQ(app->item(QStringLiteral("vibeDnaMinutes"))->property("lineCount").toInt(), 1)
+        << "the minutes and their unit stay on one line";
+    check("vibeDnaLevel");
+    check("settingsRowSubtitle", true); // the first row with a subtitle, wherever it is
+    app.scrollTo(QStringLiteral("accountButton"));
+    ASSERT_TRUE(app->click(QStringLiteral("accountButton")));
+    ASSERT_TRUE(app->waitFor([&] { return app.popupSettled(QStringLiteral("accountDialog")); }));
+    check("accountDialogTitle", true);
+    check("accountDialogBody", true);
 }

@@ -181,6 +181,7 @@ Item {
                 text: favorites.openFolder >= 0 ? qsTrId(root.folders[favorites.openFolder].empty) : ""
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
+                lineHeight: UiTheme.lineHeight
                 font.pixelSize: 15
                 color: UiTheme.subtitle
             }

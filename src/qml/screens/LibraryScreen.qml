@@ -265,6 +265,7 @@ Item {
                                 text: qsTrId("no_local_music")
                                 horizontalAlignment: Text.AlignHCenter
                                 wrapMode: Text.Wrap
+                                lineHeight: UiTheme.lineHeight
                                 font.pixelSize: 20
                                 font.weight: Font.Bold
                                 color: UiTheme.text
@@ -274,6 +275,7 @@ Item {
                                 text: qsTrId("desktop_music_hint")
                                 horizontalAlignment: Text.AlignHCenter
                                 wrapMode: Text.Wrap
+                                lineHeight: UiTheme.lineHeight
                                 font.pixelSize: 14
                                 color: UiTheme.subtitle
                             }
@@ -532,6 +534,7 @@ Item {
                             text: qsTrId("no_songs_found")
                             horizontalAlignment: Text.AlignHCenter
                             wrapMode: Text.Wrap
+                            lineHeight: UiTheme.lineHeight
                             font.pixelSize: 15
                             color: UiTheme.subtitle
                         }

@@ -124,6 +124,7 @@ ThemeBackground {
                             horizontalAlignment: Text.AlignHCenter
                             text: detail.name
                             wrapMode: Text.Wrap
+                            lineHeight: UiTheme.lineHeight
                             maximumLineCount: 2
                             elide: Text.ElideRight
                             font.pixelSize: 26
@@ -193,6 +194,7 @@ ThemeBackground {
                         width: parent.width
                         horizontalAlignment: Text.AlignHCenter
                         wrapMode: Text.Wrap
+                        lineHeight: UiTheme.lineHeight
                         text: qsTrId("no_songs_in_playlist")
                         font.pixelSize: 18
                         font.weight: Font.Bold
@@ -202,6 +204,7 @@ ThemeBackground {
                         width: parent.width
                         horizontalAlignment: Text.AlignHCenter
                         wrapMode: Text.Wrap
+                        lineHeight: UiTheme.lineHeight
                         text: qsTrId("add_music_to_start")
                         font.pixelSize: 14
                         color: UiTheme.subtitle

@@ -102,6 +102,7 @@ Item {
                 text: qsTrId("no_playlists_yet")
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
+                lineHeight: UiTheme.lineHeight
                 font.pixelSize: 16
                 color: UiTheme.subtitle
             }

@@ -162,6 +162,7 @@ ThemeBackground {
                             font.pixelSize: 15
                             font.weight: Font.DemiBold
                             wrapMode: Text.Wrap
+                            lineHeight: UiTheme.lineHeight
                             elide: Text.ElideRight
                             maximumLineCount: 2
                         }

@@ -219,6 +219,7 @@ Item {
                     text: radio.errorKey.length > 0 ? I18n.format(qsTrId(radio.errorKey), radio.errorArgs) : ""
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.Wrap
+                    lineHeight: UiTheme.lineHeight
                     font.pixelSize: 15
                     color: UiTheme.text
                 }
@@ -264,6 +265,7 @@ Item {
                 text: qsTrId("no_stations_found")
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
+                lineHeight: UiTheme.lineHeight
                 font.pixelSize: 15
                 color: UiTheme.subtitle
             }

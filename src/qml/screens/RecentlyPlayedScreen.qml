@@ -30,6 +30,7 @@ Item {
         text: qsTrId("no_recently_played")
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.Wrap
+        lineHeight: UiTheme.lineHeight
         font.pixelSize: 16
         color: UiTheme.subtitle
     }

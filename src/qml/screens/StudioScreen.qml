@@ -310,6 +310,7 @@ Item {
         Layout.fillWidth: true
         horizontalAlignment: Text.AlignLeft
         wrapMode: Text.Wrap
+        lineHeight: UiTheme.lineHeight
         color: UiTheme.subtitle
         font.pixelSize: 13
     }

@@ -176,6 +176,7 @@ Item {
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.WordWrap
+                    lineHeight: UiTheme.lineHeight
                     text: qsTrId("lyrics_load_failed")
                     color: UiTheme.subtitle
                     font.pixelSize: 15
@@ -212,6 +213,7 @@ Item {
                         width: parent.width
                         horizontalAlignment: Text.AlignHCenter
                         wrapMode: Text.WordWrap
+                        lineHeight: UiTheme.lineHeight
                         text: qsTrId("no_synced_lyrics")
                         color: UiTheme.subtitle
                         font.pixelSize: 15
@@ -222,6 +224,7 @@ Item {
                         visible: lyrics.instrumental && lyrics.plainText.length === 0
                         horizontalAlignment: Text.AlignHCenter
                         wrapMode: Text.WordWrap
+                        lineHeight: UiTheme.lineHeight
                         text: qsTrId("lyrics_instrumental")
                         color: UiTheme.primary
                         font.pixelSize: 13

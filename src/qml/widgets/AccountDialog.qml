@@ -79,6 +79,7 @@ Dialog {
                 font.weight: Font.Bold
                 horizontalAlignment: Text.AlignLeft
                 wrapMode: Text.Wrap
+                lineHeight: UiTheme.lineHeight
             }
             Label {
                 objectName: "accountDialogBody"
@@ -87,6 +88,7 @@ Dialog {
                 color: UiTheme.subtitle
                 font.pixelSize: 14
                 wrapMode: Text.Wrap
+                lineHeight: UiTheme.lineHeight
                 horizontalAlignment: Text.AlignLeft
             }
             TextField {

@@ -90,6 +90,7 @@ BottomSheet {
                     Layout.fillWidth: true
                     text: qsTrId("no_playlists_short")
                     wrapMode: Text.Wrap
+                    lineHeight: UiTheme.lineHeight
                     font.pixelSize: 15
                     font.weight: Font.DemiBold
                     color: UiTheme.text
@@ -98,6 +99,7 @@ BottomSheet {
                     Layout.fillWidth: true
                     text: qsTrId("create_first_playlist")
                     wrapMode: Text.Wrap
+                    lineHeight: UiTheme.lineHeight
                     font.pixelSize: 13
                     color: UiTheme.subtitle
                 }

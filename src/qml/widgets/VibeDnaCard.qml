@@ -91,6 +91,7 @@ Item {
             font.pixelSize: 20
             font.bold: true
             wrapMode: Text.Wrap
+            lineHeight: UiTheme.lineHeight
         }
 
         RowLayout {
@@ -103,6 +104,7 @@ Item {
                 color: UiTheme.withAlpha(card.ink, 0.9)
                 font.pixelSize: 13
                 wrapMode: Text.Wrap
+                lineHeight: UiTheme.lineHeight
             }
             Label {
                 objectName: "vibeDnaProgressText"
@@ -184,6 +186,7 @@ Item {
             color: UiTheme.withAlpha(card.ink, 0.85)
             font.pixelSize: 13
             wrapMode: Text.Wrap
+            lineHeight: UiTheme.lineHeight
         }
     }
 }

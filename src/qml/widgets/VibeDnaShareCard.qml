@@ -49,6 +49,7 @@ ShareCardFrame {
         font.pixelSize: 24
         font.bold: true
         wrapMode: Text.Wrap
+        lineHeight: UiTheme.lineHeight
     }
     Label {
         objectName: "vibeShareMinutes"
@@ -57,6 +58,7 @@ ShareCardFrame {
         color: UiTheme.withAlpha(dialog.ink, 0.85)
         font.pixelSize: 14
         wrapMode: Text.Wrap
+        lineHeight: UiTheme.lineHeight
     }
     Label {
         Layout.fillWidth: true
@@ -99,6 +101,7 @@ ShareCardFrame {
         color: UiTheme.withAlpha(dialog.ink, 0.85)
         font.pixelSize: 13
         wrapMode: Text.Wrap
+        lineHeight: UiTheme.lineHeight
     }
     PlayStoreCardFooter {
         Layout.fillWidth: true
