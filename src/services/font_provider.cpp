@@ -55,3 +55,7 @@ qreal FontProvider::inkCentreBelowBaseline(const QFont& font, const QString& tex
         return -metrics.capHeight() / 2;
     return ink.center().y();
 }
+
+qreal FontProvider::inkAboveBaseline(const QFont& font, const QString& text) {
+    return -QFontMetricsF(font).tightBoundingRect(text).top();
+}

@@ -23,4 +23,6 @@ public:
     /// ascent and descent: Nastaliq declares far more ascent than its letters use, so a label centred by
     /// its line box sits visibly low.
     static qreal inkCentreBelowBaseline(const QFont& font, const QString& text);
+    /// How far the ink of a one-line text reaches above its baseline.
+    static qreal inkAboveBaseline(const QFont& font, const QString& text);
 };

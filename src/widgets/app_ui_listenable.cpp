@@ -43,6 +43,10 @@ qreal AppUiListenable::inkShift(const QFont& font, const QString& text, qreal bo
     return boxCentreBelowBaseline - FontProvider::inkCentreBelowBaseline(font, text);
 }
 
+qreal AppUiListenable::inkAboveBaseline(const QFont& font, const QString& text) const {
+    return FontProvider::inkAboveBaseline(font, text);
+}
+
 bool AppUiListenable::layoutMirrored() const {
     return LocaleService::instance().rightToLeft();
 }

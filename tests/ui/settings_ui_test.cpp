@@ -353,6 +353,13 @@ TEST(SettingsUi, urduWrappedTextsKeepTheirLinesApart) {
     EXPECT_EQ(app->item(QStringLiteral("vibeDnaMinutes"))->property("lineCount").toInt(), 1)
         << "the minutes and their unit stay on one line";
     check("vibeDnaLevel");
+    // The tall letters of the top list's title stay clear of the progress bar above it.
+    QQuickItem* title = app.scrollTo(QStringLiteral("vibeDnaTopTitle"));
+    const QRectF ink = QFontMetricsF(title->property("font").value<QFont>())
+                           .tightBoundingRect(title->property("text").toString());
+    const qreal inkTop = title->mapToScene(QPointF(0, title->baselineOffset() + ink.top())).y();
+    EXPECT_GE(inkTop, RunningApp::sceneRect(app->item(QStringLiteral("vibeDnaProgressBar"))).bottom())
+        << "the title's letters reach into the progress bar";
     check("settingsRowSubtitle", true); // the first row with a subtitle, wherever it is
     app.scrollTo(QStringLiteral("accountButton"));
     ASSERT_TRUE(app->click(QStringLiteral("accountButton")));

@@ -75,4 +75,9 @@ Item {
     function inkShift(label) {
         return AppUi.inkShift(label.font, label.text, label.height / 2 - label.baselineOffset)
     }
+    // How far a one-line label's letters reach above its top (Nastaliq's tallest words do): the room to
+    // keep above it.
+    function inkAbove(label) {
+        return Math.max(0, AppUi.inkAboveBaseline(label.font, label.text) - label.baselineOffset)
+    }
 }

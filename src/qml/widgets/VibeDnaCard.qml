@@ -136,8 +136,10 @@ Item {
         }
 
         Label {
+            id: topTitle
+            objectName: "vibeDnaTopTitle"
             Layout.fillWidth: true
-            Layout.topMargin: 4
+            Layout.topMargin: 4 + UiTheme.inkAbove(topTitle)
             text: "🔥 " + qsTrId("top_3_played")
             color: card.ink
             font.pixelSize: 15
@@ -170,6 +172,7 @@ Item {
                     Label {
                         id: pill
                         anchors.centerIn: parent
+                        anchors.verticalCenterOffset: UiTheme.inkShift(pill)
                         text: I18n.format(qsTrId("plays_count"), { count: modelData.count })
                         color: card.ink
                         font.pixelSize: 12

@@ -61,8 +61,9 @@ ShareCardFrame {
         lineHeight: UiTheme.lineHeight
     }
     Label {
+        id: topTitle
         Layout.fillWidth: true
-        Layout.topMargin: 8
+        Layout.topMargin: 8 + UiTheme.inkAbove(topTitle)
         text: "🔥 " + qsTrId("top_3_played")
         color: dialog.ink
         font.pixelSize: 15
