@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 
 QStringList FontProvider::ensureLoaded() {
@@ -44,4 +45,17 @@ double FontProvider::lineHeightFor(const QString& languageCode) {
     // The ink of a line of Noto Nastaliq Urdu is about 1.13 times its declared line spacing; the rest
     // keeps the lines apart.
     return languageCode == QLatin1String("ur") ? 1.3 : 1.0;
+}
+
+qreal FontProvider::inkCentreBelowBaseline(const QFont& font, const QString& text) {
+    const QFontMetricsF metrics(font);
+    const QRectF ink = metrics.tightBoundingRect(text);
+    // No ink (empty or blank text): the middle of the capitals stands in.
+    if (ink.isEmpty())
+        return -metrics.capHeight() / 2;
+    return ink.center().y();
+}
+
+qreal FontProvider::inkAboveBaseline(const QFont& font, const QString& text) {
+    return -QFontMetricsF(font).tightBoundingRect(text).top();
 }

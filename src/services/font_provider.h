@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QFont>
 #include <QString>
 #include <QStringList>
 
@@ -17,4 +18,11 @@ public:
     /// needs: Nastaliq's stacked letters reach beyond the ascent and descent its font declares, so
     /// lines at the font's spacing touch; 1 for every other language.
     static double lineHeightFor(const QString& languageCode);
+    /// Where the ink of a one-line text sits, as the distance of its vertical centre below the baseline
+    /// (negative above it). A label is centred on an icon or a box by this, not by the font's declared
+    /// ascent and descent: Nastaliq declares far more ascent than its letters use, so a label centred by
+    /// its line box sits visibly low.
+    static qreal inkCentreBelowBaseline(const QFont& font, const QString& text);
+    /// How far the ink of a one-line text reaches above its baseline.
+    static qreal inkAboveBaseline(const QFont& font, const QString& text);
 };

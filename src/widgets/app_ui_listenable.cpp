@@ -39,6 +39,14 @@ double AppUiListenable::lineHeight() const {
     return FontProvider::lineHeightFor(languageCode());
 }
 
+qreal AppUiListenable::inkShift(const QFont& font, const QString& text, qreal boxCentreBelowBaseline) const {
+    return boxCentreBelowBaseline - FontProvider::inkCentreBelowBaseline(font, text);
+}
+
+qreal AppUiListenable::inkAboveBaseline(const QFont& font, const QString& text) const {
+    return FontProvider::inkAboveBaseline(font, text);
+}
+
 bool AppUiListenable::layoutMirrored() const {
     return LocaleService::instance().rightToLeft();
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QFont>
 #include <QObject>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
@@ -37,6 +38,11 @@ public:
     double lineHeight() const;
     /// Right-to-left languages mirror the whole layout.
     bool layoutMirrored() const;
+    /// How far a one-line label moves down (up when negative) so that its ink is centred where its line
+    /// box is: `label.height / 2 - label.baselineOffset` is the box's centre below the baseline.
+    Q_INVOKABLE qreal inkShift(const QFont& font, const QString& text, qreal boxCentreBelowBaseline) const;
+    /// How far the ink of a one-line text reaches above its baseline.
+    Q_INVOKABLE qreal inkAboveBaseline(const QFont& font, const QString& text) const;
 
 Q_SIGNALS:
     void changed();

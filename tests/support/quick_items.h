@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <algorithm>
+
+#include <QFont>
+#include <QFontMetricsF>
 #include <QList>
 #include <QQuickItem>
 #include <QString>
@@ -20,6 +24,22 @@ inline QQuickItem* findItem(QQuickItem* root, const QString& name, bool visibleO
         queue << item->childItems();
     }
     return nullptr;
+}
+
+/// Empty when the lines of the text item @p text are set at least as far apart as its letters are
+/// tall (so wrapped lines do not touch); otherwise what was measured.
+inline QString linesTouch(QQuickItem* text) {
+    const QFont font = text->property("font").value<QFont>();
+    const qreal ink = QFontMetricsF(font).tightBoundingRect(text->property("text").toString()).height();
+    const int lines = std::max(1, text->property("lineCount").toInt());
+    const qreal pitch = text->property("contentHeight").toReal() / lines;
+    if (pitch >= ink - 0.5)
+        return {};
+    return QStringLiteral("%1: %2 lines %3 px apart, letters %4 px tall")
+        .arg(text->objectName())
+        .arg(lines)
+        .arg(pitch)
+        .arg(ink);
 }
 
 } // namespace test_util

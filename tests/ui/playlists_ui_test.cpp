@@ -332,6 +332,72 @@ TEST(CollectionsUi, renameAndReorderOnThePlaylistPage) {
     EXPECT_EQ(app.text(QStringLiteral("playlistDetailTitle")), QStringLiteral("Night drive"));
 }
 
+namespace {
+/// Where the visible, non-empty texts under @p row reach past its top or bottom edge, or come within
+/// @p room of it; empty when every line sits inside with that room.
+QString crowdedLines(QQuickItem* row, qreal room) {
+    QString faults;
+    const QRectF box = RunningApp::sceneRect(row);
+    QList<QQuickItem*> queue{row};
+    while (!queue.isEmpty()) {
+        QQuickItem* item = queue.takeFirst();
+        if (!item->isVisible())
+            continue;
+        queue << item->childItems();
+        const QString text = item->property("text").toString();
+        if (!item->inherits("QQuickText") || text.isEmpty())
+            continue;
+        // A squeezed label still paints all of its line: its text's own height counts.
+        const qreal top = item->mapToScene(QPointF(0, 0)).y();
+        const qreal bottom = top + std::max(item->height(), item->property("contentHeight").toReal());
+        if (top < box.top() + room || bottom > box.bottom() - room)
+            faults += QStringLiteral("\"%1\" spans %2..%3 in a row %4..%5; ")
+                          .arg(text)
+                          .arg(top)
+                          .arg(bottom)
+                          .arg(box.top())
+                          .arg(box.bottom());
+    }
+    return faults;
+}
+} // namespace
+
+// Nastaliq's line is far taller than a Latin one: every list's rows grow so that their titles and
+// subtitles sit inside with room below (the counts once sat on the row's bottom edge).
+TEST(CollectionsUi, urduRowsLeaveRoomBelowTheirLastLine) {
+    RunningApp app(
+        {.music = {QStringLiteral("Studio/شام کی دھن.wav"), QStringLiteral("Studio/Blue Hour.wav")},
+         .language = QStringLiteral("ur")});
+    ASSERT_TRUE(app.waitForMain());
+    ASSERT_TRUE(spinUntil([&] { return PlaylistService::instance().loaded(); }));
+    (void)test_util::run(PlaylistService::instance().createPlaylist(QStringLiteral("شام کے گیت"), {}));
+    ASSERT_TRUE(app.click(QStringLiteral("folderCard_0")));
+    ASSERT_TRUE(app.click(QStringLiteral("songRow_0")));
+    ASSERT_TRUE(spinUntil([&] { return current().has_value(); }));
+
+    auto check = [&](const char* tab, std::initializer_list<const char*> rows) {
+        ASSERT_TRUE(app.openTab(QString::fromLatin1(tab)));
+        for (const char* name : rows) {
+            QQuickItem* row = app.waitShown(QString::fromLatin1(name));
+            ASSERT_NE(row, nullptr) << name;
+            (void)app.window->grabWindow(); // a rendered frame has laid the row out
+            const QString faults = crowdedLines(row, 4);
+            EXPECT_TRUE(faults.isEmpty()) << tab << " " << name << ": " << faults.toStdString();
+        }
+    };
+    check("myMusic", {"songRow_0", "songRow_1"});
+    check("playlists", {"playlistRow_0"});
+    check("favorites", {"favoriteFolder_0", "favoriteFolder_1", "favoriteFolder_2"});
+    check("recent", {"recentRow_0"});
+    // An empty folder's wrapped text keeps its lines apart.
+    ASSERT_TRUE(app.openTab(QStringLiteral("favorites")));
+    ASSERT_TRUE(app.click(QStringLiteral("favoriteFolder_1")));
+    QQuickItem* empty = app.waitShown(QStringLiteral("favoritesEmpty"));
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(test_util::linesTouch(empty), QString());
+    LocaleService::instance().selectLanguage(QStringLiteral("en"));
+}
+
 TEST(CollectionsScreenshots, underX11) {
     if (!screenshots::haveDisplay())
         GTEST_SKIP() << "no DISPLAY: screenshots need an X server (scripts/test.sh runs one)";

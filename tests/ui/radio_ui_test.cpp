@@ -18,6 +18,7 @@
 
 #include <QDir>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -109,6 +110,78 @@ TEST(RadioUi, keyboardWalksSearchChipsAndStationsAndEnterPlays) {
     app->press(Qt::Key_Up);
     app->press(Qt::Key_Up);
     EXPECT_TRUE(app.focused(QStringLiteral("radioChips")));
+}
+
+namespace {
+/// Every visible item under @p root (@p root included) that @p match accepts.
+QList<QQuickItem*> visibleUnder(QQuickItem* root, const std::function<bool(QQuickItem*)>& match) {
+    QList<QQuickItem*> found;
+    QList<QQuickItem*> queue{root};
+    while (!queue.isEmpty()) {
+        QQuickItem* item = queue.takeFirst();
+        if (!item->isVisible())
+            continue;
+        if (match(item))
+            found << item;
+        queue << item->childItems();
+    }
+    return found;
+}
+
+QQuickItem* textUnder(QQuickItem* root) {
+    const auto texts = visibleUnder(root, [](QQuickItem* i) { return i->inherits("QQuickText"); });
+    return texts.isEmpty() ? nullptr : texts.first();
+}
+
+/// The height in the window at which a one-line text's letters are centred, from its font's shapes.
+qreal inkCentreY(QQuickItem* text) {
+    const QFont font = text->property("font").value<QFont>();
+    const QRectF ink = QFontMetricsF(font).tightBoundingRect(text->property("text").toString());
+    return text->mapToScene(QPointF(0, text->baselineOffset() + ink.center().y())).y();
+}
+} // namespace
+
+// A label's letters are centred on its icon (home tabs, the navigation bar) and in its chip, in a Latin
+// face and in Nastaliq, whose line box reaches far above its letters and once put every label low.
+TEST(RadioUi, labelsAreCentredOnTheirIconsAndChipsInEveryScript) {
+    RadioApp app;
+    ASSERT_TRUE(app.openTab());
+    QQuickItem* root = app->window->contentItem();
+    auto named = [&](const QString& prefix) {
+        return visibleUnder(root, [&](QQuickItem* i) { return i->objectName().startsWith(prefix); });
+    };
+    for (const char* language : {"en", "ur"}) {
+        const QString family = QLatin1String(language) == "ur" ? QStringLiteral("Noto Nastaliq Urdu")
+                                                               : QStringLiteral("Poppins");
+        LocaleService::instance().selectLanguage(QString::fromLatin1(language));
+        ASSERT_TRUE(spinUntil([&] {
+            const auto tabs = named(QStringLiteral("tab_"));
+            QQuickItem* label = tabs.isEmpty() ? nullptr : textUnder(tabs.first());
+            return label && label->property("font").value<QFont>().family() == family && app->routesSettled();
+        }));
+        (void)app->window->grabWindow(); // a rendered frame has laid out the rebuilt bars
+        int checked = 0;
+        // An icon beside its label: the home tabs and the navigation bar's selected item.
+        for (QQuickItem* control : named(QStringLiteral("tab_")) + named(QStringLiteral("nav_"))) {
+            const auto icons =
+                visibleUnder(control, [](QQuickItem* i) { return i->property("iconName").isValid(); });
+            QQuickItem* label = textUnder(control);
+            if (icons.isEmpty() || !label)
+                continue; // an unselected navigation item shows its icon alone
+            EXPECT_NEAR(inkCentreY(label), RunningApp::sceneRect(icons.first()).center().y(), 2.5)
+                << language << ": the label of " << control->objectName().toStdString() << " is off its icon";
+            ++checked;
+        }
+        EXPECT_GE(checked, 7) << "six home tabs and the selected navigation item";
+        // A chip's label in the middle of its pill.
+        for (QQuickItem* chip : named(QStringLiteral("radioChip_"))) {
+            QQuickItem* label = textUnder(chip);
+            ASSERT_NE(label, nullptr);
+            EXPECT_NEAR(inkCentreY(label), RunningApp::sceneRect(chip).center().y(), 2.5)
+                << language << ": the label of " << chip->objectName().toStdString() << " is off centre";
+        }
+    }
+    LocaleService::instance().selectLanguage(QStringLiteral("en"));
 }
 
 TEST(RadioUi, aDeadStationSaysSoInASnackBar) {

@@ -8,6 +8,7 @@
 #include "services/localization.h"
 #include "services/profile_service.h"
 #include "support/account_server.h"
+#include "support/quick_items.h"
 #include "support/running_app.h"
 #include "support/screenshots.h"
 #include "support/test_util.h"
@@ -440,4 +441,36 @@ TEST(SettingsUi, urduLinesInTheAboutDialogKeepApart) {
     const qreal pitch = text->property("contentHeight").toReal() / lines;
     EXPECT_GE(pitch, ink) << "lines " << pitch << " px apart, letters " << ink << " px tall";
     EXPECT_LE(text->property("contentHeight").toReal(), text->height() + 0.5) << "spills out of its card";
+}
+
+// The settings page's wrapped texts and the account dialog's set Nastaliq's lines far enough apart that
+// their letters do not touch.
+TEST(SettingsUi, urduWrappedTextsKeepTheirLinesApart) {
+    SettingsApp app({.language = QStringLiteral("ur")});
+    ASSERT_TRUE(app.open());
+    auto check = [&](const char* name, bool anywhere = false) {
+        QQuickItem* text =
+            anywhere ? app->shown(QString::fromLatin1(name)) : app.scrollTo(QString::fromLatin1(name));
+        ASSERT_NE(text, nullptr) << name;
+        ASSERT_TRUE(text->isVisible()) << name;
+        EXPECT_EQ(text->property("font").value<QFont>().family(), QStringLiteral("Noto Nastaliq Urdu"));
+        EXPECT_EQ(test_util::linesTouch(text), QString()) << name;
+    };
+    check("vibeDnaMinutes");
+    EXPECT_EQ(app->item(QStringLiteral("vibeDnaMinutes"))->property("lineCount").toInt(), 1)
+        << "the minutes and their unit stay on one line";
+    check("vibeDnaLevel");
+    // The tall letters of the top list's title stay clear of the progress bar above it.
+    QQuickItem* title = app.scrollTo(QStringLiteral("vibeDnaTopTitle"));
+    const QRectF ink = QFontMetricsF(title->property("font").value<QFont>())
+                           .tightBoundingRect(title->property("text").toString());
+    const qreal inkTop = title->mapToScene(QPointF(0, title->baselineOffset() + ink.top())).y();
+    EXPECT_GE(inkTop, RunningApp::sceneRect(app->item(QStringLiteral("vibeDnaProgressBar"))).bottom())
+        << "the title's letters reach into the progress bar";
+    check("settingsRowSubtitle", true); // the first row with a subtitle, wherever it is
+    app.scrollTo(QStringLiteral("accountButton"));
+    ASSERT_TRUE(app->click(QStringLiteral("accountButton")));
+    ASSERT_TRUE(app->waitFor([&] { return app.popupSettled(QStringLiteral("accountDialog")); }));
+    check("accountDialogTitle", true);
+    check("accountDialogBody", true);
 }

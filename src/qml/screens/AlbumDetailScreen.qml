@@ -135,6 +135,7 @@ ThemeBackground {
                             text: detail.title
                             horizontalAlignment: Text.AlignHCenter
                             wrapMode: Text.Wrap
+                            lineHeight: UiTheme.lineHeight
                             font.pixelSize: 24
                             font.weight: Font.Bold
                             color: UiTheme.text

@@ -47,6 +47,7 @@ Item {
             text: qsTrId("no_albums_found")
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
+            lineHeight: UiTheme.lineHeight
             font.pixelSize: 20
             font.weight: Font.Bold
             color: UiTheme.text
@@ -57,6 +58,7 @@ Item {
             text: qsTrId("albums_appear_here")
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
+            lineHeight: UiTheme.lineHeight
             font.pixelSize: 14
             color: UiTheme.subtitle
         }

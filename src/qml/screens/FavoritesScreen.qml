@@ -56,7 +56,8 @@ Item {
             required property var modelData
             required property int index
             width: ListView.view.width
-            height: 72
+            // Tall scripts (Nastaliq) make taller rows, with room below the count.
+            height: Math.max(72, card.implicitContentHeight + 16)
             focus: ListView.isCurrentItem
 
             AbstractButton {
@@ -184,6 +185,7 @@ Item {
                 text: favorites.openFolder >= 0 ? qsTrId(root.folders[favorites.openFolder].empty) : ""
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
+                lineHeight: UiTheme.lineHeight
                 font.pixelSize: 15
                 color: UiTheme.subtitle
             }
@@ -248,7 +250,7 @@ Item {
                             objectName: "favoriteRemoteRow_" + row.index
                             focus: true
                             focusPolicy: Qt.TabFocus
-                            height: 68
+                            height: Math.max(68, implicitContentHeight + topPadding + bottomPadding + 8)
                             hoverEnabled: true
                             Accessible.name: (fields.title || "") + ", " + (fields.artist || "")
                             onClicked: favorites.playAt(row.index)
@@ -289,6 +291,7 @@ Item {
                                         elide: Text.ElideRight
                                         maximumLineCount: 1
                                         font.pixelSize: 15
+                                        font.family: UiTheme.fontForText(text)
                                         font.weight: Font.DemiBold
                                         color: remote.current ? UiTheme.primary : UiTheme.text
                                     }
@@ -301,6 +304,7 @@ Item {
                                         elide: Text.ElideRight
                                         maximumLineCount: 1
                                         font.pixelSize: 13
+                                        font.family: UiTheme.fontForText(text)
                                         color: UiTheme.subtitle
                                     }
                                 }

@@ -116,6 +116,7 @@ Item {
                                     id: tabLabel
                                     textFormat: Text.PlainText
                                     anchors.verticalCenter: parent.verticalCenter
+                                    anchors.verticalCenterOffset: UiTheme.inkShift(tabLabel)
                                     text: qsTrId(tab.modelData.labelKey)
                                     font.pointSize: 14
                                     font.weight: Font.DemiBold

@@ -111,6 +111,7 @@ Item {
                         id: innerTabLabel
                         textFormat: Text.PlainText
                         text: qsTrId(innerTab.modelData.key)
+                        transform: Translate { y: UiTheme.inkShift(innerTabLabel) }
                         horizontalAlignment: Text.AlignHCenter
                         verticalAlignment: Text.AlignVCenter
                         elide: Text.ElideRight
@@ -271,6 +272,7 @@ Item {
                                 text: qsTrId("no_local_music")
                                 horizontalAlignment: Text.AlignHCenter
                                 wrapMode: Text.Wrap
+                                lineHeight: UiTheme.lineHeight
                                 font.pixelSize: 20
                                 font.weight: Font.Bold
                                 color: UiTheme.text
@@ -281,6 +283,7 @@ Item {
                                 text: qsTrId("desktop_music_hint")
                                 horizontalAlignment: Text.AlignHCenter
                                 wrapMode: Text.Wrap
+                                lineHeight: UiTheme.lineHeight
                                 font.pixelSize: 14
                                 color: UiTheme.subtitle
                             }
@@ -548,6 +551,7 @@ Item {
                             text: qsTrId("no_songs_found")
                             horizontalAlignment: Text.AlignHCenter
                             wrapMode: Text.Wrap
+                            lineHeight: UiTheme.lineHeight
                             font.pixelSize: 15
                             color: UiTheme.subtitle
                         }

@@ -198,6 +198,7 @@ ThemeBackground {
                             horizontalAlignment: Text.AlignHCenter
                             text: detail.name
                             wrapMode: Text.Wrap
+                            lineHeight: UiTheme.lineHeight
                             maximumLineCount: 2
                             elide: Text.ElideRight
                             font.pixelSize: 26
@@ -270,6 +271,7 @@ ThemeBackground {
                         width: parent.width
                         horizontalAlignment: Text.AlignHCenter
                         wrapMode: Text.Wrap
+                        lineHeight: UiTheme.lineHeight
                         text: qsTrId("no_songs_in_playlist")
                         font.pixelSize: 18
                         font.weight: Font.Bold
@@ -280,6 +282,7 @@ ThemeBackground {
                         width: parent.width
                         horizontalAlignment: Text.AlignHCenter
                         wrapMode: Text.Wrap
+                        lineHeight: UiTheme.lineHeight
                         text: qsTrId("add_music_to_start")
                         font.pixelSize: 14
                         color: UiTheme.subtitle

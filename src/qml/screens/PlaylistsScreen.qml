@@ -123,6 +123,7 @@ Item {
                 text: qsTrId("no_playlists_yet")
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
+                lineHeight: UiTheme.lineHeight
                 font.pixelSize: 16
                 color: UiTheme.subtitle
             }
@@ -147,7 +148,8 @@ Item {
                     required property var modelData
                     required property int index
                     width: ListView.view.width
-                    height: 72
+                    // Tall scripts (Nastaliq) make taller rows, with room below the count.
+                    height: Math.max(72, card.implicitContentHeight + 16)
                     focus: ListView.isCurrentItem
 
                     AbstractButton {
@@ -195,6 +197,7 @@ Item {
                                     horizontalAlignment: Text.AlignLeft
                                     elide: Text.ElideRight
                                     font.pixelSize: 16
+                                    font.family: UiTheme.fontForText(text)
                                     font.weight: Font.Bold
                                     color: UiTheme.text
                                 }

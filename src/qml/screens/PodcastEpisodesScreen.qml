@@ -166,6 +166,7 @@ ThemeBackground {
                             font.pixelSize: 15
                             font.weight: Font.DemiBold
                             wrapMode: Text.Wrap
+                            lineHeight: UiTheme.lineHeight
                             elide: Text.ElideRight
                             maximumLineCount: 2
                         }

@@ -160,6 +160,7 @@ Item {
                     text: podcasts.errorKey.length > 0 ? qsTrId(podcasts.errorKey) : ""
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.Wrap
+                    lineHeight: UiTheme.lineHeight
                     font.pixelSize: 15
                     color: UiTheme.text
                 }

@@ -165,8 +165,11 @@ Item {
 
                 contentItem: Label {
                     textFormat: Text.PlainText
+                    id: chipLabel
+                    objectName: "chipLabel"
                     text: chip.text
                     verticalAlignment: Text.AlignVCenter
+                    transform: Translate { y: UiTheme.inkShift(chipLabel) }
                     font.pixelSize: 14
                     font.weight: chip.selected ? Font.DemiBold : Font.Medium
                     color: chip.selected ? UiTheme.contentOnPrimary : UiTheme.text
@@ -219,6 +222,7 @@ Item {
                     text: radio.errorKey.length > 0 ? I18n.format(qsTrId(radio.errorKey), radio.errorArgs) : ""
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.Wrap
+                    lineHeight: UiTheme.lineHeight
                     font.pixelSize: 15
                     color: UiTheme.text
                 }
@@ -266,6 +270,7 @@ Item {
                 text: qsTrId("no_stations_found")
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
+                lineHeight: UiTheme.lineHeight
                 font.pixelSize: 15
                 color: UiTheme.subtitle
             }

@@ -31,6 +31,7 @@ Item {
         text: qsTrId("no_recently_played")
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.Wrap
+        lineHeight: UiTheme.lineHeight
         font.pixelSize: 16
         color: UiTheme.subtitle
     }
@@ -68,7 +69,8 @@ Item {
             readonly property string shownArtist: artist.length > 0 && artist !== "<unknown>" ? artist : "Unknown Artist"
             objectName: "recentRow_" + index
             width: ListView.view.width
-            height: 66
+            // Tall scripts (Nastaliq) make taller rows, with room below the artist.
+            height: Math.max(66, implicitContentHeight + topPadding + bottomPadding + 8)
             hoverEnabled: true
             focusPolicy: Qt.TabFocus
             Accessible.name: title + ", " + shownArtist
@@ -101,6 +103,7 @@ Item {
                         elide: Text.ElideRight
                         maximumLineCount: 1
                         font.pixelSize: 15
+                        font.family: UiTheme.fontForText(text)
                         font.weight: Font.DemiBold
                         color: row.current ? UiTheme.primary : UiTheme.text
                     }
@@ -112,6 +115,7 @@ Item {
                         elide: Text.ElideRight
                         maximumLineCount: 1
                         font.pixelSize: 13
+                        font.family: UiTheme.fontForText(text)
                         color: UiTheme.subtitle
                     }
                 }

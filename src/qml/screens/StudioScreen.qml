@@ -142,8 +142,10 @@ Item {
                                 FocusRing { shown: chip.visualFocus; radius: 16 }
                                 contentItem: Label {
                                     textFormat: Text.PlainText
+                                    id: chipLabel
                                     text: chip.text
                                     horizontalAlignment: Text.AlignHCenter
+                                    transform: Translate { y: UiTheme.inkShift(chipLabel) }
                                     elide: Text.ElideRight
                                     color: chip.selected ? UiTheme.contentOnPrimary : UiTheme.text
                                     font.pixelSize: 13
@@ -312,6 +314,7 @@ Item {
         Layout.fillWidth: true
         horizontalAlignment: Text.AlignLeft
         wrapMode: Text.Wrap
+        lineHeight: UiTheme.lineHeight
         color: UiTheme.subtitle
         font.pixelSize: 13
     }

@@ -180,6 +180,7 @@ Item {
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.WordWrap
+                    lineHeight: UiTheme.lineHeight
                     text: qsTrId("lyrics_load_failed")
                     color: UiTheme.subtitle
                     font.pixelSize: 15
@@ -217,6 +218,7 @@ Item {
                         width: parent.width
                         horizontalAlignment: Text.AlignHCenter
                         wrapMode: Text.WordWrap
+                        lineHeight: UiTheme.lineHeight
                         text: qsTrId("no_synced_lyrics")
                         color: UiTheme.subtitle
                         font.pixelSize: 15
@@ -228,6 +230,7 @@ Item {
                         visible: lyrics.instrumental && lyrics.plainText.length === 0
                         horizontalAlignment: Text.AlignHCenter
                         wrapMode: Text.WordWrap
+                        lineHeight: UiTheme.lineHeight
                         text: qsTrId("lyrics_instrumental")
                         color: UiTheme.primary
                         font.pixelSize: 13

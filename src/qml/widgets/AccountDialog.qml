@@ -84,6 +84,7 @@ Dialog {
                 font.weight: Font.Bold
                 horizontalAlignment: Text.AlignLeft
                 wrapMode: Text.Wrap
+                lineHeight: UiTheme.lineHeight
             }
             Label {
                 textFormat: Text.PlainText
@@ -93,6 +94,7 @@ Dialog {
                 color: UiTheme.subtitle
                 font.pixelSize: 14
                 wrapMode: Text.Wrap
+                lineHeight: UiTheme.lineHeight
                 horizontalAlignment: Text.AlignLeft
             }
             TextField {

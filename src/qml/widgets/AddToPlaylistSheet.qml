@@ -93,6 +93,7 @@ BottomSheet {
                     Layout.fillWidth: true
                     text: qsTrId("no_playlists_short")
                     wrapMode: Text.Wrap
+                    lineHeight: UiTheme.lineHeight
                     font.pixelSize: 15
                     font.weight: Font.DemiBold
                     color: UiTheme.text
@@ -102,6 +103,7 @@ BottomSheet {
                     Layout.fillWidth: true
                     text: qsTrId("create_first_playlist")
                     wrapMode: Text.Wrap
+                    lineHeight: UiTheme.lineHeight
                     font.pixelSize: 13
                     color: UiTheme.subtitle
                 }

@@ -64,6 +64,7 @@ Dialog {
         rightPadding: dialog.padding
         topPadding: dialog.padding
         wrapMode: Text.Wrap
+        lineHeight: UiTheme.lineHeight
         horizontalAlignment: Text.AlignLeft
         font.pixelSize: 19
         font.weight: Font.Bold

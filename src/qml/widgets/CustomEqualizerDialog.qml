@@ -62,6 +62,7 @@ Dialog {
             text: qsTrId("custom_equalizer")
             horizontalAlignment: Text.AlignLeft
             wrapMode: Text.Wrap
+            lineHeight: UiTheme.lineHeight
             font.pixelSize: 19
             font.weight: Font.Bold
             color: UiTheme.text
@@ -76,6 +77,7 @@ Dialog {
             text: qsTrId("custom_eq_subtitle")
             horizontalAlignment: Text.AlignLeft
             wrapMode: Text.Wrap
+            lineHeight: UiTheme.lineHeight
             font.pixelSize: 14
             color: UiTheme.subtitle
         }

@@ -89,6 +89,7 @@ FrostedPanel {
                                 id: label
                                 textFormat: Text.PlainText
                                 anchors.verticalCenter: parent.verticalCenter
+                                anchors.verticalCenterOffset: UiTheme.inkShift(label)
                                 text: qsTrId(item.modelData.labelKey)
                                 visible: item.selected
                                 font.pointSize: 13

@@ -30,6 +30,7 @@ ColumnLayout {
         font.family: UiTheme.latinFontFamily
         font.pixelSize: 9
         wrapMode: Text.WrapAnywhere
+        lineHeight: UiTheme.lineHeight
         maximumLineCount: 2
     }
 }

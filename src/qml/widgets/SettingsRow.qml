@@ -51,12 +51,14 @@ AbstractButton {
             }
             Label {
                 textFormat: Text.PlainText
+                objectName: "settingsRowSubtitle"
                 Layout.fillWidth: true
                 visible: row.subtitle.length > 0
                 text: row.subtitle
                 color: UiTheme.subtitle
                 font.pixelSize: 12
                 wrapMode: Text.Wrap
+                lineHeight: UiTheme.lineHeight
                 horizontalAlignment: Text.AlignLeft
             }
         }

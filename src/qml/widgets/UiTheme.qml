@@ -69,4 +69,15 @@ Item {
             return fontFamily
         return latinFontFamily
     }
+
+    // How far a one-line label moves down so that its letters, not its line box, are centred: the label
+    // sits with its icon or in its chip by this (Nastaliq's box reaches far above its letters).
+    function inkShift(label) {
+        return AppUi.inkShift(label.font, label.text, label.height / 2 - label.baselineOffset)
+    }
+    // How far a one-line label's letters reach above its top (Nastaliq's tallest words do): the room to
+    // keep above it.
+    function inkAbove(label) {
+        return Math.max(0, AppUi.inkAboveBaseline(label.font, label.text) - label.baselineOffset)
+    }
 }

@@ -93,6 +93,7 @@ Item {
             font.pixelSize: 20
             font.bold: true
             wrapMode: Text.Wrap
+            lineHeight: UiTheme.lineHeight
         }
 
         RowLayout {
@@ -106,6 +107,7 @@ Item {
                 color: UiTheme.withAlpha(card.ink, 0.9)
                 font.pixelSize: 13
                 wrapMode: Text.Wrap
+                lineHeight: UiTheme.lineHeight
             }
             Label {
                 textFormat: Text.PlainText
@@ -139,8 +141,10 @@ Item {
 
         Label {
             textFormat: Text.PlainText
+            id: topTitle
+            objectName: "vibeDnaTopTitle"
             Layout.fillWidth: true
-            Layout.topMargin: 4
+            Layout.topMargin: 4 + UiTheme.inkAbove(topTitle)
             text: "🔥 " + qsTrId("top_3_played")
             color: card.ink
             font.pixelSize: 15
@@ -175,6 +179,7 @@ Item {
                         id: pill
                         textFormat: Text.PlainText
                         anchors.centerIn: parent
+                        anchors.verticalCenterOffset: UiTheme.inkShift(pill)
                         text: I18n.format(qsTrId("plays_count", modelData.count), { count: modelData.count })
                         color: card.ink
                         font.pixelSize: 12
@@ -192,6 +197,7 @@ Item {
             color: UiTheme.withAlpha(card.ink, 0.85)
             font.pixelSize: 13
             wrapMode: Text.Wrap
+            lineHeight: UiTheme.lineHeight
         }
     }
 }

@@ -51,6 +51,7 @@ ShareCardFrame {
         font.pixelSize: 24
         font.bold: true
         wrapMode: Text.Wrap
+        lineHeight: UiTheme.lineHeight
     }
     Label {
         textFormat: Text.PlainText
@@ -60,11 +61,13 @@ ShareCardFrame {
         color: UiTheme.withAlpha(dialog.ink, 0.85)
         font.pixelSize: 14
         wrapMode: Text.Wrap
+        lineHeight: UiTheme.lineHeight
     }
     Label {
         textFormat: Text.PlainText
+        id: topTitle
         Layout.fillWidth: true
-        Layout.topMargin: 8
+        Layout.topMargin: 8 + UiTheme.inkAbove(topTitle)
         text: "🔥 " + qsTrId("top_3_played")
         color: dialog.ink
         font.pixelSize: 15
@@ -106,6 +109,7 @@ ShareCardFrame {
         color: UiTheme.withAlpha(dialog.ink, 0.85)
         font.pixelSize: 13
         wrapMode: Text.Wrap
+        lineHeight: UiTheme.lineHeight
     }
     PlayStoreCardFooter {
         Layout.fillWidth: true
