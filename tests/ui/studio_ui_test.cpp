@@ -145,6 +145,8 @@ TEST(StudioUi, theSheetBoostsToOneFiftyByKeyboardAndMprisFollows) {
     QQuickItem* band = nullptr;
     ASSERT_TRUE(app.waitFor([&] { return (band = app.shown(QStringLiteral("bandSlider_2"))) != nullptr; }));
     ASSERT_NE(app.sheetState(), nullptr) << "the sheet stays open under the dialog";
+    // Once opened the dialog puts the focus on its first band; take it only after that.
+    ASSERT_TRUE(app.popupOpened(QStringLiteral("customEqualizerDialog")));
     band->forceActiveFocus(Qt::TabFocusReason);
     for (int i = 0; i < 8; ++i)
         app.press(Qt::Key_Up);
