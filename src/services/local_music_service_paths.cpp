@@ -121,8 +121,14 @@ QString resolveOpenedPath(const QString& path) {
 }
 
 Song makeSong(int64_t id, const QString& path, QString title, const QString& folder, int64_t albumId) {
-    return Song(id, std::move(title), kUnknownTag, folder, 0, path, folder, albumId, path, std::nullopt,
-                SongSourceKind::local);
+    return Song{.id = id,
+                .title = std::move(title),
+                .artist = kUnknownTag,
+                .album = folder,
+                .data = path,
+                .folder = folder,
+                .albumId = albumId,
+                .uri = path};
 }
 
 } // namespace local_music
