@@ -84,7 +84,11 @@ void measureStart(benchmark::State& state, const std::function<Song()>& makeSong
 void BM_PlayQueueToPlaying_LocalFile(benchmark::State& state) {
     const QString path = tone(5, QStringLiteral("lamemp3enc"), QStringLiteral("mp3"));
     measureStart(state, [&] {
-        return Song(1, QStringLiteral("Local"), QStringLiteral("Bench"), std::nullopt, 5000, path);
+        return Song{.id = 1,
+                    .title = QStringLiteral("Local"),
+                    .artist = QStringLiteral("Bench"),
+                    .duration = 5000,
+                    .data = path};
     });
 }
 BENCHMARK(BM_PlayQueueToPlaying_LocalFile)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
@@ -94,8 +98,12 @@ void BM_PlayQueueToPlaying_LoopbackStream(benchmark::State& state) {
     f.open(QIODevice::ReadOnly);
     LoopbackStream server(f.readAll());
     measureStart(state, [&] {
-        return Song(-5, QStringLiteral("Stream"), QStringLiteral("Bench"), std::nullopt, 0, server.url(),
-                    std::nullopt, std::nullopt, server.url(), std::nullopt, SongSourceKind::radio);
+        return Song{.id = -5,
+                    .title = QStringLiteral("Stream"),
+                    .artist = QStringLiteral("Bench"),
+                    .data = server.url(),
+                    .uri = server.url(),
+                    .sourceKind = SongSourceKind::radio};
     });
 }
 BENCHMARK(BM_PlayQueueToPlaying_LoopbackStream)
@@ -130,10 +138,13 @@ void BM_CpuOf30sPlayback(benchmark::State& state) {
         QObject::connect(
             &handler.player(), &AudioEngine::processingStateChanged, &handler,
             [&](ProcessingState s) { completed = completed || s == ProcessingState::completed; });
-        fireAndForget(
-            handler.playQueue(
-                {Song(1, QStringLiteral("Long"), QStringLiteral("Bench"), std::nullopt, 30000, path)}, 0),
-            QStringLiteral("bench playQueue failed: "));
+        fireAndForget(handler.playQueue({Song{.id = 1,
+                                              .title = QStringLiteral("Long"),
+                                              .artist = QStringLiteral("Bench"),
+                                              .duration = 30000,
+                                              .data = path}},
+                                        0),
+                      QStringLiteral("bench playQueue failed: "));
         spinUntil([&] { return completed; }, 60000);
         const double ours = processCpuSeconds() - before;
         state.counters["ours_wall_s"] = wall.elapsed() / 1000.0;

@@ -14,9 +14,11 @@
 namespace {
 
 Song song(int i) {
-    return Song(1000 + i, QStringLiteral("Track %1 of the Album").arg(i),
-                QStringLiteral("Artist %1").arg(i % 70), std::nullopt, 180000 + i,
-                QStringLiteral("/home/user/Music/%1.mp3").arg(i));
+    return Song{.id = 1000 + i,
+                .title = QStringLiteral("Track %1 of the Album").arg(i),
+                .artist = QStringLiteral("Artist %1").arg(i % 70),
+                .duration = 180000 + i,
+                .data = QStringLiteral("/home/user/Music/%1.mp3").arg(i)};
 }
 
 void storeFavorites(int count) {

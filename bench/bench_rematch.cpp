@@ -15,10 +15,12 @@ QList<Song> library(int count) {
     for (int i = 0; i < count; ++i) {
         const QString title = QStringLiteral("Track %1 of the Album").arg(i);
         const QString artist = QStringLiteral("Artist %1").arg(i % 700);
-        songs.append(Song(1000 + i, title, i % 3 == 0 ? QStringLiteral("<unknown>") : artist, std::nullopt,
-                          i % 2 == 0 ? 0 : 180000 + i,
-                          QStringLiteral("/home/user/Music/%1/%2.mp3").arg(i % 90).arg(i),
-                          QString::number(i % 90)));
+        songs.append(Song{.id = 1000 + i,
+                          .title = title,
+                          .artist = i % 3 == 0 ? QStringLiteral("<unknown>") : artist,
+                          .duration = i % 2 == 0 ? 0 : 180000 + i,
+                          .data = QStringLiteral("/home/user/Music/%1/%2.mp3").arg(i % 90).arg(i),
+                          .folder = QString::number(i % 90)});
     }
     return songs;
 }
@@ -33,8 +35,12 @@ QList<Song> favorites(const QList<Song>& local, int count) {
     for (int i = 0; i < count; ++i) {
         if (i % 20 == 0) {
             const QString address = QStringLiteral("https://stream.example/%1").arg(i);
-            out.append(Song(-1 - i, QStringLiteral("Station %1").arg(i), QString(), std::nullopt, 0, address,
-                            std::nullopt, std::nullopt, address, std::nullopt, SongSourceKind::radio));
+            out.append(Song{.id = -1 - i,
+                            .title = QStringLiteral("Station %1").arg(i),
+                            .artist = QString(),
+                            .data = address,
+                            .uri = address,
+                            .sourceKind = SongSourceKind::radio});
             continue;
         }
         Song s = local[pick(rng)];

@@ -68,13 +68,6 @@ SongSourceKind songSourceKindFromName(const QString& name) {
     return SongSourceKind::local;
 }
 
-Song::Song(int64_t id_, QString title_, QString artist_, std::optional<QString> album_, int64_t duration_,
-           QString data_, std::optional<QString> folder_, std::optional<int64_t> albumId_,
-           std::optional<QString> uri_, std::optional<QString> artworkUrl_, SongSourceKind sourceKind_)
-    : id(id_), title(std::move(title_)), artist(std::move(artist_)), album(std::move(album_)),
-      duration(duration_), data(std::move(data_)), folder(std::move(folder_)), albumId(albumId_),
-      uri(std::move(uri_)), artworkUrl(std::move(artworkUrl_)), sourceKind(sourceKind_) {}
-
 QString Song::displayArtist() const {
     if (!artist.isEmpty() && artist != kUnknownTag)
         return artist;

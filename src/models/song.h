@@ -17,15 +17,9 @@ QString songSourceKindName(SongSourceKind kind);
 SongSourceKind songSourceKindFromName(const QString& name);
 
 /// One playable item: a local audio file, an internet radio station or a podcast episode.
-/// Immutable: a change builds a new record. Songs are compared by id only.
-class Song {
-public:
-    Song() = default;
-    Song(int64_t id, QString title, QString artist, std::optional<QString> album, int64_t duration,
-         QString data, std::optional<QString> folder = std::nullopt,
-         std::optional<int64_t> albumId = std::nullopt, std::optional<QString> uri = std::nullopt,
-         std::optional<QString> artworkUrl = std::nullopt, SongSourceKind sourceKind = SongSourceKind::local);
-
+/// A plain record, built with designated initialisers (`Song{.id = 7, .title = ...}`); members left out
+/// keep their defaults. Songs are compared by id only.
+struct Song {
     int64_t id = 0;
     QString title;
     QString artist;

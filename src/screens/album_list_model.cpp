@@ -2,22 +2,11 @@
 #include "screens/album_list_model.h"
 
 void AlbumListModel::setAlbums(QList<Album> albums) {
-    const int before = count();
-    beginResetModel();
-    _albums = std::move(albums);
-    endResetModel();
-    if (count() != before)
-        Q_EMIT countChanged();
+    resetRows([&] { _albums = std::move(albums); });
 }
 
-int AlbumListModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : count();
-}
-
-QVariant AlbumListModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() < 0 || index.row() >= count())
-        return {};
-    const Album& album = _albums[index.row()];
+QVariant AlbumListModel::rowData(int row, int role) const {
+    const Album& album = _albums[row];
     switch (role) {
     case AlbumRole:
         return QVariant::fromValue(album);

@@ -2,17 +2,15 @@
 #pragma once
 
 #include "models/album.h"
+#include "screens/list_model_base.h"
 
-#include <QAbstractListModel>
 #include <QList>
-#include <QtQml/qqmlregistration.h>
 
 /// The album rows for QML: each album as a value (to hand to the detail page) and its shown texts.
-class AlbumListModel : public QAbstractListModel {
+class AlbumListModel : public ListModelBase {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Made by the albums state")
-    Q_PROPERTY(int count READ count NOTIFY countChanged)
 
 public:
     enum Role {
@@ -23,18 +21,16 @@ public:
         SongCountRole
     };
 
-    explicit AlbumListModel(QObject* parent = nullptr) : QAbstractListModel(parent) {}
+    explicit AlbumListModel(QObject* parent = nullptr) : ListModelBase(parent) {}
 
     void setAlbums(QList<Album> albums);
     const QList<Album>& albums() const { return _albums; }
-    int count() const { return int(_albums.size()); }
+    int count() const override { return int(_albums.size()); }
 
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-Q_SIGNALS:
-    void countChanged();
+protected:
+    QVariant rowData(int row, int role) const override;
 
 private:
     QList<Album> _albums;

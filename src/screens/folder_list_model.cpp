@@ -2,22 +2,11 @@
 #include "screens/folder_list_model.h"
 
 void FolderListModel::setFolders(QList<Folder> folders) {
-    const int before = count();
-    beginResetModel();
-    _folders = std::move(folders);
-    endResetModel();
-    if (count() != before)
-        Q_EMIT countChanged();
+    resetRows([&] { _folders = std::move(folders); });
 }
 
-int FolderListModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : count();
-}
-
-QVariant FolderListModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() < 0 || index.row() >= count())
-        return {};
-    const Folder& folder = _folders[index.row()];
+QVariant FolderListModel::rowData(int row, int role) const {
+    const Folder& folder = _folders[row];
     switch (role) {
     case NameRole:
     case Qt::DisplayRole:

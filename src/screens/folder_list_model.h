@@ -1,18 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <QAbstractListModel>
+#include "screens/list_model_base.h"
+
 #include <QList>
 #include <QString>
-#include <QtQml/qqmlregistration.h>
 
 /// The folder cards of the library: each folder's name, how many songs it holds, the key that opens it
 /// and, where another folder has the same name, the folder it is in; in map order.
-class FolderListModel : public QAbstractListModel {
+class FolderListModel : public ListModelBase {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Made by the library state")
-    Q_PROPERTY(int count READ count NOTIFY countChanged)
 
 public:
     struct Folder {
@@ -23,18 +22,16 @@ public:
     };
     enum Role { NameRole = Qt::UserRole + 1, SongCountRole, KeyRole, ParentRole };
 
-    explicit FolderListModel(QObject* parent = nullptr) : QAbstractListModel(parent) {}
+    explicit FolderListModel(QObject* parent = nullptr) : ListModelBase(parent) {}
 
     void setFolders(QList<Folder> folders);
     const QList<Folder>& folders() const { return _folders; }
-    int count() const { return int(_folders.size()); }
+    int count() const override { return int(_folders.size()); }
 
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-Q_SIGNALS:
-    void countChanged();
+protected:
+    QVariant rowData(int row, int role) const override;
 
 private:
     QList<Folder> _folders;

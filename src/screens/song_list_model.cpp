@@ -4,16 +4,13 @@
 #include <numeric>
 
 SongListModel::SongListModel(QObject* parent)
-    : QAbstractListModel(parent), _source(std::make_shared<const QList<Song>>()) {}
+    : ListModelBase(parent), _source(std::make_shared<const QList<Song>>()) {}
 
 void SongListModel::setRows(std::shared_ptr<const QList<Song>> source, QList<int> rows) {
-    const int before = count();
-    beginResetModel();
-    _source = source ? std::move(source) : std::make_shared<const QList<Song>>();
-    _rows = std::move(rows);
-    endResetModel();
-    if (count() != before)
-        Q_EMIT countChanged();
+    resetRows([&] {
+        _source = source ? std::move(source) : std::make_shared<const QList<Song>>();
+        _rows = std::move(rows);
+    });
 }
 
 void SongListModel::setSongs(QList<Song> songs) {
@@ -40,14 +37,8 @@ QList<Song> SongListModel::songs() const {
     return out;
 }
 
-int SongListModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : count();
-}
-
-QVariant SongListModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() < 0 || index.row() >= count())
-        return {};
-    const Song& song = at(index.row());
+QVariant SongListModel::rowData(int row, int role) const {
+    const Song& song = at(row);
     switch (role) {
     case SongRole:
         return QVariant::fromValue(song);

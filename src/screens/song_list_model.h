@@ -2,8 +2,8 @@
 #pragma once
 
 #include "models/song.h"
+#include "screens/list_model_base.h"
 
-#include <QAbstractListModel>
 #include <QList>
 #include <QtQml/qqmlregistration.h>
 
@@ -11,11 +11,10 @@
 
 /// A list of songs for QML views: rows are picked out of a shared source list by index, so a filtered
 /// view of 20,000 songs costs one index per row and no copies of the songs.
-class SongListModel : public QAbstractListModel {
+class SongListModel : public ListModelBase {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Made by the screen states")
-    Q_PROPERTY(int count READ count NOTIFY countChanged)
 
 public:
     enum Role {
@@ -37,17 +36,15 @@ public:
     /// field values): the views update their rows in place and keep their scroll position.
     void updateSource(std::shared_ptr<const QList<Song>> source);
 
-    int count() const { return int(_rows.size()); }
+    int count() const override { return int(_rows.size()); }
     /// The songs shown, in row order.
     QList<Song> songs() const;
     const Song& at(int row) const { return (*_source)[_rows[row]]; }
 
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-Q_SIGNALS:
-    void countChanged();
+protected:
+    QVariant rowData(int row, int role) const override;
 
 private:
     std::shared_ptr<const QList<Song>> _source;

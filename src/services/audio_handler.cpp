@@ -502,8 +502,12 @@ std::optional<Song> KorvaneAudioHandler::_songForUri(const QUrl& uri) {
         QString title = uri.fileName();
         if (title.isEmpty())
             title = uri.host();
-        return Song(Song::remoteIdFor(QStringLiteral("radio:") + address), title, uri.host(), std::nullopt, 0,
-                    address, std::nullopt, std::nullopt, address, std::nullopt, SongSourceKind::radio);
+        return Song{.id = Song::remoteIdFor(QStringLiteral("radio:") + address),
+                    .title = title,
+                    .artist = uri.host(),
+                    .data = address,
+                    .uri = address,
+                    .sourceKind = SongSourceKind::radio};
     }
     return std::nullopt;
 }

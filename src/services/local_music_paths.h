@@ -35,4 +35,37 @@ int64_t albumIdOf(const QString& filePath);
 QString resolveOpenedPath(const QString& path);
 Song makeSong(int64_t id, const QString& path, QString title, const QString& folder, int64_t albumId);
 
+/// The two hashes of a path, carried unit by unit over plain ASCII text, where lower-casing is one
+/// comparison: the stable id's 32-bit FNV-1a over the lower-cased UTF-16 units, and the scan's seen-set
+/// 64-bit FNV-1a over the normalised key (lower-cased, "/" as "\"). Text that is not plain ASCII takes
+/// the general rules of LocalMusicService::_stableId and _normalizePath.
+struct PathHash {
+    static constexpr uint32_t kIdPrime = 16777619u;
+    static constexpr uint64_t kKeyPrime = 1099511628211ull;
+
+    uint32_t id = 2166136261u;
+    uint64_t key = 14695981039346656037ull;
+
+    /// Carries both hashes over @p text; false at the first unit that is not plain ASCII, and the hashes
+    /// are then of no use.
+    bool addAscii(QStringView text) {
+        for (const QChar ch : text) {
+            const char16_t c = ch.unicode();
+            if (c >= 0x80)
+                return false;
+            const char16_t lower = (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c;
+            id = (id ^ lower) * kIdPrime;
+            key = (key ^ (lower == u'/' ? u'\\' : lower)) * kKeyPrime;
+        }
+        return true;
+    }
+    /// The stable id of the text hashed so far (at least one unit).
+    int64_t stableId() const {
+        // Clearing bit 31 after every step or once at the end gives the same value: the multiplier is
+        // odd, so bit 31 never reaches the lower bits.
+        const uint32_t h = id & 0x7FFFFFFFu;
+        return h == 0 ? 1 : int64_t(h);
+    }
+};
+
 } // namespace local_music

@@ -19,7 +19,6 @@ namespace {
 const QString kMusic = QStringLiteral("Music");
 
 constexpr uint32_t kFnvOffset = 2166136261u;
-constexpr uint32_t kFnvPrime = 16777619u;
 
 using local_music::isWindowsStyle;
 
@@ -122,8 +121,14 @@ QString resolveOpenedPath(const QString& path) {
 }
 
 Song makeSong(int64_t id, const QString& path, QString title, const QString& folder, int64_t albumId) {
-    return Song(id, std::move(title), kUnknownTag, folder, 0, path, folder, albumId, path, std::nullopt,
-                SongSourceKind::local);
+    return Song{.id = id,
+                .title = std::move(title),
+                .artist = kUnknownTag,
+                .album = folder,
+                .data = path,
+                .folder = folder,
+                .albumId = albumId,
+                .uri = path};
 }
 
 } // namespace local_music
@@ -133,25 +138,11 @@ using namespace local_music;
 int64_t LocalMusicService::_stableId(const QString& text) {
     if (text.isEmpty())
         return kFnvOffset;
-    uint32_t h = kFnvOffset;
-    bool ascii = true;
-    for (const QChar ch : text) {
-        char16_t c = ch.unicode();
-        if (c >= 0x80) {
-            ascii = false;
-            break;
-        }
-        if (c >= u'A' && c <= u'Z')
-            c += 32;
-        h ^= c;
-        h *= kFnvPrime;
-    }
-    if (!ascii)
-        h = textHash32(text.toLower());
-    // Clearing bit 31 after every step or once at the end gives the same value: the multiplier is odd,
-    // so bit 31 never reaches the lower bits.
-    h &= 0x7FFFFFFFu;
-    return h == 0 ? 1 : int64_t(h);
+    PathHash hash;
+    if (hash.addAscii(text))
+        return hash.stableId();
+    hash.id = textHash32(text.toLower());
+    return hash.stableId();
 }
 
 QString LocalMusicService::_normalizePath(const QString& path) {

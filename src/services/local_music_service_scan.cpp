@@ -3,6 +3,7 @@
 // it found, giving the event loop a turn every few milliseconds.
 #include "services/local_music_paths.h"
 #include "services/local_music_service.h"
+#include "services/sliced_sort.h"
 #include "services/tag_service.h"
 
 #include "platform/native_path.h"
@@ -15,6 +16,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -118,10 +120,9 @@ struct ScanFrame {
     QString folder;
     int64_t albumId = 0;
     // When the prefix is plain ASCII, the file paths below it are built and hashed straight from the
-    // entries' bytes, carrying on from these states of the two hashes over the prefix.
+    // entries' bytes, carrying on from this state of the hashes over the prefix.
     bool asciiPrefix = false;
-    uint32_t idHash = 0;
-    uint64_t keyHash = 0;
+    PathHash hash;
 
     std::unique_ptr<char[]> buffer;
     ssize_t filled = 0;
@@ -145,35 +146,12 @@ struct ScanFrame {
     }
 };
 
-constexpr uint32_t kIdOffset = 2166136261u; // the FNV-1a of the stable id
-constexpr uint32_t kIdPrime = 16777619u;
-constexpr uint64_t kKeyOffset = 14695981039346656037ull; // 64-bit FNV-1a for the seen set
-constexpr uint64_t kKeyPrime = 1099511628211ull;
-
-char16_t asciiLower(char16_t c) {
-    return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c;
-}
-
 /// The seen set's hash of a path: over the UTF-16 units of its normalised key.
 uint64_t keyHashOf(const QString& normalizedKey) {
-    uint64_t k = kKeyOffset;
+    uint64_t k = PathHash().key;
     for (const QChar c : normalizedKey)
-        k = (k ^ c.unicode()) * kKeyPrime;
+        k = (k ^ c.unicode()) * PathHash::kKeyPrime;
     return k;
-}
-
-/// Carries both hashes of @p state over @p text when it is plain ASCII; false (and the states are
-/// then of no use) when it is not.
-bool hashAscii(QStringView text, uint32_t& idHash, uint64_t& keyHash) {
-    for (const QChar ch : text) {
-        const char16_t c = ch.unicode();
-        if (c >= 0x80)
-            return false;
-        const char16_t lower = asciiLower(c);
-        idHash = (idHash ^ lower) * kIdPrime;
-        keyHash = (keyHash ^ (lower == u'/' ? u'\\' : lower)) * kKeyPrime;
-    }
-    return true;
 }
 
 /// The keys (normalised paths) met by one scan. A key is held as the path it was made from and the
@@ -226,6 +204,135 @@ private:
     QList<QString> _paths;
 };
 
+/// Opens the root of a walk as its first frame; nothing when it cannot be read.
+std::optional<ScanFrame> openRoot(const QString& directory, int depth) {
+    FileDescriptor fd(::open(native_path::encode(directory).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    struct stat st {};
+    if (!fd.valid() || ::fstat(fd.get(), &st) != 0)
+        return std::nullopt;
+    ScanFrame root;
+    root.fd = std::move(fd);
+    root.prefix = directory.endsWith(u'/') ? directory : directory + u'/';
+    root.depth = depth;
+    root.dev = st.st_dev;
+    root.ino = st.st_ino;
+    root.asciiPrefix = root.hash.addAscii(root.prefix);
+    return root;
+}
+
+/// What a listed entry is to the walk, links followed.
+struct EntryKind {
+    bool directory = false;
+    bool file = false;
+    /// The entry is known to exist still.
+    bool known = false;
+};
+
+/// The kind of @p entry, just read from @p dir during event-loop turn @p turn; neither directory nor file
+/// for "." and "..", a dangling link and anything else.
+EntryKind kindOf(const ScanFrame& dir, const dirent64& entry, uint64_t turn) {
+    const char* name = entry.d_name;
+    if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
+        return {};
+    // An entry of a batch read since the last turn of the event loop is known to exist; one read
+    // before it may have gone in the meantime and is looked at again.
+    EntryKind kind{entry.d_type == DT_DIR, entry.d_type == DT_REG, dir.batchTurn == turn};
+    if (entry.d_type == DT_LNK || entry.d_type == DT_UNKNOWN) {
+        // A link counts as what it points to; a dangling link is neither and is ignored.
+        struct stat st {};
+        if (::fstatat(dir.fd.get(), name, &st, 0) != 0)
+            return {};
+        kind = {S_ISDIR(st.st_mode), S_ISREG(st.st_mode), true};
+    }
+    return kind;
+}
+
+/// Opens the directory @p name of the innermost frame of @p stack as a new frame; nothing when it lies
+/// too deep, is skipped, cannot be read (or is gone since it was listed), or is already being walked.
+std::optional<ScanFrame> openChild(const std::vector<ScanFrame>& stack, const char* name) {
+    const ScanFrame& parent = stack.back();
+    const int depth = parent.depth + 1;
+    if (depth > LocalMusicService::maxDepth || isSkippedDirectoryName(name))
+        return std::nullopt;
+    FileDescriptor fd(::openat(parent.fd.get(), name, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    struct stat st {};
+    if (!fd.valid() || ::fstat(fd.get(), &st) != 0)
+        return std::nullopt;
+    // A link back to a directory being walked would only list the same files again under ever longer
+    // paths, until the depth limit; stop at the first repeat instead.
+    const bool loop = std::any_of(stack.begin(), stack.end(), [&](const ScanFrame& f) {
+        return f.dev == st.st_dev && f.ino == st.st_ino;
+    });
+    if (loop)
+        return std::nullopt;
+    ScanFrame child;
+    child.fd = std::move(fd);
+    const QString childName = native_path::decode(name);
+    child.prefix = parent.prefix + childName + u'/';
+    child.depth = depth;
+    child.dev = st.st_dev;
+    child.ino = st.st_ino;
+    child.hash = parent.hash;
+    child.asciiPrefix = parent.asciiPrefix && child.hash.addAscii(childName) && child.hash.addAscii(u"/");
+    return child;
+}
+
+/// What a file entry gives a song, with the seen set's hash of its key.
+struct FileEntry {
+    QString path;
+    QString title;
+    int64_t id = 0;
+    uint64_t keyHash = 0;
+};
+
+/// The path, the stable id, the seen set's hash and the title of the file @p name in @p dir. Below a
+/// plain ASCII prefix, a plain ASCII name is widened and hashed without making any other text; other
+/// names take the general rules.
+FileEntry describeFile(const ScanFrame& dir, const char* name) {
+    const size_t nameLength = std::strlen(name);
+    const bool ascii =
+        dir.asciiPrefix && std::all_of(name, name + nameLength, [](char c) { return uchar(c) < 0x80; });
+    FileEntry file;
+    if (!ascii) {
+        const QString fileName = native_path::decode(name);
+        file.path = dir.prefix + fileName;
+        file.id = LocalMusicService::_stableId(file.path);
+        file.keyHash = keyHashOf(LocalMusicService::_normalizePath(file.path));
+        file.title = titleOf(fileName);
+        return file;
+    }
+    const qsizetype prefixLength = dir.prefix.size();
+    file.path = QString(prefixLength + qsizetype(nameLength), Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(file.path.data());
+    std::memcpy(out, dir.prefix.constData(), size_t(prefixLength) * sizeof(char16_t));
+    std::copy(name, name + nameLength, out + prefixLength); // plain ASCII: each byte is its unit
+    PathHash hash = dir.hash;
+    hash.addAscii(QStringView(out + prefixLength, qsizetype(nameLength)));
+    file.id = hash.stableId();
+    file.keyHash = hash.key;
+    const char* dot = std::strrchr(name, '.');
+    file.title = QString::fromLatin1(name, dot > name ? qsizetype(dot - name) : qsizetype(nameLength));
+    return file;
+}
+
+/// Adds the song of the audio file @p name in @p dir unless its key was seen already or it is gone.
+void addFileEntry(ScanFrame& dir, const char* name, bool known, SeenPaths& seen, QList<Song>& songs) {
+    FileEntry file = describeFile(dir, name);
+    if (!seen.insert(file.path, file.keyHash))
+        return;
+    if (!known) {
+        struct stat st {};
+        if (::fstatat(dir.fd.get(), name, &st, 0) != 0 || !S_ISREG(st.st_mode))
+            return;
+    }
+    if (!dir.described) {
+        dir.folder = LocalMusicService::_extractFolderName(file.path);
+        dir.albumId = albumIdOf(file.path);
+        dir.described = true;
+    }
+    songs.append(makeSong(file.id, file.path, std::move(file.title), dir.folder, dir.albumId));
+}
+
 } // namespace
 
 struct LocalMusicService::ScanState {
@@ -264,41 +371,22 @@ void LocalMusicService::_addFileIfAudio(const QString& path, ScanState& state) {
 }
 
 QCoro::Task<> LocalMusicService::_scanDirectory(QString directory, ScanState& state, int depth) {
-    if (depth > maxDepth)
+    if (depth > maxDepth || isSkippedDirectoryName(baseNameOf(directory)))
         co_return;
-    if (isSkippedDirectoryName(baseNameOf(directory)))
-        co_return;
-    FileDescriptor rootFd(
-        ::open(native_path::encode(directory).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!rootFd.valid())
+    std::optional<ScanFrame> root = openRoot(directory, depth);
+    if (!root)
         co_return;
 
     // The walk keeps its own stack of open directories rather than recursing, so that it can give the
     // event loop a turn anywhere in the tree. Each directory is finished before its parent's next entry
     // is read (depth first), and a directory's name is decoded once for all the paths below it.
     std::vector<ScanFrame> stack;
-    stack.reserve(maxDepth + 2);
-    {
-        struct stat st {};
-        if (::fstat(rootFd.get(), &st) != 0)
-            co_return;
-        ScanFrame root;
-        root.fd = std::move(rootFd);
-        root.prefix = directory.endsWith(u'/') ? directory : directory + u'/';
-        root.depth = depth;
-        root.dev = st.st_dev;
-        root.ino = st.st_ino;
-        root.idHash = kIdOffset;
-        root.keyHash = kKeyOffset;
-        root.asciiPrefix = hashAscii(root.prefix, root.idHash, root.keyHash);
-        stack.push_back(std::move(root));
-    }
+    stack.reserve(maxDepth + 2); // frames never move, so a reference to the top stays good
+    stack.push_back(std::move(*root));
 
     unsigned entriesSinceCheck = 0;
-    while (!stack.empty()) {
-        // Once the cap is reached every open directory stops at its next entry.
-        if (state.full())
-            break;
+    // Once the cap is reached every open directory stops at its next entry.
+    while (!stack.empty() && !state.full()) {
         if (++entriesSinceCheck == 16) {
             entriesSinceCheck = 0;
             if (state.sliceUsedUp())
@@ -312,107 +400,13 @@ QCoro::Task<> LocalMusicService::_scanDirectory(QString directory, ScanState& st
             stack.pop_back();
             continue;
         }
-        const char* name = entry->d_name;
-        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
-            continue;
-        const int dirFd = top.fd.get();
-
-        bool isDir = entry->d_type == DT_DIR;
-        bool isFile = entry->d_type == DT_REG;
-        // An entry of a batch read since the last turn of the event loop is known to exist; one read
-        // before it may have gone in the meantime and is looked at again.
-        bool known = top.batchTurn == state.turns;
-        if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
-            // A link counts as what it points to; a dangling link is neither and is ignored.
-            struct stat st {};
-            if (::fstatat(dirFd, name, &st, 0) != 0)
-                continue;
-            isDir = S_ISDIR(st.st_mode);
-            isFile = S_ISREG(st.st_mode);
-            known = true;
+        const EntryKind kind = kindOf(top, *entry, state.turns);
+        if (kind.directory) {
+            if (std::optional<ScanFrame> child = openChild(stack, entry->d_name))
+                stack.push_back(std::move(*child));
+        } else if (kind.file && hasAudioExtension(entry->d_name)) {
+            addFileEntry(top, entry->d_name, kind.known, state.seen, state.songs);
         }
-
-        if (isDir) {
-            const int childDepth = top.depth + 1;
-            if (childDepth > maxDepth || isSkippedDirectoryName(name))
-                continue;
-            FileDescriptor fd(::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-            if (!fd.valid())
-                continue; // unreadable, or gone since it was listed
-            struct stat st {};
-            if (::fstat(fd.get(), &st) != 0)
-                continue;
-            // A link back to a directory being walked would only list the same files again under ever
-            // longer paths, until the depth limit; stop at the first repeat instead.
-            const bool loop = std::any_of(stack.begin(), stack.end(), [&](const ScanFrame& f) {
-                return f.dev == st.st_dev && f.ino == st.st_ino;
-            });
-            if (loop)
-                continue;
-            ScanFrame child;
-            child.fd = std::move(fd);
-            const QString childName = native_path::decode(name);
-            child.prefix = top.prefix + childName + u'/';
-            child.depth = childDepth;
-            child.dev = st.st_dev;
-            child.ino = st.st_ino;
-            child.idHash = top.idHash;
-            child.keyHash = top.keyHash;
-            child.asciiPrefix = top.asciiPrefix && hashAscii(childName, child.idHash, child.keyHash) &&
-                                hashAscii(u"/", child.idHash, child.keyHash);
-            stack.push_back(std::move(child)); // capacity was reserved: no frame moves
-            continue;
-        }
-        if (!isFile || !hasAudioExtension(name))
-            continue;
-
-        // The path, the stable id and the seen set's hash in one pass over the name; names that are
-        // not plain ASCII take the general rules.
-        const size_t nameLength = std::strlen(name);
-        const bool asciiName =
-            top.asciiPrefix && std::all_of(name, name + nameLength, [](char c) { return uchar(c) < 0x80; });
-        QString path;
-        QString title;
-        int64_t id = 0;
-        uint64_t keyHash = 0;
-        if (asciiName) {
-            const qsizetype prefixLength = top.prefix.size();
-            path = QString(prefixLength + qsizetype(nameLength), Qt::Uninitialized);
-            char16_t* out = reinterpret_cast<char16_t*>(path.data());
-            std::memcpy(out, top.prefix.constData(), size_t(prefixLength) * sizeof(char16_t));
-            uint32_t h = top.idHash;
-            keyHash = top.keyHash;
-            for (size_t i = 0; i < nameLength; ++i) {
-                const char16_t c = uchar(name[i]);
-                out[prefixLength + qsizetype(i)] = c;
-                const char16_t lower = asciiLower(c); // a name holds no "/"
-                h = (h ^ lower) * kIdPrime;
-                keyHash = (keyHash ^ lower) * kKeyPrime;
-            }
-            h &= 0x7FFFFFFFu; // as _stableId does
-            id = h == 0 ? 1 : int64_t(h);
-            const char* dot = std::strrchr(name, '.');
-            title = QString::fromLatin1(name, dot > name ? qsizetype(dot - name) : qsizetype(nameLength));
-        } else {
-            const QString fileName = native_path::decode(name);
-            path = top.prefix + fileName;
-            id = _stableId(path);
-            keyHash = keyHashOf(_normalizePath(path));
-            title = titleOf(fileName);
-        }
-        if (!state.seen.insert(path, keyHash))
-            continue;
-        if (!known) {
-            struct stat st {};
-            if (::fstatat(dirFd, name, &st, 0) != 0 || !S_ISREG(st.st_mode))
-                continue;
-        }
-        if (!top.described) {
-            top.folder = _extractFolderName(path);
-            top.albumId = albumIdOf(path);
-            top.described = true;
-        }
-        state.songs.append(makeSong(id, path, std::move(title), top.folder, top.albumId));
     }
 }
 
@@ -454,10 +448,10 @@ QCoro::Task<QList<Song>> LocalMusicService::_fetchDesktopSongs() {
 QCoro::Task<QList<Song>> LocalMusicService::_sortByTitle(QList<Song> songs, ScanState& state) {
     // Sorting 20,000 songs in one go holds the event loop for tens of milliseconds on a slow machine, so
     // the keys are made, runs sorted and runs merged in pieces, with a turn for the loop in between. The
-    // merge sort is stable: songs with equal titles keep the order the scan found them in.
+    // sort is stable: songs with equal titles keep the order the scan found them in.
     // The keys are the lower-cased titles, made once (not once per comparison) into one block of text;
     // plain ASCII titles are lower-cased on the way in, any other goes through QString::toLower.
-    using Key = std::pair<QStringView, qsizetype>;
+    using Key = std::pair<QStringView, size_t>;
     // The order of QString's operator< (UTF-16 units compared as numbers), written out: titles are short,
     // and a call into the library per comparison costs more than the comparison.
     const auto byTitle = [](const Key& a, const Key& b) {
@@ -469,6 +463,10 @@ QCoro::Task<QList<Song>> LocalMusicService::_sortByTitle(QList<Song> songs, Scan
                 return x[i] < y[i];
         }
         return a.first.size() < b.first.size();
+    };
+    const auto pause = [&state]() -> QCoro::Task<> {
+        if (state.sliceUsedUp())
+            co_await state.giveWay();
     };
     qsizetype textLength = 0;
     for (const Song& song : std::as_const(songs))
@@ -483,56 +481,25 @@ QCoro::Task<QList<Song>> LocalMusicService::_sortByTitle(QList<Song> songs, Scan
         const char16_t* units = reinterpret_cast<const char16_t*>(title.constData());
         if (std::all_of(units, units + title.size(), [](char16_t c) { return c < 0x80; })) {
             for (qsizetype k = 0; k < title.size(); ++k)
-                text.push_back(asciiLower(units[k]));
+                text.push_back((units[k] >= u'A' && units[k] <= u'Z') ? char16_t(units[k] + 32) : units[k]);
         } else {
             const QString lower = title.toLower(); // may differ in length from the title
             const char16_t* l = reinterpret_cast<const char16_t*>(lower.constData());
             text.insert(text.end(), l, l + lower.size());
         }
         spans.emplace_back(start, text.size() - start);
-        if ((i & 255) == 255 && state.sliceUsedUp())
-            co_await state.giveWay();
+        if ((i & 255) == 255)
+            co_await pause();
     }
     std::vector<Key> keys;
     keys.reserve(size_t(songs.size()));
-    for (qsizetype i = 0; i < songs.size(); ++i) {
-        const auto [start, length] = spans[size_t(i)];
-        keys.emplace_back(QStringView(text.data() + start, qsizetype(length)), i);
-    }
-    constexpr size_t kRun = 2048;
-    const size_t n = keys.size();
-    for (size_t i = 0; i < n; i += kRun) {
-        std::stable_sort(keys.begin() + i, keys.begin() + std::min(i + kRun, n), byTitle);
-        if (state.sliceUsedUp())
-            co_await state.giveWay();
-    }
-    for (size_t width = kRun; width < n; width *= 2) {
-        for (size_t i = 0; i + width < n; i += 2 * width) {
-            std::inplace_merge(keys.begin() + i, keys.begin() + i + width,
-                               keys.begin() + std::min(i + 2 * width, n), byTitle);
-            if (state.sliceUsedUp())
-                co_await state.giveWay();
-        }
-    }
-    // The songs are put in order where they are, one cycle of the permutation after another, rather
-    // than moved into a second list as large as the first.
-    std::vector<qsizetype> from(n); // the place of the song that goes to each position
-    for (size_t i = 0; i < n; ++i)
+    for (size_t i = 0; i < spans.size(); ++i)
+        keys.emplace_back(QStringView(text.data() + spans[i].first, qsizetype(spans[i].second)), i);
+    co_await sliced_sort::stableSort(keys.begin(), keys.end(), byTitle, pause);
+
+    std::vector<size_t> from(keys.size()); // the place of the song that goes to each position
+    for (size_t i = 0; i < keys.size(); ++i)
         from[i] = keys[i].second;
-    Song* at = songs.data();
-    for (size_t start = 0; start < n; ++start) {
-        if (from[start] == qsizetype(start))
-            continue;
-        Song held = std::move(at[start]);
-        size_t i = start;
-        while (from[i] != qsizetype(start)) {
-            const size_t next = size_t(from[i]);
-            at[i] = std::move(at[next]);
-            from[i] = qsizetype(i);
-            i = next;
-        }
-        at[i] = std::move(held);
-        from[i] = qsizetype(i);
-    }
+    sliced_sort::permuteInPlace(songs.data(), std::move(from));
     co_return songs;
 }

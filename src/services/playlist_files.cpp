@@ -317,9 +317,13 @@ PlaylistImport PlaylistFiles::parse(const QByteArray& bytes, const QString& file
                 continue;
             }
             const QString title = entry.title.isEmpty() ? url.host() : entry.title;
-            result.songs.append(Song(Song::remoteIdFor(QStringLiteral("radio:") + location), title,
-                                     entry.artist, std::nullopt, entry.durationMs, location, std::nullopt,
-                                     std::nullopt, location, std::nullopt, SongSourceKind::radio));
+            result.songs.append(Song{.id = Song::remoteIdFor(QStringLiteral("radio:") + location),
+                                     .title = title,
+                                     .artist = entry.artist,
+                                     .duration = entry.durationMs,
+                                     .data = location,
+                                     .uri = location,
+                                     .sourceKind = SongSourceKind::radio});
             continue;
         }
         const auto resolved = localPathOf(location, info.absolutePath(), home, isXspf);

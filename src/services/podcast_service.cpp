@@ -317,9 +317,15 @@ QList<Song> PodcastService::parseFeed(const QByteArray& body, const QString& cha
                 artwork = std::move(own);
         }
 
-        episodes.append(Song(Song::remoteIdFor(QStringLiteral("podrss:") + address), title, show.title,
-                             kPodcast, duration, *playable, std::nullopt, std::nullopt, *playable, artwork,
-                             SongSourceKind::podcast));
+        episodes.append(Song{.id = Song::remoteIdFor(QStringLiteral("podrss:") + address),
+                             .title = title,
+                             .artist = show.title,
+                             .album = kPodcast,
+                             .duration = duration,
+                             .data = *playable,
+                             .uri = *playable,
+                             .artworkUrl = artwork,
+                             .sourceKind = SongSourceKind::podcast});
     }
     return episodes;
 }
@@ -366,10 +372,15 @@ QList<Song> PodcastService::parseLookup(const QString& body) {
             web_address::checked(firstText(result, {"artworkUrl600", "artworkUrl60"}, QString()))
                 .value_or(QString());
         const QString key = firstText(result, {"trackId"}, address);
-        episodes.append(Song(Song::remoteIdFor(QStringLiteral("pod:") + key), title, artist, kPodcast,
-                             duration, address, std::nullopt, std::nullopt, address,
-                             artwork.isEmpty() ? std::nullopt : std::optional<QString>(artwork),
-                             SongSourceKind::podcast));
+        episodes.append(Song{.id = Song::remoteIdFor(QStringLiteral("pod:") + key),
+                             .title = title,
+                             .artist = artist,
+                             .album = kPodcast,
+                             .duration = duration,
+                             .data = address,
+                             .uri = address,
+                             .artworkUrl = artwork.isEmpty() ? std::nullopt : std::optional<QString>(artwork),
+                             .sourceKind = SongSourceKind::podcast});
     }
     return episodes;
 }

@@ -204,9 +204,12 @@ std::optional<Song> RadioService::_stationToSong(const OrderedJson& station) {
     subtitle.removeAll(QString());
     const QString artist = subtitle.join(QStringLiteral(" · "));
 
-    return Song(Song::remoteIdFor(QStringLiteral("radio:") + key),
-                name.isEmpty() ? QStringLiteral("Radio Station") : name,
-                artist.isEmpty() ? QStringLiteral("Live Radio") : artist, QStringLiteral("Radio"), 0, address,
-                std::nullopt, std::nullopt, address,
-                favicon.isEmpty() ? std::nullopt : std::optional<QString>(favicon), SongSourceKind::radio);
+    return Song{.id = Song::remoteIdFor(QStringLiteral("radio:") + key),
+                .title = name.isEmpty() ? QStringLiteral("Radio Station") : name,
+                .artist = artist.isEmpty() ? QStringLiteral("Live Radio") : artist,
+                .album = QStringLiteral("Radio"),
+                .data = address,
+                .uri = address,
+                .artworkUrl = favicon.isEmpty() ? std::nullopt : std::optional<QString>(favicon),
+                .sourceKind = SongSourceKind::radio};
 }

@@ -25,19 +25,32 @@ namespace {
 
 Song localSong(int64_t id, const QString& path, std::optional<QString> uri = std::nullopt,
                int64_t duration = 500) {
-    return Song(id, QStringLiteral("Song %1").arg(id), QStringLiteral("Artist"), QStringLiteral("Album"),
-                duration, path, std::nullopt, std::nullopt, std::move(uri));
+    return Song{.id = id,
+                .title = QStringLiteral("Song %1").arg(id),
+                .artist = QStringLiteral("Artist"),
+                .album = QStringLiteral("Album"),
+                .duration = duration,
+                .data = path,
+                .uri = std::move(uri)};
 }
 
 Song radioSong(const QString& name, const QString& url) {
-    return Song(Song::remoteIdFor(QStringLiteral("radio:") + name), name, QStringLiteral("Radio"),
-                std::nullopt, 0, url, std::nullopt, std::nullopt, url, std::nullopt, SongSourceKind::radio);
+    return Song{.id = Song::remoteIdFor(QStringLiteral("radio:") + name),
+                .title = name,
+                .artist = QStringLiteral("Radio"),
+                .data = url,
+                .uri = url,
+                .sourceKind = SongSourceKind::radio};
 }
 
 /// A song without any playable address.
 Song unplayable(int64_t id) {
-    return Song(id, QStringLiteral("Nothing"), QString(), std::nullopt, 0, QString(), std::nullopt,
-                std::nullopt, QString(), std::nullopt, SongSourceKind::radio);
+    return Song{.id = id,
+                .title = QStringLiteral("Nothing"),
+                .artist = QString(),
+                .data = QString(),
+                .uri = QString(),
+                .sourceKind = SongSourceKind::radio};
 }
 
 QList<int64_t> ids(const QList<Song>& songs) {
@@ -146,9 +159,11 @@ TEST_F(AudioHandlerTest, emptyQueueStopsTheEngine) {
 }
 
 TEST_F(AudioHandlerTest, mediaItemOfASong) {
-    Song song(7, QStringLiteral("Title"), QStringLiteral("<unknown>"), std::nullopt, 0,
-              QStringLiteral("/x.mp3"), std::nullopt, std::nullopt, std::nullopt,
-              QStringLiteral("  https://example.com/a.jpg "));
+    Song song{.id = 7,
+              .title = QStringLiteral("Title"),
+              .artist = QStringLiteral("<unknown>"),
+              .data = QStringLiteral("/x.mp3"),
+              .artworkUrl = QStringLiteral("  https://example.com/a.jpg ")};
     const MediaItem item = KorvaneAudioHandler::_mediaItemFor(song);
     EXPECT_EQ(item.id, QStringLiteral("7"));
     EXPECT_EQ(item.artist, QStringLiteral("Unknown Artist • Tembro Player"));

@@ -239,8 +239,12 @@ TEST_F(EffectsAudio, bassLevelEventsArriveWhilePlayingWithinRange) {
     QList<double> levels;
     QObject::connect(&VisualizerService::instance(), &VisualizerService::bassLevelChanged, &handler,
                      [&] { levels << VisualizerService::instance().bassLevel(); });
-    Song song(1, QStringLiteral("Bass"), QStringLiteral("A"), QStringLiteral("B"), 1500, bass, std::nullopt,
-              std::nullopt, std::nullopt);
+    Song song{.id = 1,
+              .title = QStringLiteral("Bass"),
+              .artist = QStringLiteral("A"),
+              .album = QStringLiteral("B"),
+              .duration = 1500,
+              .data = bass};
     ASSERT_TRUE(finish(handler.playQueue({song}, 0)).error.isEmpty());
     ASSERT_TRUE(spinUntil([&] { return levels.size() >= 8; }, 20s)) << levels.size();
     for (double l : levels) {
@@ -269,8 +273,12 @@ TEST_F(EffectsAudio, handlerBoostPresetAndOrbitStep) {
 
     KorvaneAudioHandler handler;
     const QString tone = Tones::instance().get(QStringLiteral("wav"), 500, 440);
-    Song song(1, QStringLiteral("T"), QStringLiteral("A"), QStringLiteral("B"), 500, tone, std::nullopt,
-              std::nullopt, std::nullopt);
+    Song song{.id = 1,
+              .title = QStringLiteral("T"),
+              .artist = QStringLiteral("A"),
+              .album = QStringLiteral("B"),
+              .duration = 500,
+              .data = tone};
     ASSERT_TRUE(finish(handler.setQueue({song}, 0)).error.isEmpty());
     GstElement* boost = handler.player().element("boost");
 
@@ -318,8 +326,12 @@ TEST_F(EffectsAudio, orbitClockAdvancesOnlyWhilePlaying) {
     fx.setAudioHandler(&handler);
     fx.setOrbitInterval(5ms);
     const QString tone = Tones::instance().get(QStringLiteral("wav"), 3000, 440);
-    Song song(1, QStringLiteral("T"), QStringLiteral("A"), QStringLiteral("B"), 3000, tone, std::nullopt,
-              std::nullopt, std::nullopt);
+    Song song{.id = 1,
+              .title = QStringLiteral("T"),
+              .artist = QStringLiteral("A"),
+              .album = QStringLiteral("B"),
+              .duration = 3000,
+              .data = tone};
     ASSERT_TRUE(finish(handler.playQueue({song}, 0)).error.isEmpty());
     run(fx.setAudioPreset(AudioPreset::nightcore));
 
@@ -410,8 +422,12 @@ QString writeWav(const QString& name, double seconds, const std::function<double
 }
 
 Song songOf(int64_t id, const QString& path, int ms) {
-    return Song(id, QStringLiteral("T%1").arg(id), QStringLiteral("A"), QStringLiteral("B"), ms, path,
-                std::nullopt, std::nullopt, std::nullopt);
+    return Song{.id = id,
+                .title = QStringLiteral("T%1").arg(id),
+                .artist = QStringLiteral("A"),
+                .album = QStringLiteral("B"),
+                .duration = ms,
+                .data = path};
 }
 
 } // namespace
@@ -529,8 +545,12 @@ TEST_F(EffectsAudio, theSpectrumIsSkippedWhileNothingReadsIt) {
     const QString bass = Tones::instance().get(QStringLiteral("wav"), 4000, 60, QStringLiteral("bass4.wav"));
     handler.player().setSpectrumWanted(false);
     QSignalSpy analysed(&handler.player(), &AudioEngine::spectrumAnalysed);
-    Song song(1, QStringLiteral("Bass"), QStringLiteral("A"), QStringLiteral("B"), 4000, bass, std::nullopt,
-              std::nullopt, std::nullopt);
+    Song song{.id = 1,
+              .title = QStringLiteral("Bass"),
+              .artist = QStringLiteral("A"),
+              .album = QStringLiteral("B"),
+              .duration = 4000,
+              .data = bass};
     ASSERT_TRUE(finish(handler.playQueue({song}, 0)).error.isEmpty());
     ASSERT_TRUE(spinUntil([&] { return handler.player().position().count() > 300; }, 10s));
     EXPECT_FALSE(analysed.wait(400)) << "the spectrum analysed while nobody listened";

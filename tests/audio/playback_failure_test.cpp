@@ -26,13 +26,21 @@ using test_util::spinUntil;
 namespace {
 
 Song localSong(int64_t id, const QString& path) {
-    return Song(id, QStringLiteral("Song %1").arg(id), QStringLiteral("Artist"), QStringLiteral("Album"), 0,
-                path, std::nullopt, std::nullopt, path);
+    return Song{.id = id,
+                .title = QStringLiteral("Song %1").arg(id),
+                .artist = QStringLiteral("Artist"),
+                .album = QStringLiteral("Album"),
+                .data = path,
+                .uri = path};
 }
 
 Song webSong(int64_t id, const QString& title, const QString& url, SongSourceKind kind) {
-    return Song(id, title, QStringLiteral("Host"), std::nullopt, 0, url, std::nullopt, std::nullopt, url,
-                std::nullopt, kind);
+    return Song{.id = id,
+                .title = title,
+                .artist = QStringLiteral("Host"),
+                .data = url,
+                .uri = url,
+                .sourceKind = kind};
 }
 
 bool playsFrom(KorvaneAudioHandler& handler, int index) {

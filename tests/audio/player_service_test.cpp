@@ -62,8 +62,11 @@ protected:
     }
 
     Song songAt(const QString& path) {
-        return Song(LocalMusicService::_stableId(path), QFileInfo(path).baseName(),
-                    QStringLiteral("<unknown>"), std::nullopt, 0, path, std::nullopt, std::nullopt, path);
+        return Song{.id = LocalMusicService::_stableId(path),
+                    .title = QFileInfo(path).baseName(),
+                    .artist = QStringLiteral("<unknown>"),
+                    .data = path,
+                    .uri = path};
     }
 
     QTemporaryDir home;

@@ -40,10 +40,13 @@ protected:
         QVariantList episodes;
         for (const char* path : {"/ranged.mp3", "/plain.mp3", "/other.mp3"}) {
             const QString url = hosts.url(QString::fromLatin1(path));
-            episodes << QVariant::fromValue(Song(Song::remoteIdFor(QStringLiteral("podrss:") + url),
-                                                 QString::fromLatin1(path), QStringLiteral("Loopback Show"),
-                                                 QStringLiteral("Podcast"), 0, url, std::nullopt,
-                                                 std::nullopt, url, std::nullopt, SongSourceKind::podcast));
+            episodes << QVariant::fromValue(Song{.id = Song::remoteIdFor(QStringLiteral("podrss:") + url),
+                                                 .title = QString::fromLatin1(path),
+                                                 .artist = QStringLiteral("Loopback Show"),
+                                                 .album = QStringLiteral("Podcast"),
+                                                 .data = url,
+                                                 .uri = url,
+                                                 .sourceKind = SongSourceKind::podcast});
         }
         page.setShow({{QStringLiteral("id"), QStringLiteral("1")},
                       {QStringLiteral("title"), QStringLiteral("Loopback Show")}});

@@ -61,8 +61,11 @@ TEST(PositionSave, eachSaveIsOneLightWriteOfSongAndPosition) {
 
     const QString path = home.filePath(QStringLiteral("song.wav"));
     ASSERT_TRUE(QFile::link(Tones::instance().get(QStringLiteral("wav"), 4000), path));
-    const Song song(LocalMusicService::_stableId(path), QStringLiteral("song"), QStringLiteral("<unknown>"),
-                    std::nullopt, 0, path, std::nullopt, std::nullopt, path);
+    const Song song{.id = LocalMusicService::_stableId(path),
+                    .title = QStringLiteral("song"),
+                    .artist = QStringLiteral("<unknown>"),
+                    .data = path,
+                    .uri = path};
     run(service.playQueue({song}, 0));
     ASSERT_TRUE(spinUntil([&] { return service.player()->position() > 2200ms; }));
     run(service.togglePlayPause());

@@ -129,9 +129,13 @@ protected:
     }
 
     static Song song(int64_t id, const QString& path, int64_t duration = 30000) {
-        return Song(id, QStringLiteral("Song %1").arg(id), QStringLiteral("Artist %1").arg(id),
-                    QStringLiteral("Album"), duration, path, std::nullopt, std::nullopt, std::nullopt,
-                    QStringLiteral("https://art.example/%1.jpg").arg(id));
+        return Song{.id = id,
+                    .title = QStringLiteral("Song %1").arg(id),
+                    .artist = QStringLiteral("Artist %1").arg(id),
+                    .album = QStringLiteral("Album"),
+                    .duration = duration,
+                    .data = path,
+                    .artworkUrl = QStringLiteral("https://art.example/%1.jpg").arg(id)};
     }
 
     static inline std::unique_ptr<QTemporaryDir> dir;
@@ -288,10 +292,13 @@ TEST_F(MprisTest, streamsHaveNoLengthAndCannotSeek) {
     for (const char* path : {"/radio", "/radio.wav"}) {
         SCOPED_TRACE(path);
         const QString url = server.url(QString::fromLatin1(path));
-        ASSERT_NO_THROW(test_util::run(handler.playQueue(
-            {Song(-5, QStringLiteral("Loop FM"), QStringLiteral("Radio"), std::nullopt, 0, url, std::nullopt,
-                  std::nullopt, url, std::nullopt, SongSourceKind::radio)},
-            0)));
+        ASSERT_NO_THROW(test_util::run(handler.playQueue({Song{.id = -5,
+                                                               .title = QStringLiteral("Loop FM"),
+                                                               .artist = QStringLiteral("Radio"),
+                                                               .data = url,
+                                                               .uri = url,
+                                                               .sourceKind = SongSourceKind::radio}},
+                                                         0)));
         ASSERT_TRUE(spinUntil([&] { return handler.player().processingState() == ProcessingState::ready; }));
         const QVariantMap meta = client.metadata(service);
         EXPECT_EQ(meta.value(QStringLiteral("xesam:title")).toString(), QStringLiteral("Loop FM"));
@@ -341,10 +348,14 @@ TEST_F(MprisTest, playingIsSaidOnlyOnceSoundPlays) {
     const QString service = MprisSession::attach(&handler)->serviceName();
     Client client;
     const QString url = server.url(QStringLiteral("/slow"));
-    ASSERT_NO_THROW(test_util::run(handler.playQueue(
-        {song(1, longTone), Song(-6, QStringLiteral("Slow FM"), QStringLiteral("Radio"), std::nullopt, 0, url,
-                                 std::nullopt, std::nullopt, url, std::nullopt, SongSourceKind::radio)},
-        0)));
+    ASSERT_NO_THROW(
+        test_util::run(handler.playQueue({song(1, longTone), Song{.id = -6,
+                                                                  .title = QStringLiteral("Slow FM"),
+                                                                  .artist = QStringLiteral("Radio"),
+                                                                  .data = url,
+                                                                  .uri = url,
+                                                                  .sourceKind = SongSourceKind::radio}},
+                                         0)));
     EXPECT_EQ(client.get(service, kPlayer, QStringLiteral("PlaybackStatus")).toString(),
               QStringLiteral("Playing"));
 

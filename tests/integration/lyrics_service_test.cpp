@@ -94,8 +94,10 @@ protected:
 
     /// A local song whose audio file is @p name in the music folder (the file itself need not exist).
     Song song(int64_t id, const QString& name = QStringLiteral("Lantern Weather.mp3")) const {
-        return Song(id, QStringLiteral("Lantern Weather"), QStringLiteral("The Quiet Harbours"), std::nullopt,
-                    0, music(name));
+        return Song{.id = id,
+                    .title = QStringLiteral("Lantern Weather"),
+                    .artist = QStringLiteral("The Quiet Harbours"),
+                    .data = music(name)};
     }
     QString music(const QString& name) const { return dir.path() + QStringLiteral("/music/") + name; }
     void putFile(const QString& path, const QByteArray& bytes) const {
@@ -179,7 +181,10 @@ TEST_F(LyricsServiceTest, foundLyricsAreCachedAndTheCacheStandsInAfterwards) {
     EXPECT_EQ(hits, 1) << "the cache answers before the lyrics service is asked";
 
     // A radio station has no sidecar files; its negative id names its cache file.
-    Song station(-1234, QStringLiteral("Loop FM"), QStringLiteral("Radio"), std::nullopt, 0, QString());
+    Song station{.id = -1234,
+                 .title = QStringLiteral("Loop FM"),
+                 .artist = QStringLiteral("Radio"),
+                 .data = QString()};
     station.sourceKind = SongSourceKind::radio;
     answer = Answer::found;
     EXPECT_FALSE(run(service().loadLyrics(station)).linesFor(LyricsLanguage::original).isEmpty());

@@ -63,8 +63,12 @@ inline QString tone(int ms, const QString& ext = QStringLiteral("wav")) {
 
 /// A song of the library at @p path, by the artist and album the UI tests show.
 inline Song localSong(int64_t id, const QString& title, const QString& path) {
-    return Song(id, title, QStringLiteral("Aria Vale"), QStringLiteral("Night Album"), 0, path, std::nullopt,
-                std::nullopt, path);
+    return Song{.id = id,
+                .title = title,
+                .artist = QStringLiteral("Aria Vale"),
+                .album = QStringLiteral("Night Album"),
+                .data = path,
+                .uri = path};
 }
 
 } // namespace test_audio

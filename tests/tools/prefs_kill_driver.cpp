@@ -26,13 +26,19 @@ void say(const char* stage, const char* what, const QString& key, const QString&
 }
 
 Song favoriteCandidate(int64_t id) {
-    return Song(id, QStringLiteral("Song %1").arg(id), QStringLiteral("Artist"), std::nullopt, 180000,
-                QStringLiteral("/music/song%1.mp3").arg(id));
+    return Song{.id = id,
+                .title = QStringLiteral("Song %1").arg(id),
+                .artist = QStringLiteral("Artist"),
+                .duration = 180000,
+                .data = QStringLiteral("/music/song%1.mp3").arg(id)};
 }
 
 Song episode(int64_t id) {
-    Song s(id, QStringLiteral("Episode %1").arg(-id), QStringLiteral("Show"), std::nullopt, 3600000,
-           QStringLiteral("https://feeds.invalid/ep%1.mp3").arg(-id));
+    Song s{.id = id,
+           .title = QStringLiteral("Episode %1").arg(-id),
+           .artist = QStringLiteral("Show"),
+           .duration = 3600000,
+           .data = QStringLiteral("https://feeds.invalid/ep%1.mp3").arg(-id)};
     s.sourceKind = SongSourceKind::podcast;
     return s;
 }

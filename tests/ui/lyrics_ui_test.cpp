@@ -67,16 +67,19 @@ struct LyricsWorld {
     QString musicFile(const QString& name) const { return dir.filePath(QStringLiteral("music/") + name); }
     Song song(int64_t id, const QString& title) const {
         const QString path = musicFile(QStringLiteral("Faro.wav"));
-        return Song(id, title, QStringLiteral("Las Mareas Quietas"), std::nullopt, 0, path, std::nullopt,
-                    std::nullopt, path);
+        return Song{.id = id,
+                    .title = title,
+                    .artist = QStringLiteral("Las Mareas Quietas"),
+                    .data = path,
+                    .uri = path};
     }
     /// A song whose lyrics are only what the server says: the same tone under another name.
     Song serverSong(int64_t id, const QString& title) const {
         const QString path = musicFile(title + QStringLiteral(".wav"));
         if (!QFile::exists(path))
             QFile::copy(musicFile(QStringLiteral("Faro.wav")), path);
-        return Song(id, title, QStringLiteral("Edda Marrow"), std::nullopt, 0, path, std::nullopt,
-                    std::nullopt, path);
+        return Song{
+            .id = id, .title = title, .artist = QStringLiteral("Edda Marrow"), .data = path, .uri = path};
     }
 
     QTemporaryDir dir;

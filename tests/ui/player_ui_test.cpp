@@ -37,8 +37,12 @@ using test_util::spinUntil;
 namespace {
 
 Song radioSong(const QString& name, const QString& url) {
-    return Song(Song::remoteIdFor(QStringLiteral("radio:") + name), name, QStringLiteral("Radio"),
-                std::nullopt, 0, url, std::nullopt, std::nullopt, url, std::nullopt, SongSourceKind::radio);
+    return Song{.id = Song::remoteIdFor(QStringLiteral("radio:") + name),
+                .title = name,
+                .artist = QStringLiteral("Radio"),
+                .data = url,
+                .uri = url,
+                .sourceKind = SongSourceKind::radio};
 }
 
 /// The running app with what the player tests read off it: the mini player, the player screen, the

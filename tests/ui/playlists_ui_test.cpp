@@ -274,8 +274,10 @@ TEST(CollectionsUi, renameAndReorderOnThePlaylistPage) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(app.window));
     ASSERT_TRUE(spinUntil([&] { return PlaylistService::instance().loaded(); }));
     auto song = [](int64_t id, const char* title) {
-        return Song(id, QString::fromLatin1(title), QStringLiteral("Eco"), std::nullopt, 0,
-                    QStringLiteral("/music/%1.wav").arg(QString::fromLatin1(title)));
+        return Song{.id = id,
+                    .title = QString::fromLatin1(title),
+                    .artist = QStringLiteral("Eco"),
+                    .data = QStringLiteral("/music/%1.wav").arg(QString::fromLatin1(title))};
     };
     test_util::run(PlaylistService::instance().createPlaylist(QStringLiteral("Road trip"),
                                                               {song(1, "A"), song(2, "B"), song(3, "C")}));

@@ -91,8 +91,10 @@ protected:
 
 /// Searches the visual tree: items made by a Repeater are not QObject children of their parent item.
 Song nightDrive(int64_t id) {
-    return Song(id, QStringLiteral("Night Drive"), QStringLiteral("<unknown>"), std::nullopt, 0,
-                QStringLiteral("/elsewhere/night drive.mp3"));
+    return Song{.id = id,
+                .title = QStringLiteral("Night Drive"),
+                .artist = QStringLiteral("<unknown>"),
+                .data = QStringLiteral("/elsewhere/night drive.mp3")};
 }
 
 } // namespace

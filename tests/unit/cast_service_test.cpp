@@ -16,21 +16,33 @@ namespace {
 
 Song station(std::optional<QString> artwork = std::nullopt) {
     const QString url = QStringLiteral(" https://radio.example/jazz ");
-    return Song(Song::remoteIdFor(QStringLiteral("radio:jazz")), QStringLiteral("Jazz FM"),
-                QStringLiteral("Radio"), std::nullopt, 0, url, std::nullopt, std::nullopt, url,
-                std::move(artwork), SongSourceKind::radio);
+    return Song{.id = Song::remoteIdFor(QStringLiteral("radio:jazz")),
+                .title = QStringLiteral("Jazz FM"),
+                .artist = QStringLiteral("Radio"),
+                .data = url,
+                .uri = url,
+                .artworkUrl = std::move(artwork),
+                .sourceKind = SongSourceKind::radio};
 }
 
 Song episode() {
     const QString url = QStringLiteral("http://pod.example/ep1.mp3");
-    return Song(Song::remoteIdFor(QStringLiteral("pod:ep1")), QStringLiteral("Episode 1"),
-                QStringLiteral("Host"), QStringLiteral("Show"), 0, url, std::nullopt, std::nullopt, url,
-                QStringLiteral("https://pod.example/a.jpg"), SongSourceKind::podcast);
+    return Song{.id = Song::remoteIdFor(QStringLiteral("pod:ep1")),
+                .title = QStringLiteral("Episode 1"),
+                .artist = QStringLiteral("Host"),
+                .album = QStringLiteral("Show"),
+                .data = url,
+                .uri = url,
+                .artworkUrl = QStringLiteral("https://pod.example/a.jpg"),
+                .sourceKind = SongSourceKind::podcast};
 }
 
 Song localFile() {
-    return Song(7, QStringLiteral("Song"), QStringLiteral("Artist"), std::nullopt, 1000,
-                QStringLiteral("/m/a.mp3"));
+    return Song{.id = 7,
+                .title = QStringLiteral("Song"),
+                .artist = QStringLiteral("Artist"),
+                .duration = 1000,
+                .data = QStringLiteral("/m/a.mp3")};
 }
 
 class CastTest : public ::testing::Test {

@@ -9,14 +9,21 @@ namespace {
 
 Song local(int64_t id, const QString& title, const QString& artist, int64_t duration = 0,
            const QString& path = QString()) {
-    return Song(id, title, artist, std::nullopt, duration,
-                path.isEmpty() ? QStringLiteral("/music/%1.mp3").arg(id) : path);
+    return Song{.id = id,
+                .title = title,
+                .artist = artist,
+                .duration = duration,
+                .data = path.isEmpty() ? QStringLiteral("/music/%1.mp3").arg(id) : path};
 }
 
 Song radio(int64_t id, const QString& title, const QString& address,
            const QString& artist = QStringLiteral("Radio")) {
-    return Song(id, title, artist, std::nullopt, 0, address, std::nullopt, std::nullopt, address,
-                std::nullopt, SongSourceKind::radio);
+    return Song{.id = id,
+                .title = title,
+                .artist = artist,
+                .data = address,
+                .uri = address,
+                .sourceKind = SongSourceKind::radio};
 }
 
 QList<int64_t> ids(const QList<Song>& songs) {
@@ -29,9 +36,15 @@ QList<int64_t> ids(const QList<Song>& songs) {
 } // namespace
 
 TEST(CloudLibrarySyncTest, favoriteRecordHasItsOwnKeyOrderAndReadsBack) {
-    const Song s(7, QStringLiteral("Song"), QStringLiteral("Art"), QStringLiteral("Alb"), 1234,
-                 QStringLiteral("/m/a.mp3"), QStringLiteral("m"), 99, std::nullopt,
-                 QStringLiteral("https://img/x.png"));
+    const Song s{.id = 7,
+                 .title = QStringLiteral("Song"),
+                 .artist = QStringLiteral("Art"),
+                 .album = QStringLiteral("Alb"),
+                 .duration = 1234,
+                 .data = QStringLiteral("/m/a.mp3"),
+                 .folder = QStringLiteral("m"),
+                 .albumId = 99,
+                 .artworkUrl = QStringLiteral("https://img/x.png")};
     EXPECT_EQ(CLS::encodeFavoritesMeta({s}),
               QStringLiteral(R"([{"id":7,"title":"Song","artist":"Art","album":"Alb","duration":1234,)"
                              R"("data":"/m/a.mp3","uri":null,"artworkUrl":"https://img/x.png",)"

@@ -14,9 +14,12 @@ using Ms = std::chrono::milliseconds;
 namespace {
 
 Song item(int64_t id, SongSourceKind kind = SongSourceKind::podcast, int64_t duration = 0) {
-    return Song(id, QStringLiteral("t"), QStringLiteral("a"), std::nullopt, duration,
-                QStringLiteral("http://h/x.mp3"), std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                kind);
+    return Song{.id = id,
+                .title = QStringLiteral("t"),
+                .artist = QStringLiteral("a"),
+                .duration = duration,
+                .data = QStringLiteral("http://h/x.mp3"),
+                .sourceKind = kind};
 }
 
 class EpisodeResumeStoreTest : public ::testing::Test {

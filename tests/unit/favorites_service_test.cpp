@@ -25,13 +25,20 @@ const QString kMeta = QStringLiteral("favorite_song_meta");
 
 Song local(int64_t id, const QString& title, const QString& artist = QStringLiteral("<unknown>"),
            int64_t duration = 0) {
-    return Song(id, title, artist, std::nullopt, duration, QStringLiteral("/music/%1.mp3").arg(id));
+    return Song{.id = id,
+                .title = title,
+                .artist = artist,
+                .duration = duration,
+                .data = QStringLiteral("/music/%1.mp3").arg(id)};
 }
 
 Song radio(int64_t id, const QString& title, const QString& address) {
-    return Song(id, title, QStringLiteral("Radio"), std::nullopt, 0, address, std::nullopt, std::nullopt,
-                address.isEmpty() ? std::nullopt : std::optional<QString>(address), std::nullopt,
-                SongSourceKind::radio);
+    return Song{.id = id,
+                .title = title,
+                .artist = QStringLiteral("Radio"),
+                .data = address,
+                .uri = address.isEmpty() ? std::nullopt : std::optional<QString>(address),
+                .sourceKind = SongSourceKind::radio};
 }
 
 QList<int64_t> ids(const QList<Song>& songs) {
@@ -134,8 +141,11 @@ TEST_F(FavoritesTest, sameSongRulesByKind) {
         {"radio by another address", radio(-51, QStringLiteral("Jazz"), QStringLiteral("http://rock")),
          false},
         {"radio with blank address by keys",
-         Song(-52, QStringLiteral("empty ADDRESS"), QStringLiteral("Radio"), std::nullopt, 0, QString(),
-              std::nullopt, std::nullopt, std::nullopt, std::nullopt, SongSourceKind::radio),
+         Song{.id = -52,
+              .title = QStringLiteral("empty ADDRESS"),
+              .artist = QStringLiteral("Radio"),
+              .data = QString(),
+              .sourceKind = SongSourceKind::radio},
          true},
         {"record without address vs song with one",
          radio(-53, QStringLiteral("Empty address"), QStringLiteral("http://e")), true},
@@ -143,9 +153,11 @@ TEST_F(FavoritesTest, sameSongRulesByKind) {
         {"local with another duration", local(77, QStringLiteral("Song"), QStringLiteral("Artist"), 2000),
          false},
         {"podcast never matches a radio record",
-         Song(-54, QStringLiteral("Jazz"), QStringLiteral("Radio"), std::nullopt, 0,
-              QStringLiteral("http://jazz"), std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-              SongSourceKind::podcast),
+         Song{.id = -54,
+              .title = QStringLiteral("Jazz"),
+              .artist = QStringLiteral("Radio"),
+              .data = QStringLiteral("http://jazz"),
+              .sourceKind = SongSourceKind::podcast},
          false},
         {"same id, nothing else alike", local(-1, QStringLiteral("x"), QStringLiteral("y")), true},
     };
@@ -167,9 +179,11 @@ TEST_F(FavoritesTest, togglingOneOfTwoStationsWithOneAddressRemovesBoth) {
 }
 
 TEST_F(FavoritesTest, allFavoritesWithoutLocalSongsGivesStationsAndEpisodesInOrder) {
-    const Song ep(-20, QStringLiteral("Ep"), QStringLiteral("Pod"), std::nullopt, 0,
-                  QStringLiteral("https://p/1.mp3"), std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                  SongSourceKind::podcast);
+    const Song ep{.id = -20,
+                  .title = QStringLiteral("Ep"),
+                  .artist = QStringLiteral("Pod"),
+                  .data = QStringLiteral("https://p/1.mp3"),
+                  .sourceKind = SongSourceKind::podcast};
     storeRecords(
         {local(1, QStringLiteral("a")), radio(-10, QStringLiteral("R"), QStringLiteral("http://r")), ep});
     EXPECT_EQ(ids(test_util::run(fav().allFavorites({}))), (QList<int64_t>{-10, -20}));

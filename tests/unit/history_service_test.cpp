@@ -18,8 +18,10 @@ protected:
     void play(int64_t id) { test_util::run(history().recordPlay(id)); }
     static HistoryService& history() { return HistoryService::instance(); }
     static Song song(int64_t id) {
-        return Song(id, QStringLiteral("s%1").arg(id), QString(), std::nullopt, 0,
-                    QStringLiteral("/m/%1.mp3").arg(id));
+        return Song{.id = id,
+                    .title = QStringLiteral("s%1").arg(id),
+                    .artist = QString(),
+                    .data = QStringLiteral("/m/%1.mp3").arg(id)};
     }
     MemoryPreferencesStore* prefs = nullptr;
 };

@@ -473,14 +473,26 @@ TEST_F(LocalMusicServiceTest, albumsAreDirectoriesSortedByName) {
 
 TEST(LocalMusicAlbums, songsWithoutAlbumIdAreGroupedByAlbumText) {
     const QList<Song> songs = {
-        Song(1, QStringLiteral("a"), QStringLiteral("Nina"), QStringLiteral("<unknown>"), 0,
-             QStringLiteral("/a")),
-        Song(2, QStringLiteral("b"), QStringLiteral(""), QStringLiteral("<unknown>"), 0,
-             QStringLiteral("/b")),
-        Song(3, QStringLiteral("c"), QStringLiteral("<unknown>"), QStringLiteral("Blue"), 0,
-             QStringLiteral("/c")),
-        Song(4, QStringLiteral("d"), QStringLiteral("X"), std::nullopt, 0, QStringLiteral("/d"), std::nullopt,
-             7),
+        Song{.id = 1,
+             .title = QStringLiteral("a"),
+             .artist = QStringLiteral("Nina"),
+             .album = QStringLiteral("<unknown>"),
+             .data = QStringLiteral("/a")},
+        Song{.id = 2,
+             .title = QStringLiteral("b"),
+             .artist = QStringLiteral(""),
+             .album = QStringLiteral("<unknown>"),
+             .data = QStringLiteral("/b")},
+        Song{.id = 3,
+             .title = QStringLiteral("c"),
+             .artist = QStringLiteral("<unknown>"),
+             .album = QStringLiteral("Blue"),
+             .data = QStringLiteral("/c")},
+        Song{.id = 4,
+             .title = QStringLiteral("d"),
+             .artist = QStringLiteral("X"),
+             .data = QStringLiteral("/d"),
+             .albumId = 7},
     };
     const QList<Album> albums = LocalMusicService::_albumsFromSongs(songs);
     ASSERT_EQ(albums.size(), 3);

@@ -94,7 +94,7 @@ TEST(LyricsParse, boundedOutputFromAHostileText) {
 }
 
 Song localSong(const QString& path) {
-    return Song(7, QStringLiteral("Song"), QStringLiteral("Artist"), std::nullopt, 0, path);
+    return Song{.id = 7, .title = QStringLiteral("Song"), .artist = QStringLiteral("Artist"), .data = path};
 }
 
 TEST(LyricsSidecars, candidatesInOrder) {

@@ -12,10 +12,15 @@ OrderedJson parse(const char* text) {
 }
 
 Song sampleSong() {
-    return Song(42, QStringLiteral("Título \"quoted\" 日本"), QStringLiteral("Artist"),
-                QStringLiteral("Album"), 215000, QStringLiteral("/music/a b/#1 song%20.mp3"),
-                QStringLiteral("a b"), int64_t(1234), QStringLiteral("/music/a b/#1 song%20.mp3"),
-                std::nullopt, SongSourceKind::local);
+    return Song{.id = 42,
+                .title = QStringLiteral("Título \"quoted\" 日本"),
+                .artist = QStringLiteral("Artist"),
+                .album = QStringLiteral("Album"),
+                .duration = 215000,
+                .data = QStringLiteral("/music/a b/#1 song%20.mp3"),
+                .folder = QStringLiteral("a b"),
+                .albumId = int64_t(1234),
+                .uri = QStringLiteral("/music/a b/#1 song%20.mp3")};
 }
 
 } // namespace
@@ -91,9 +96,12 @@ TEST(Song, toJsonHasFixedKeyOrderAndNullsAndRoundTrips) {
     const Song back = Song::fromMap(OrderedJson::parse(text));
     EXPECT_EQ(json_util::dump(back.toJson()), text);
 
-    Song remote(Song::remoteIdFor(QStringLiteral("radio:abc")), QStringLiteral("Station"), QString(),
-                std::nullopt, 0, QStringLiteral("http://s/x"), std::nullopt, std::nullopt, std::nullopt,
-                QStringLiteral("http://i"), SongSourceKind::radio);
+    Song remote{.id = Song::remoteIdFor(QStringLiteral("radio:abc")),
+                .title = QStringLiteral("Station"),
+                .artist = QString(),
+                .data = QStringLiteral("http://s/x"),
+                .artworkUrl = QStringLiteral("http://i"),
+                .sourceKind = SongSourceKind::radio};
     const std::string rtext = json_util::dump(remote.toJson());
     EXPECT_EQ(json_util::dump(Song::fromMap(OrderedJson::parse(rtext)).toJson()), rtext);
     EXPECT_NE(rtext.find(R"("album":null)"), std::string::npos);
@@ -129,8 +137,12 @@ TEST(Song, playbackUriChoosesAddressInOrder) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.data.toStdString());
-        Song s(c.id, QStringLiteral("t"), QString(), std::nullopt, 0, c.data, std::nullopt, std::nullopt,
-               c.uri, std::nullopt, c.kind);
+        Song s{.id = c.id,
+               .title = QStringLiteral("t"),
+               .artist = QString(),
+               .data = c.data,
+               .uri = c.uri,
+               .sourceKind = c.kind};
         EXPECT_EQ(s.playbackUri(), c.expected);
         EXPECT_EQ(s.hasPlayableSource(), !c.expected.isEmpty());
     }
@@ -138,7 +150,11 @@ TEST(Song, playbackUriChoosesAddressInOrder) {
 
 TEST(Song, displayTextsTestTheStoredTextOnly) {
     auto song = [](QString artist, std::optional<QString> album) {
-        return Song(1, QStringLiteral("t"), std::move(artist), std::move(album), 0, QStringLiteral("/x"));
+        return Song{.id = 1,
+                    .title = QStringLiteral("t"),
+                    .artist = std::move(artist),
+                    .album = std::move(album),
+                    .data = QStringLiteral("/x")};
     };
     EXPECT_EQ(song(QStringLiteral("<unknown>"), std::nullopt).displayArtist(),
               QStringLiteral("Unknown Artist"));

@@ -31,9 +31,13 @@ TEST(PlayerScreenFormat, minutesAndSecondsWithoutHours) {
 }
 
 Song songOf(SongSourceKind kind, int64_t duration) {
-    return Song(7, QStringLiteral("t"), QStringLiteral("a"), std::nullopt, duration,
-                QStringLiteral("/m/t.mp3"), std::nullopt, std::nullopt, QStringLiteral("/m/t.mp3"),
-                std::nullopt, kind);
+    return Song{.id = 7,
+                .title = QStringLiteral("t"),
+                .artist = QStringLiteral("a"),
+                .duration = duration,
+                .data = QStringLiteral("/m/t.mp3"),
+                .uri = QStringLiteral("/m/t.mp3"),
+                .sourceKind = kind};
 }
 
 TEST(PlayerScreenProgress, durationStreamingAndSliderValues) {

@@ -186,13 +186,15 @@ TEST(PlaylistImport, relativeEntriesMayReachAnywhereInsideTheHomeFolder) {
 // Export writes extended M3U; importing the written file gives the same playlist back.
 TEST(PlaylistExport, roundTripGivesTheSamePlaylist) {
     const QString station = QStringLiteral("https://streams.example/jazz.mp3");
-    const Playlist playlist(
-        QStringLiteral("1700000000000"), QStringLiteral("Mix: A/B"),
-        {library()[1], library()[0],
-         Song(Song::remoteIdFor(QStringLiteral("radio:") + station), QStringLiteral("Jazz FM"),
-              QStringLiteral("Radio Co"), std::nullopt, 0, station, std::nullopt, std::nullopt, station,
-              std::nullopt, SongSourceKind::radio),
-         library()[1]});
+    const Playlist playlist(QStringLiteral("1700000000000"), QStringLiteral("Mix: A/B"),
+                            {library()[1], library()[0],
+                             Song{.id = Song::remoteIdFor(QStringLiteral("radio:") + station),
+                                  .title = QStringLiteral("Jazz FM"),
+                                  .artist = QStringLiteral("Radio Co"),
+                                  .data = station,
+                                  .uri = station,
+                                  .sourceKind = SongSourceKind::radio},
+                             library()[1]});
     const QByteArray text = PlaylistFiles::exportM3u8(playlist);
     EXPECT_TRUE(text.startsWith("#EXTM3U\n#EXTINF:-1,<unknown> - Encore\n/music/Live/Encore.flac\n"))
         << text.constData();

@@ -17,15 +17,21 @@ namespace {
 const QString kKey = QStringLiteral("playlists");
 
 Song local(int64_t id, const QString& title) {
-    return Song(id, title, QStringLiteral("<unknown>"), std::nullopt, 0,
-                QStringLiteral("/music/%1.mp3").arg(title));
+    return Song{.id = id,
+                .title = title,
+                .artist = QStringLiteral("<unknown>"),
+                .data = QStringLiteral("/music/%1.mp3").arg(title)};
 }
 
 Song station() {
     const QString address = QStringLiteral("https://streams.example/jazz.mp3");
-    return Song(Song::remoteIdFor(QStringLiteral("radio:9617a958")), QStringLiteral("Jazz FM"),
-                QStringLiteral("Radio"), std::nullopt, 0, address, std::nullopt, std::nullopt, address,
-                QStringLiteral("https://streams.example/logo.png"), SongSourceKind::radio);
+    return Song{.id = Song::remoteIdFor(QStringLiteral("radio:9617a958")),
+                .title = QStringLiteral("Jazz FM"),
+                .artist = QStringLiteral("Radio"),
+                .data = address,
+                .uri = address,
+                .artworkUrl = QStringLiteral("https://streams.example/logo.png"),
+                .sourceKind = SongSourceKind::radio};
 }
 
 /// Counts the saves of "playlists" (every write) on top of the memory store.

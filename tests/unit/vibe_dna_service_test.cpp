@@ -15,9 +15,11 @@ namespace {
 
 Song song(const QString& title, SongSourceKind kind = SongSourceKind::local,
           const QString& artist = QStringLiteral("Artist")) {
-    return Song(kind == SongSourceKind::local ? qHash(title) : Song::remoteIdFor(title), title, artist,
-                std::nullopt, 0, QStringLiteral("/music/") + title, std::nullopt, std::nullopt, std::nullopt,
-                std::nullopt, kind);
+    return Song{.id = kind == SongSourceKind::local ? int64_t(qHash(title)) : Song::remoteIdFor(title),
+                .title = title,
+                .artist = artist,
+                .data = QStringLiteral("/music/") + title,
+                .sourceKind = kind};
 }
 
 class VibeDnaTest : public ::testing::Test {
