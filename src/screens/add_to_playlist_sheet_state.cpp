@@ -7,7 +7,6 @@
 #include "widgets/snack_bar_service.h"
 #include "widgets/song_values.h"
 
-#include <QPointer>
 #include <QVariantMap>
 
 AddToPlaylistSheetState::AddToPlaylistSheetState(QObject* parent) : QObject(parent) {}
@@ -25,9 +24,9 @@ void AddToPlaylistSheetState::addTo(const QString& playlistId) {
 }
 
 QCoro::Task<> AddToPlaylistSheetState::_add(QString playlistId) {
-    QPointer<AddToPlaylistSheetState> self(this);
+    const RequestTicket alive = _lifetime.ticket();
     co_await PlaylistService::instance().addSongToPlaylist(playlistId, *_song);
-    if (!self)
+    if (!alive)
         co_return; // the sheet was closed meanwhile
     const QString name = PlaylistService::instance().playlistById(playlistId).value_or(Playlist()).name;
     Q_EMIT added(name);

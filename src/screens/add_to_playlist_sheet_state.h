@@ -2,6 +2,7 @@
 #pragma once
 
 #include "models/song.h"
+#include "platform/latest_request.h"
 
 #include <QObject>
 #include <QString>
@@ -42,4 +43,5 @@ private:
     QCoro::Task<> _add(QString playlistId);
     QVariant _songValue;
     std::optional<Song> _song;
+    Lifetime _lifetime;
 };

@@ -8,7 +8,6 @@
 #include "services/tag_service.h"
 
 #include <QJSValue>
-#include <QPointer>
 #include <QVariantMap>
 
 #include <algorithm>
@@ -127,15 +126,14 @@ void AlbumDetailScreenState::playAt(int index) {
 }
 
 QCoro::Task<> AlbumDetailScreenState::_loadSongs() {
-    QPointer<AlbumDetailScreenState> self(this);
-    const int generation = ++_generation;
+    const RequestTicket ticket = _load.next();
     if (!_loading) {
         _loading = true;
         Q_EMIT changed();
     }
     QList<Song> songs = co_await _scanner->fetchSongsFromAlbum(_album.id);
     // Dropped when the page was closed, or when it was given another album meanwhile.
-    if (!self || generation != _generation)
+    if (!ticket)
         co_return;
     _songs.setSongs(_inAlbumOrder(std::move(songs)));
     _loading = false;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "models/album.h"
+#include "platform/latest_request.h"
 #include "screens/song_list_model.h"
 
 #include <QCoroTask>
@@ -70,6 +71,6 @@ private:
     Album _album;
     bool _hasAlbum = false;
     bool _loading = true;
-    int _generation = 0;
     SongListModel _songs;
+    LatestRequest _load;
 };

@@ -5,8 +5,6 @@
 #include "services/local_music_service.h"
 #include "services/tag_service.h"
 
-#include <QPointer>
-
 #include <algorithm>
 
 AlbumsScreenState::AlbumsScreenState(QObject* parent)
@@ -38,9 +36,9 @@ QVariant AlbumsScreenState::albumAt(int index) const {
 }
 
 QCoro::Task<> AlbumsScreenState::_loadAlbums() {
-    QPointer<AlbumsScreenState> self(this);
+    const RequestTicket alive = _lifetime.ticket();
     QList<Album> albums = co_await _scanner->fetchAlbums();
-    if (!self)
+    if (!alive)
         co_return;
     _albums.setAlbums(std::move(albums));
     _loading = false;

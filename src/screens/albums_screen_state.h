@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/latest_request.h"
 #include "screens/album_list_model.h"
 
 #include <QCoroTask>
@@ -40,4 +41,5 @@ private:
     std::unique_ptr<LocalMusicService> _scanner;
     bool _loading = true;
     AlbumListModel _albums;
+    Lifetime _lifetime;
 };

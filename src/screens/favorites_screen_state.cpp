@@ -10,8 +10,6 @@
 #include "services/player_service.h"
 #include "widgets/snack_bar_service.h"
 
-#include <QPointer>
-
 #include <stdexcept>
 
 FavoritesScreenState::FavoritesScreenState(QObject* parent)
@@ -24,19 +22,18 @@ FavoritesScreenState::FavoritesScreenState(QObject* parent)
 FavoritesScreenState::~FavoritesScreenState() = default;
 
 QCoro::Task<> FavoritesScreenState::_loadFavorites() {
-    QPointer<FavoritesScreenState> self(this);
-    const int generation = ++_generation;
+    const RequestTicket ticket = _load.next();
     QList<Song> local;
     try {
         local = co_await _scanner->fetchLocalSongs();
     } catch (...) {
         // A library that cannot be read counts as empty: the stations and episodes still show.
     }
-    if (!self || generation != _generation)
+    if (!ticket)
         co_return;
     const QList<Song> favorites = co_await FavoritesService::instance().allFavorites(local);
     // A newer reload overtook this one, or the page was closed.
-    if (!self || generation != _generation)
+    if (!ticket)
         co_return;
     _local.clear();
     _radio.clear();
@@ -115,14 +112,14 @@ void FavoritesScreenState::playAt(int index) {
 }
 
 QCoro::Task<> FavoritesScreenState::_playRemote(QList<Song> songs, int index) {
-    QPointer<FavoritesScreenState> self(this);
+    const RequestTicket alive = _lifetime.ticket();
     const QString title = songs[index].title;
     try {
         if (!PlayerService::instance().isAttached())
             throw std::runtime_error("no audio handler");
         co_await PlayerService::instance().playQueue(songs, index);
     } catch (...) {
-        if (self)
+        if (alive)
             SnackBarService::instance().show(
                 Localization::instance().tr(QStringLiteral("error_could_not_play"),
                                             {{QStringLiteral("title"), title}}),

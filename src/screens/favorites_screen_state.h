@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/latest_request.h"
 #include "screens/song_list_model.h"
 
 #include <QObject>
@@ -57,7 +58,8 @@ private:
     std::unique_ptr<LocalMusicService> _scanner;
     bool _loading = true;
     int _openFolder = -1;
-    int _generation = 0;
     QList<Song> _local, _radio, _podcast;
     SongListModel _shown;
+    LatestRequest _load;
+    Lifetime _lifetime;
 };

@@ -10,7 +10,6 @@
 
 #include "services/local_music_paths.h"
 
-#include <QPointer>
 #include <QStringMatcher>
 
 #include <algorithm>
@@ -127,18 +126,18 @@ void LibraryScreenState::playShownAt(int index) {
 }
 
 QCoro::Task<> LibraryScreenState::_loadMusicData() {
-    QPointer<LibraryScreenState> self(this);
+    const RequestTicket alive = _lifetime.ticket();
     ++_loadsRunning;
     QList<Song> scanned;
     try {
         scanned = co_await _scanner->fetchLocalSongs();
     } catch (...) {
-        if (self)
-            --self->_loadsRunning;
+        if (alive)
+            --_loadsRunning;
         throw;
     }
     // A page closed during the scan drops the result; the pending files stay pending.
-    if (!self)
+    if (!alive)
         co_return;
     --_loadsRunning;
 
@@ -356,20 +355,20 @@ void LibraryScreenState::_setLoading(bool loading) {
 }
 
 QCoro::Task<> LibraryScreenState::_addFolder() {
-    QPointer<LibraryScreenState> self(this);
+    const RequestTicket alive = _lifetime.ticket();
     Platform::instance().haptics().lightImpact();
     const bool added = co_await _scanner->addMusicFolder();
-    if (!added || !self)
+    if (!added || !alive)
         co_return;
     _setLoading(true);
     co_await _loadMusicData();
 }
 
 QCoro::Task<> LibraryScreenState::_openFiles() {
-    QPointer<LibraryScreenState> self(this);
+    const RequestTicket alive = _lifetime.ticket();
     Platform::instance().haptics().lightImpact();
     const bool opened = co_await _scanner->openAudioFiles();
-    if (!opened || !self)
+    if (!opened || !alive)
         co_return;
     _setLoading(true);
     co_await _loadMusicData();

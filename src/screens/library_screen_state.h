@@ -2,6 +2,7 @@
 #pragma once
 
 #include "models/song.h"
+#include "platform/latest_request.h"
 #include "screens/folder_list_model.h"
 #include "screens/song_list_model.h"
 
@@ -152,4 +153,5 @@ private:
 
     FolderListModel _folders;
     SongListModel _shown;
+    Lifetime _lifetime;
 };

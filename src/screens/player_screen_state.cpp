@@ -7,8 +7,6 @@
 #include "services/player_service.h"
 #include "widgets/snack_bar_service.h"
 
-#include <QPointer>
-
 #include <algorithm>
 #include <cmath>
 
@@ -132,12 +130,12 @@ void PlayerScreenState::castToTv() {
         return;
     Q_EMIT castRequested(songMap());
     fireAndForget(
-        [](QPointer<PlayerScreenState> self, Song song) -> QCoro::Task<> {
+        [](RequestTicket alive, Song song) -> QCoro::Task<> {
             const QString answer = co_await CastService::instance().castSong(song);
             // The answer is for the screen that asked; a closed player says nothing.
-            if (self)
+            if (alive)
                 SnackBarService::instance().show(answer);
-        }(this, *song),
+        }(_lifetime.ticket(), *song),
         QStringLiteral("cast error: "));
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/latest_request.h"
 #include "screens/playback_view_state.h"
 
 #include <QString>
@@ -111,4 +112,5 @@ private:
     std::optional<double> _dragPosition;
     Progress _progress;
     QMetaObject::Connection _songStream;
+    Lifetime _lifetime;
 };

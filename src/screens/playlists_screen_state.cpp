@@ -82,11 +82,11 @@ void PlaylistsScreenState::exportPlaylist(const QString& id) {
 }
 
 QCoro::Task<> PlaylistsScreenState::_pickAndImport() {
-    QPointer<PlaylistsScreenState> self(this);
+    const RequestTicket alive = _lifetime.ticket();
     const auto picked = co_await Platform::instance().filePicker().pickFiles(
         translated("import_playlist"), true, PlaylistFiles::importExtensions(),
         translated("playlist_files_filter"));
-    if (!self || !picked)
+    if (!alive || !picked)
         co_return;
     QStringList paths;
     for (const PickedFile& f : *picked) {
@@ -99,7 +99,7 @@ QCoro::Task<> PlaylistsScreenState::_pickAndImport() {
 QCoro::Task<> PlaylistsScreenState::importFiles(QStringList paths) {
     if (paths.isEmpty())
         co_return;
-    QPointer<PlaylistsScreenState> self(this);
+    const RequestTicket alive = _lifetime.ticket();
     _setBusy(true);
     // Local entries are matched to the songs on this computer by path.
     LocalMusicService scanner;
@@ -145,12 +145,12 @@ QCoro::Task<> PlaylistsScreenState::importFiles(QStringList paths) {
                 SnackBarService::Error);
         }
     }
-    if (self)
+    if (alive)
         _setBusy(false);
 }
 
 QCoro::Task<> PlaylistsScreenState::_pickAndExport(QString id) {
-    QPointer<PlaylistsScreenState> self(this);
+    const RequestTicket alive = _lifetime.ticket();
     const std::optional<Playlist> playlist = PlaylistService::instance().playlistById(id);
     if (!playlist)
         co_return;
@@ -159,7 +159,7 @@ QCoro::Task<> PlaylistsScreenState::_pickAndExport(QString id) {
     const auto path = co_await Platform::instance().filePicker().saveFile(
         translated("export_playlist"), PlaylistFiles::exportFileName(playlist->name), extensions,
         translated("playlist_files_filter"));
-    if (!self || !path || path->trimmed().isEmpty())
+    if (!alive || !path || path->trimmed().isEmpty())
         co_return;
     const QFileInfo target(*path);
     if (target.exists() || target.isSymLink()) {

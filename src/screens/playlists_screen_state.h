@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/latest_request.h"
+
 #include <QObject>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
@@ -52,4 +54,5 @@ private:
     /// The export waiting for the user's answer about replacing its file.
     QString _pendingId;
     QString _pendingPath;
+    Lifetime _lifetime;
 };

@@ -6,8 +6,6 @@
 #include "screens/podcasts_screen_state.h"
 #include "screens/screen_playback.h"
 
-#include <QPointer>
-
 PodcastEpisodesPageState::PodcastEpisodesPageState(QObject* parent) : QObject(parent) {}
 
 void PodcastEpisodesPageState::setShow(const QVariantMap& show) {
@@ -65,11 +63,11 @@ void PodcastEpisodesPageState::play(int index) {
 }
 
 QCoro::Task<> PodcastEpisodesPageState::_play(int index) {
-    QPointer<PodcastEpisodesPageState> self(this);
-    const int counter = ++_playCounter;
+    const RequestTicket ticket = _playRequest.next();
+    ++_playCounter;
     Q_EMIT playCounterChanged();
     const QString failure = co_await screen_playback::playQueueOrMessage(_model.songs(), index);
     // Gone, or another tap since: this failure is no longer news.
-    if (!failure.isEmpty() && self && _playCounter == counter)
+    if (!failure.isEmpty() && ticket)
         Q_EMIT snackRequested(failure);
 }

@@ -3,6 +3,7 @@
 
 #include "models/podcast_show.h"
 #include "models/song.h"
+#include "platform/latest_request.h"
 #include "screens/song_list_model.h"
 
 #include <QCoroTask>
@@ -63,4 +64,5 @@ private:
     PodcastShow _show;
     SongListModel _model;
     int _playCounter = 0;
+    LatestRequest _playRequest;
 };

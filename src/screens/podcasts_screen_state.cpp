@@ -7,8 +7,6 @@
 #include "services/localization.h"
 #include "services/podcast_service.h"
 
-#include <QPointer>
-
 QVariantMap podcastShowToMap(const PodcastShow& show) {
     return {{QStringLiteral("id"), show.id},
             {QStringLiteral("title"), show.title},
@@ -90,8 +88,7 @@ void PodcastsScreenState::setOpening(bool opening) {
 }
 
 QCoro::Task<> PodcastsScreenState::_search(QString text) {
-    QPointer<PodcastsScreenState> self(this);
-    const uint64_t generation = ++_searchGeneration;
+    const RequestTicket ticket = _searchRequest.next();
     _loading = true;
     _errorKey.clear();
     ++_searchesRunning;
@@ -105,11 +102,11 @@ QCoro::Task<> PodcastsScreenState::_search(QString text) {
         debugLog(QStringLiteral("Podcast search failed: ") + errorText(std::current_exception()));
         failed = true;
     }
-    if (!self)
+    if (!ticket.ownerAlive())
         co_return;
     --_searchesRunning;
     // A newer search is on its way: its answer belongs to what the field shows now.
-    if (generation != _searchGeneration) {
+    if (!ticket) {
         Q_EMIT searchFinished();
         co_return;
     }
@@ -123,7 +120,7 @@ QCoro::Task<> PodcastsScreenState::_search(QString text) {
 }
 
 QCoro::Task<> PodcastsScreenState::_openShow(PodcastShow show) {
-    QPointer<PodcastsScreenState> self(this);
+    const RequestTicket alive = _lifetime.ticket();
     setOpening(true);
     QList<Song> episodes;
     bool failed = false;
@@ -133,7 +130,7 @@ QCoro::Task<> PodcastsScreenState::_openShow(PodcastShow show) {
         debugLog(QStringLiteral("Podcast episodes failed: ") + errorText(std::current_exception()));
         failed = true;
     }
-    if (!self)
+    if (!alive)
         co_return;
     setOpening(false);
     if (failed) {

@@ -3,6 +3,7 @@
 
 #include "models/podcast_show.h"
 #include "models/song.h"
+#include "platform/latest_request.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -92,8 +93,9 @@ private:
     QList<PodcastShow> _shows;
     bool _opening = false;
     int _searchesRunning = 0;
-    /// Raised by every search; an answer is shown only when no newer search was made.
-    uint64_t _searchGeneration = 0;
+    /// An answer is shown only when no newer search was made.
+    LatestRequest _searchRequest;
+    Lifetime _lifetime;
 };
 
 /// The map form of a show that the views and the episodes page pass around.

@@ -7,8 +7,6 @@
 #include "services/localization.h"
 #include "services/radio_service.h"
 
-#include <QPointer>
-
 const QStringList& RadioScreenState::genreTags() {
     static const QStringList tags = {QStringLiteral("pop"),        QStringLiteral("rock"),
                                      QStringLiteral("jazz"),       QStringLiteral("classical"),
@@ -89,8 +87,7 @@ QCoro::Task<> RadioScreenState::_search(QString text) {
 }
 
 QCoro::Task<> RadioScreenState::_load(ListKind kind, QString argument, int chip) {
-    QPointer<RadioScreenState> self(this);
-    const uint64_t generation = ++_loadGeneration;
+    const RequestTicket ticket = _listRequest.next();
     // The pressed chip lights up at once, not when a slow mirror finally answers.
     _activeChip = chip;
     _loading = true;
@@ -130,11 +127,11 @@ QCoro::Task<> RadioScreenState::_load(ListKind kind, QString argument, int chip)
             break;
         }
     }
-    if (!self)
+    if (!ticket.ownerAlive())
         co_return;
     --_loadsRunning;
     // A newer request is on its way: its answer decides what is shown.
-    if (generation != _loadGeneration) {
+    if (!ticket) {
         Q_EMIT loadFinished();
         co_return;
     }
@@ -148,11 +145,11 @@ QCoro::Task<> RadioScreenState::_load(ListKind kind, QString argument, int chip)
 }
 
 QCoro::Task<> RadioScreenState::_play(int index) {
-    QPointer<RadioScreenState> self(this);
-    const int counter = ++_playCounter;
+    const RequestTicket ticket = _playRequest.next();
+    ++_playCounter;
     Q_EMIT playCounterChanged();
     const QString failure = co_await screen_playback::playQueueOrMessage(_stations.songs(), index);
     // A tap on another station meanwhile makes this failure old news.
-    if (!failure.isEmpty() && self && _playCounter == counter)
+    if (!failure.isEmpty() && ticket)
         Q_EMIT snackRequested(failure);
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "models/song.h"
+#include "platform/latest_request.h"
 #include "screens/song_list_model.h"
 
 #include <QCoroTask>
@@ -104,7 +105,8 @@ private:
     int _activeChip = 0;
     int _playCounter = 0;
     int _loadsRunning = 0;
-    /// Raised by every list request; an answer is shown only when no newer request was made.
-    uint64_t _loadGeneration = 0;
     SongListModel _stations;
+    /// An answer is shown only when no newer list request was made.
+    LatestRequest _listRequest;
+    LatestRequest _playRequest;
 };

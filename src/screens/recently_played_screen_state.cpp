@@ -7,7 +7,6 @@
 #include "services/history_service.h"
 #include "services/local_music_service.h"
 
-#include <QPointer>
 #include <QTimer>
 
 RecentlyPlayedScreenState::RecentlyPlayedScreenState(QObject* parent)
@@ -32,11 +31,10 @@ void RecentlyPlayedScreenState::_onHistoryChanged() {
 }
 
 QCoro::Task<> RecentlyPlayedScreenState::_readRecent() {
-    QPointer<RecentlyPlayedScreenState> self(this);
-    const int generation = ++_generation;
+    const RequestTicket ticket = _read.next();
     QList<Song> recent = co_await HistoryService::instance().getRecentlyPlayed(_library);
     // A newer read (or scan) decides what is shown.
-    if (!self || generation != _generation)
+    if (!ticket)
         co_return;
     _songs.setSongs(std::move(recent));
 }
@@ -44,19 +42,18 @@ QCoro::Task<> RecentlyPlayedScreenState::_readRecent() {
 RecentlyPlayedScreenState::~RecentlyPlayedScreenState() = default;
 
 QCoro::Task<> RecentlyPlayedScreenState::_loadHistory() {
-    QPointer<RecentlyPlayedScreenState> self(this);
+    const RequestTicket scan = _scan.next();
     try {
-        const int scan = ++_scanGeneration;
         const QList<Song> local = co_await _scanner->fetchLocalSongs();
-        if (!self || scan != _scanGeneration)
+        if (!scan)
             co_return;
         _library = local;
         _scanned = true;
         co_await _readRecent();
-        if (!self)
+        if (!scan.ownerAlive())
             co_return;
     } catch (...) {
-        if (!self)
+        if (!scan.ownerAlive())
             co_return;
         debugLog(QStringLiteral("History load failed: ") + errorText(std::current_exception()));
     }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/latest_request.h"
 #include "screens/song_list_model.h"
 
 #include <QObject>
@@ -43,8 +44,8 @@ private:
     bool _loading = true;
     bool _scanned = false;
     bool _readQueued = false;
-    int _scanGeneration = 0;
-    int _generation = 0;
     QList<Song> _library;
     SongListModel _songs;
+    LatestRequest _scan;
+    LatestRequest _read;
 };

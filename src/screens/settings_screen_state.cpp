@@ -61,7 +61,7 @@ void SettingsScreenState::load() {
 }
 
 QCoro::Task<> SettingsScreenState::_load() {
-    QPointer<SettingsScreenState> self(this);
+    const RequestTicket alive = _lifetime.ticket();
     ProfileService& profile = ProfileService::instance();
     QString name = co_await profile.getName();
     // Older builds stored the app's own name as the user's; it is no name the user chose.
@@ -71,7 +71,7 @@ QCoro::Task<> SettingsScreenState::_load() {
     }
     const int avatar = co_await profile.getAvatar();
     const std::optional<QString> email = AuthService::savedEmail();
-    if (!self)
+    if (!alive)
         co_return;
     _name = name;
     _avatarIndex = avatar;
@@ -85,13 +85,13 @@ void SettingsScreenState::saveProfile(const QString& name) {
 }
 
 QCoro::Task<> SettingsScreenState::_saveProfile(QString name) {
-    QPointer<SettingsScreenState> self(this);
+    const RequestTicket alive = _lifetime.ticket();
     Platform::instance().haptics().lightImpact();
     const int avatar = _avatarIndex;
     co_await ProfileService::instance().setName(name, true);
     co_await ProfileService::instance().setAvatar(avatar, true);
     snack(QStringLiteral("profile_saved"));
-    if (self)
+    if (alive)
         co_await _load();
 }
 
@@ -126,7 +126,7 @@ void SettingsScreenState::resetEverything() {
 }
 
 QCoro::Task<bool> SettingsScreenState::_resetEverything() {
-    QPointer<SettingsScreenState> self(this);
+    const RequestTicket alive = _lifetime.ticket();
     {
         // Nothing of the clearing below may reach the server as single patches; the default profile
         // goes up once, afterwards.
@@ -143,8 +143,8 @@ QCoro::Task<bool> SettingsScreenState::_resetEverything() {
         }
     }
     co_await AuthService::resetCloudProfile();
-    if (self)
-        co_await self->_load();
+    if (alive)
+        co_await _load();
     snack(QStringLiteral("reset_success"), SnackBarService::Success);
     co_return true;
 }
@@ -178,7 +178,7 @@ void SettingsScreenState::exitApp() {
 }
 
 QCoro::Task<> SettingsScreenState::_exitApp() {
-    QPointer<SettingsScreenState> self(this);
+    const RequestTicket alive = _lifetime.ticket();
     Platform::instance().haptics().mediumImpact();
     try {
         // Playback ends with a pause, not a stop: a stop rewinds to 0 and the save made as the program
@@ -190,7 +190,7 @@ QCoro::Task<> SettingsScreenState::_exitApp() {
     } catch (...) {
         debugLog(QStringLiteral("Exit error: ") + errorText(std::current_exception()));
     }
-    if (self)
+    if (alive)
         Platform::instance().windowCloser().requestClose();
 }
 
@@ -202,18 +202,18 @@ void SettingsScreenState::authenticate(const QString& email, const QString& pass
 }
 
 QCoro::Task<> SettingsScreenState::_authenticate(QString email, QString password, bool signIn) {
-    QPointer<SettingsScreenState> self(this);
+    const RequestTicket alive = _lifetime.ticket();
     Platform::instance().haptics().mediumImpact();
     _authBusy = true;
     Q_EMIT authBusyChanged();
     const AuthResult result = co_await AuthService::authenticate(email, signIn, password);
-    if (!self)
+    if (!alive)
         co_return;
     _authBusy = false;
     Q_EMIT authBusyChanged();
     if (result.success) {
         co_await _load();
-        if (!self)
+        if (!alive)
             co_return;
         SnackBarService::instance().show(result.message, SnackBarService::Success);
     } else {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/latest_request.h"
+
 #include <QObject>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
@@ -74,4 +76,5 @@ private:
     bool _signedIn = false;
     QString _email;
     bool _authBusy = false;
+    Lifetime _lifetime;
 };

@@ -5,8 +5,6 @@
 #include "platform/platform.h"
 #include "services/player_fx_service.h"
 
-#include <QPointer>
-
 StudioScreenState::StudioScreenState(QObject* parent) : QObject(parent) {
     PlayerFXService& fx = PlayerFXService::instance();
     connect(&fx, &PlayerFXService::orbit8dChanged, this, &StudioScreenState::orbit8dChanged);
@@ -64,10 +62,10 @@ void StudioScreenState::setBeatSyncLighting(bool enabled) {
 }
 
 QCoro::Task<> StudioScreenState::_setBeatSync(bool enabled) {
-    QPointer<StudioScreenState> self(this);
+    const RequestTicket alive = _lifetime.ticket();
     co_await PlayerFXService::instance().setBeatSyncLighting(enabled);
     // The card redraws from the service once the choice is stored (the service announced it already).
-    if (self)
+    if (alive)
         Q_EMIT beatSyncLightingChanged();
 }
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/latest_request.h"
+
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
@@ -49,4 +51,5 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<> _setBeatSync(bool enabled);
+    Lifetime _lifetime;
 };

@@ -14,7 +14,6 @@
 
 #include <QCoroSignal>
 #include <QFileInfo>
-#include <QPointer>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -471,17 +470,17 @@ QCoro::Task<> KorvaneAudioHandler::setQueue(QList<Song> songs, int initialIndex,
 }
 
 QCoro::Task<> KorvaneAudioHandler::playQueue(QList<Song> songs, int index) {
-    const int generation = ++_playGeneration;
+    const RequestTicket ticket = _playRequest.next();
     try {
         co_await setQueue(std::move(songs), index);
-        if (_playGeneration != generation)
+        if (!ticket)
             co_return;
         co_await play();
-        if (_playGeneration != generation)
+        if (!ticket)
             co_return;
-        co_await _ensureActuallyPlaying(generation);
+        co_await _ensureActuallyPlaying(ticket);
     } catch (...) {
-        if (_playGeneration == generation)
+        if (ticket)
             throw;
     }
 }
@@ -535,7 +534,7 @@ QCoro::Task<> KorvaneAudioHandler::openUri(QUrl uri) {
     std::rethrow_exception(failure);
 }
 
-QCoro::Task<> KorvaneAudioHandler::_playIndex(int index) {
+QCoro::Task<> KorvaneAudioHandler::_playIndex(int index, RequestTicket* started) {
     if (_queue.isEmpty())
         co_return;
     _setCurrentIndex(index);
@@ -544,7 +543,9 @@ QCoro::Task<> KorvaneAudioHandler::_playIndex(int index) {
         if (pos >= 0)
             _shufflePosition = pos;
     }
-    const int generation = ++_playGeneration;
+    const RequestTicket ticket = _playRequest.next();
+    if (started)
+        *started = ticket;
     _countWhenPlayed.reset();
     const Song song = _queue[_currentIndex];
     publishMediaItem(_mediaItemFor(song));
@@ -552,17 +553,17 @@ QCoro::Task<> KorvaneAudioHandler::_playIndex(int index) {
 
     co_await _setSourceTryingFallbacks(song);
     // A newer request (the user's new queue, another skip) owns the engine now: leave it alone.
-    if (_playGeneration != generation)
+    if (!ticket)
         co_return;
     _player->setVolume(boostEngineVolume());
     _applyNativeLoopMode();
     _recordPlay(song);
 
     co_await play();
-    if (_playGeneration != generation)
+    if (!ticket)
         co_return;
     _broadcastState();
-    co_await _ensureActuallyPlaying(generation);
+    co_await _ensureActuallyPlaying(ticket);
 }
 
 // ---- Transport ----
@@ -629,14 +630,14 @@ QCoro::Task<> KorvaneAudioHandler::_settle(Ms duration) {
 }
 
 QCoro::Task<> KorvaneAudioHandler::pause() {
-    ++_playGeneration; // a reconnect or an advance under way gives way to the user's pause
+    _playRequest.supersede(); // a reconnect or an advance under way gives way to the user's pause
     _player->pause();
     _broadcastState();
     co_return;
 }
 
 QCoro::Task<> KorvaneAudioHandler::stop() {
-    ++_playGeneration;
+    _playRequest.supersede();
     co_await _stopEffects();
     _player->stop();
     _broadcastState();

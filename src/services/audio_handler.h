@@ -4,6 +4,7 @@
 #include "audio/audio_engine.h"
 #include "audio/base_audio_handler.h"
 #include "models/song.h"
+#include "platform/latest_request.h"
 
 #include <QList>
 #include <QObject>
@@ -116,7 +117,6 @@ public:
     int repeatModeIndex() const { return int(_repeatMode); }
     const QList<int>& shuffleOrder() const { return _shuffleOrder; }
     int shufflePosition() const { return _shufflePosition; }
-    int playGeneration() const { return _playGeneration; }
     std::optional<int> audioSessionId() const { return _audioSessionId; }
     QString streamTitle() const { return _streamTitle; }
 
@@ -164,8 +164,8 @@ protected:
     /// Sends the effect settings to the native effects session; the effects engine fills this in.
     virtual QCoro::Task<> _applyNativeEffects();
     /// Makes sure a platform player that ignores a play request really plays; nothing to do here.
-    virtual QCoro::Task<> _ensureActuallyPlaying(int generation) {
-        Q_UNUSED(generation);
+    virtual QCoro::Task<> _ensureActuallyPlaying(RequestTicket ticket) {
+        Q_UNUSED(ticket);
         co_return;
     }
     /// Stops what the effects engine runs alongside playback (visualizer, native effects).
@@ -192,7 +192,8 @@ private:
     /// The user starts the song loaded with PlayCount::whenPlayed: its play counts now.
     void _countPendingPlay();
     QCoro::Task<> _setSourceTryingFallbacks(Song song, Ms initialPosition = Ms(0));
-    QCoro::Task<> _playIndex(int index);
+    /// Plays song @p index of the queue; @p started receives the ticket of this request, if it made one.
+    QCoro::Task<> _playIndex(int index, RequestTicket* started = nullptr);
     /// The user's skip: a song that cannot be played is reported through songFailed.
     QCoro::Task<> _playIndexReportingFailure(int index);
     QCoro::Task<> _activateAudioSession();
@@ -239,7 +240,8 @@ private:
     QList<int> _shuffleOrder;
     int _shufflePosition = 0;
     bool _isHandlingCompletion = false;
-    int _playGeneration = 0;
+    LatestRequest _playRequest;
+    Lifetime _lifetime;
 
     QString _streamTitle;
     std::optional<int64_t> _lastIndexEventSongId;

@@ -8,8 +8,6 @@
 #include "services/player_fx_service.h"
 #include "services/visualizer_service.h"
 
-#include <QPointer>
-
 #include <algorithm>
 #include <cmath>
 
@@ -24,9 +22,9 @@ QCoro::Task<> KorvaneAudioHandler::setAudioPreset(QString preset) {
         pitch = 1.2;
     }
     try {
-        QPointer<KorvaneAudioHandler> self(this);
+        const RequestTicket alive = _lifetime.ticket();
         co_await setSpeed(speed);
-        if (self)
+        if (alive)
             _player->setPitch(pitch);
     } catch (...) {
         debugLog(QStringLiteral("FX Preset Error: ") + errorText(std::current_exception()));
@@ -94,11 +92,11 @@ QCoro::Task<> KorvaneAudioHandler::_applyNativeFx() {
         id = _player->audioSessionId();
     if (!id || *id <= 0)
         co_return;
-    QPointer<KorvaneAudioHandler> self(this);
+    const RequestTicket alive = _lifetime.ticket();
     VisualizerService::instance().start(*id);
     const QList<double> gains = _eqGains;
     co_await VisualizerService::instance().setEqualizerGains(gains, *id);
-    if (self)
+    if (alive)
         co_await _applyVolumeBoostInternal(_volumeBoost, id);
 }
 
@@ -124,11 +122,11 @@ double KorvaneAudioHandler::orbitPan(double angle) {
 
 QCoro::Task<> KorvaneAudioHandler::simulateSpatialOrbit(double angle) {
     try {
-        QPointer<KorvaneAudioHandler> self(this);
+        const RequestTicket alive = _lifetime.ticket();
         const double c = std::cos(angle);
         PlayerFXService& fx = PlayerFXService::instance();
         co_await VisualizerService::instance().set8dOrbit(fx.orbit8d(), orbitPan(angle));
-        if (!self)
+        if (!alive)
             co_return;
         // Quieter behind the listener: 1.0 in front, 0.15 straight behind, both under the boost's
         // own level so the orbit never plays louder than the volume the user chose.

@@ -242,19 +242,19 @@ QCoro::Task<> KorvaneAudioHandler::_playIndexReportingFailure(int index) {
 }
 
 QCoro::Task<KorvaneAudioHandler::AdvanceAttempt> KorvaneAudioHandler::_tryPlayIndex(int index) {
-    const int before = _playGeneration;
+    RequestTicket own;
     std::exception_ptr failure;
     bool interrupted = false;
     try {
-        co_await _playIndex(index);
+        co_await _playIndex(index, &own);
     } catch (const AudioLoadInterrupted&) {
         interrupted = true;
     } catch (...) {
         failure = std::current_exception();
     }
-    // Our own load took one generation; any other means the user asked for something newer (or
+    // Our own load is no longer the latest request when the user asked for something newer (or
     // stopped), and the advance gives up without a word.
-    if (interrupted || _playGeneration != before + 1)
+    if (interrupted || !own)
         co_return AdvanceAttempt::superseded;
     if (!failure)
         co_return AdvanceAttempt::played;
@@ -290,13 +290,13 @@ QCoro::Task<> KorvaneAudioHandler::_handlePlaybackFailure(QString error) {
 }
 
 QCoro::Task<> KorvaneAudioHandler::_reconnectLiveStream(Song song, QString error) {
-    const int generation = ++_playGeneration;
+    const RequestTicket ticket = _playRequest.next();
     Q_EMIT streamInterrupted(song);
     Ms wait = reconnectPause;
     for (int attempt = 1; attempt <= kReconnectAttempts; ++attempt, wait *= 2) {
         co_await _settle(wait);
         // The user's next action wins: another song, a pause, a stop, or a play that reloaded it.
-        if (_playGeneration != generation || _player->processingState() != ProcessingState::idle) {
+        if (!ticket || _player->processingState() != ProcessingState::idle) {
             debugLog(QStringLiteral("Reconnect to ") + song.title +
                      QStringLiteral(" given up: the user asked for something else"));
             co_return;
@@ -314,7 +314,7 @@ QCoro::Task<> KorvaneAudioHandler::_reconnectLiveStream(Song song, QString error
             error = errorText(std::current_exception());
             debugLog(QStringLiteral("reconnect failed: ") + error);
         }
-        if (interrupted || _playGeneration != generation)
+        if (interrupted || !ticket)
             co_return;
         if (loaded) {
             _player->setVolume(boostEngineVolume());

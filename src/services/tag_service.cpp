@@ -353,14 +353,15 @@ void TagService::_startJob(QList<Check> checks) {
     Q_EMIT progressChanged();
     const QString cacheFile = TagCache::defaultFilePath();
     const QString coverDir = coverDirectory();
-    const uint64_t generation = _generation;
-    _worker.start([checks = std::move(checks), cacheFile, coverDir, generation, this]() mutable {
-        _runJob(std::move(checks), cacheFile, coverDir, this, generation);
-    });
+    RequestTicket ticket = _jobs.current();
+    _worker.start(
+        [checks = std::move(checks), cacheFile, coverDir, ticket = std::move(ticket), this]() mutable {
+            _runJob(std::move(checks), cacheFile, coverDir, this, std::move(ticket));
+        });
 }
 
 void TagService::_runJob(QList<Check> checks, QString cacheFile, QString coverDir, TagService* self,
-                         uint64_t generation) {
+                         RequestTicket ticket) {
     // Reading tags is background work: below the interface thread, so that a first read of a large
     // library does not slow scrolling or the next scan. On Linux the nice value is per thread; raising
     // it needs no privilege, and it only matters while both want the same core.
@@ -388,12 +389,12 @@ void TagService::_runJob(QList<Check> checks, QString cacheFile, QString coverDi
         }
         QMetaObject::invokeMethod(
             self,
-            [self, batch, checked, read, written, generation, last] {
-                if (!written.isEmpty() && generation == self->_generation)
+            [self, batch, checked, read, written, ticket, last] {
+                if (!written.isEmpty() && ticket)
                     Q_EMIT self->coversStored(written);
-                self->_onResults(batch, checked, read, generation);
+                self->_onResults(batch, checked, read, ticket);
                 if (last)
-                    self->_onJobDone(generation);
+                    self->_onJobDone(ticket);
             },
             Qt::QueuedConnection);
         batch.clear();
@@ -434,8 +435,9 @@ void TagService::_runJob(QList<Check> checks, QString cacheFile, QString coverDi
     send(true);
 }
 
-void TagService::_onResults(const QList<Result>& results, int checked, int read, uint64_t generation) {
-    if (generation != _generation)
+void TagService::_onResults(const QList<Result>& results, int checked, int read,
+                            const RequestTicket& ticket) {
+    if (!ticket)
         return;
     if (!results.isEmpty()) {
         ++_arrivals;
@@ -456,8 +458,8 @@ void TagService::_onResults(const QList<Result>& results, int checked, int read,
     }
 }
 
-void TagService::_onJobDone(uint64_t generation) {
-    if (generation != _generation)
+void TagService::_onJobDone(const RequestTicket& ticket) {
+    if (!ticket)
         return;
     if (--_jobsRunning > 0)
         return;
@@ -484,7 +486,7 @@ void TagService::resetForTest() {
     _stop = true;
     _worker.waitForDone();
     _stop = false;
-    ++_generation;
+    _jobs.supersede();
     _loaded = false;
     _preloaded = {};
     _known.clear();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "models/song.h"
+#include "platform/latest_request.h"
 #include "services/tag_cache.h"
 
 #include <QHash>
@@ -108,9 +109,9 @@ private:
     void _startJob(QList<Check> checks);
     /// Runs on the worker thread.
     static void _runJob(QList<Check> checks, QString cacheFile, QString coverDir, TagService* self,
-                        uint64_t generation);
-    void _onResults(const QList<Result>& results, int checked, int read, uint64_t generation);
-    void _onJobDone(uint64_t generation);
+                        RequestTicket ticket);
+    void _onResults(const QList<Result>& results, int checked, int read, const RequestTicket& ticket);
+    void _onJobDone(const RequestTicket& ticket);
     void _flush();
     void _forgetArrivals();
 
@@ -121,7 +122,8 @@ private:
     QHash<QString, CachedTags> _known;
     QHash<int64_t, QString> _pathById;
     QSet<QString> _inFlight;
-    uint64_t _generation = 0;
+    /// The jobs of one pass share a ticket; a reset makes their late answers stale.
+    LatestRequest _jobs;
     int _jobsRunning = 0;
     int _readTotal = 0;
     int _readDone = 0;

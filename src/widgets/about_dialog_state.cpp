@@ -27,10 +27,10 @@ void AboutDialogState::visitStore() {
 }
 
 QCoro::Task<bool> AboutDialogState::_visitStore() {
-    QPointer<AboutDialogState> self(this);
+    const RequestTicket alive = _lifetime.ticket();
     Platform::instance().haptics().lightImpact();
     const bool opened = co_await AppUpdateService::launchPlayStoreDeveloperPage();
-    if (!opened && self)
+    if (!opened && alive)
         SnackBarService::instance().show(Localization::instance().tr(QStringLiteral("error_open_play_store")),
                                          SnackBarService::Error);
     co_return opened;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/latest_request.h"
+
 #include <QObject>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
@@ -23,4 +25,7 @@ public:
     /// Opens the maker's store page; tells the user when that failed and the dialog is still there.
     Q_INVOKABLE void visitStore();
     QCoro::Task<bool> _visitStore();
+
+private:
+    Lifetime _lifetime;
 };

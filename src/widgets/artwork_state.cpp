@@ -5,8 +5,6 @@
 #include "services/tag_service.h"
 #include "widgets/artwork_cache.h"
 
-#include <QPointer>
-
 ArtworkState::ArtworkState(QObject* parent) : QObject(parent) {
     // A local song's cover appears once its tags have been read.
     connect(&TagService::instance(), &TagService::tagsChanged, this, [this] {
@@ -41,13 +39,13 @@ void ArtworkState::setArtworkUrl(const QString& url) {
 }
 
 void ArtworkState::pictureFailed() {
-    ++_generation;
+    _loadRequest.supersede();
     _setLoading(false);
     _setSource(QUrl());
 }
 
 void ArtworkState::_load() {
-    const uint64_t generation = ++_generation;
+    const RequestTicket ticket = _loadRequest.next();
     const QString address = _artworkUrl.trimmed();
     if (!ArtworkCache::isNetworkAddress(address)) {
         _setLoading(false);
@@ -62,17 +60,16 @@ void ArtworkState::_load() {
     // The previous song's picture must not stay up while the new one is fetched.
     if (_source.isValid() && QUrl::fromLocalFile(ArtworkCache::instance().cachePath(address)) != _source)
         _setSource(QUrl());
-    fireAndForget(_loadTask(address, generation), QStringLiteral("Artwork load error: "));
+    fireAndForget(_loadTask(address, ticket), QStringLiteral("Artwork load error: "));
 }
 
-QCoro::Task<> ArtworkState::_loadTask(QString address, uint64_t generation) {
-    QPointer<ArtworkState> self(this);
+QCoro::Task<> ArtworkState::_loadTask(QString address, RequestTicket ticket) {
     _setLoading(true);
     const std::optional<QString> path = co_await ArtworkCache::instance().localFile(address);
-    if (!self || generation != self->_generation)
+    if (!ticket)
         co_return; // removed, or rebuilt with another address meanwhile
-    self->_setLoading(false);
-    self->_setSource(path ? QUrl::fromLocalFile(*path) : QUrl());
+    _setLoading(false);
+    _setSource(path ? QUrl::fromLocalFile(*path) : QUrl());
 }
 
 void ArtworkState::_setSource(const QUrl& source) {

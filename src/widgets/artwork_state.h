@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/latest_request.h"
+
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -51,7 +53,7 @@ Q_SIGNALS:
 
 private:
     void _load();
-    QCoro::Task<> _loadTask(QString address, uint64_t generation);
+    QCoro::Task<> _loadTask(QString address, RequestTicket ticket);
     void _setSource(const QUrl& source);
     void _setLoading(bool loading);
 
@@ -60,5 +62,5 @@ private:
     QString _artworkUrl;
     QUrl _source;
     bool _loading = false;
-    uint64_t _generation = 0;
+    LatestRequest _loadRequest;
 };

@@ -6,8 +6,6 @@
 #include "services/favorites_service.h"
 #include "widgets/song_values.h"
 
-#include <QPointer>
-
 FavoriteHeartState::FavoriteHeartState(QObject* parent) : QObject(parent) {
     // The connection ends with this object, so a removed heart stops listening by itself.
     connect(&FavoritesService::instance(), &FavoritesService::revisionChanged, this,
@@ -23,8 +21,8 @@ void FavoriteHeartState::setSong(const QVariant& song) {
     if (sameSong)
         return;
     if (!_song) {
-        ++_generation; // an answer still on its way is for a song no longer shown
-        _show(false, _generation);
+        _question.supersede(); // an answer still on its way is for a song no longer shown
+        _show(false);
         return;
     }
     _reload();
@@ -34,31 +32,29 @@ void FavoriteHeartState::toggle() {
     if (!_song)
         return;
     Platform::instance().haptics().lightImpact();
-    fireAndForget(_toggleTask(*_song, ++_generation), QStringLiteral("toggleFavorite failed: "));
+    fireAndForget(_toggleTask(*_song, _question.next()), QStringLiteral("toggleFavorite failed: "));
 }
 
 void FavoriteHeartState::_reload() {
     if (!_song)
         return;
-    fireAndForget(_reloadTask(*_song, ++_generation), QStringLiteral("isFavorite failed: "));
+    fireAndForget(_reloadTask(*_song, _question.next()), QStringLiteral("isFavorite failed: "));
 }
 
-QCoro::Task<> FavoriteHeartState::_reloadTask(Song song, uint64_t generation) {
-    QPointer<FavoriteHeartState> self(this);
+QCoro::Task<> FavoriteHeartState::_reloadTask(Song song, RequestTicket ticket) {
     const bool favorite = co_await FavoritesService::instance().isFavorite(song);
-    if (self)
-        self->_show(favorite, generation);
+    if (ticket)
+        _show(favorite);
 }
 
-QCoro::Task<> FavoriteHeartState::_toggleTask(Song song, uint64_t generation) {
-    QPointer<FavoriteHeartState> self(this);
+QCoro::Task<> FavoriteHeartState::_toggleTask(Song song, RequestTicket ticket) {
     const bool favorite = co_await FavoritesService::instance().toggleFavorite(song);
-    if (self)
-        self->_show(favorite, generation);
+    if (ticket)
+        _show(favorite);
 }
 
-void FavoriteHeartState::_show(bool favorite, uint64_t generation) {
-    if (generation != _generation || favorite == _favorite)
+void FavoriteHeartState::_show(bool favorite) {
+    if (favorite == _favorite)
         return;
     _favorite = favorite;
     Q_EMIT favoriteChanged();

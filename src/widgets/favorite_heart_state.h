@@ -2,6 +2,7 @@
 #pragma once
 
 #include "models/song.h"
+#include "platform/latest_request.h"
 
 #include <QObject>
 #include <QVariant>
@@ -39,14 +40,14 @@ Q_SIGNALS:
 
 private:
     void _reload();
-    QCoro::Task<> _reloadTask(Song song, uint64_t generation);
-    QCoro::Task<> _toggleTask(Song song, uint64_t generation);
-    void _show(bool favorite, uint64_t generation);
+    QCoro::Task<> _reloadTask(Song song, RequestTicket ticket);
+    QCoro::Task<> _toggleTask(Song song, RequestTicket ticket);
+    void _show(bool favorite);
 
     QVariant _songValue;
     std::optional<Song> _song;
     bool _favorite = false;
     /// Raised by every question put to the store; only the answer to the latest one is shown, so
     /// overlapping answers can never leave the heart showing an older state.
-    uint64_t _generation = 0;
+    LatestRequest _question;
 };

@@ -8,8 +8,6 @@
 #include "services/player_service.h"
 #include "widgets/song_values.h"
 
-#include <QPointer>
-
 #include <algorithm>
 
 LyricsSheetState::LyricsSheetState(QObject* parent) : QObject(parent) {}
@@ -92,7 +90,7 @@ void LyricsSheetState::retry() {
 }
 
 QCoro::Task<> LyricsSheetState::_loadLyrics() {
-    const int generation = ++_generation;
+    const RequestTicket ticket = _load.next();
     _loading = true;
     _failed = false;
     Q_EMIT stateChanged();
@@ -100,12 +98,11 @@ QCoro::Task<> LyricsSheetState::_loadLyrics() {
         _showBundle(LyricsBundle());
         co_return;
     }
-    QPointer<LyricsSheetState> self(this);
     std::optional<LyricsBundle> bundle;
     try {
         bundle = co_await LyricsService::instance().loadLyrics(*_song);
     } catch (const std::exception& e) {
-        if (!self || generation != _generation)
+        if (!ticket)
             co_return;
         debugLog(QStringLiteral("Lyrics load error: ") + errorText(e));
         _loading = false;
@@ -113,7 +110,7 @@ QCoro::Task<> LyricsSheetState::_loadLyrics() {
         Q_EMIT stateChanged();
         co_return;
     }
-    if (!self || generation != _generation)
+    if (!ticket)
         co_return;
     _showBundle(*bundle);
 }

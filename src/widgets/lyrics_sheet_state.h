@@ -3,6 +3,7 @@
 
 #include "models/lyrics.h"
 #include "models/song.h"
+#include "platform/latest_request.h"
 
 #include <QMetaObject>
 #include <QObject>
@@ -115,7 +116,7 @@ private:
     int _lastCentredIndex = -1;
     qint64 _position = 0;
     bool _listAttached = false;
-    int _generation = 0;
+    LatestRequest _load;
     QMetaObject::Connection _positionSubscription;
     QMetaObject::Connection _songSubscription;
 };
