@@ -9,6 +9,7 @@ import Tembro
 Item {
     id: root
     objectName: "podcastsScreen"
+    SwipePageShown { id: pageShown; page: root }
 
     readonly property alias podcastsState: podcasts
     // Room left under the list for the floating mini player.
@@ -17,7 +18,7 @@ Item {
     PodcastsScreenState {
         id: podcasts
         // A page of the home tabs: shown while its tab is the current one (or on its own).
-        shown: root.visible && (!root.parent || !root.parent.SwipeView || root.parent.SwipeView.isCurrentItem)
+        shown: pageShown.shown
     }
 
     Connections {
@@ -112,8 +113,6 @@ Item {
                 ToolTip.visible: hovered
                 ToolTip.delay: 600
                 ToolTip.text: qsTrId("action_search")
-                Keys.onReturnPressed: clicked()
-                Keys.onEnterPressed: clicked()
                 contentItem: Item {
                     implicitWidth: 22
                     implicitHeight: 22
@@ -140,59 +139,16 @@ Item {
                 visible: podcasts.loading
             }
 
-            ColumnLayout {
+            RetryPanel {
                 objectName: "podcastError"
                 anchors.centerIn: parent
                 width: Math.min(420, parent.width - 32)
                 visible: !podcasts.loading && podcasts.hasError
-                spacing: 14
-
-                AppIcon {
-                    Layout.alignment: Qt.AlignHCenter
-                    iconName: "podcasts"
-                    iconSize: 56
-                    color: UiTheme.withAlpha(UiTheme.subtitle, 0.7)
-                }
-                Label {
-                    textFormat: Text.PlainText
-                    objectName: "podcastErrorText"
-                    Layout.fillWidth: true
-                    text: podcasts.errorKey.length > 0 ? qsTrId(podcasts.errorKey) : ""
-                    horizontalAlignment: Text.AlignHCenter
-                    wrapMode: Text.Wrap
-                    font.pixelSize: 15
-                    color: UiTheme.text
-                }
-                Button {
-                    id: retryButton
-                    objectName: "podcastRetry"
-                    Layout.alignment: Qt.AlignHCenter
-                    text: qsTrId("action_retry")
-                    hoverEnabled: true
-                    focusPolicy: Qt.StrongFocus
-                    Accessible.name: text
-                    Accessible.onPressAction: clicked()
-                    Keys.onReturnPressed: clicked()
-                    Keys.onEnterPressed: clicked()
-                    onClicked: podcasts.retry()
-                    contentItem: Label {
-                        textFormat: Text.PlainText
-                        text: retryButton.text
-                        font.pixelSize: 14
-                        font.weight: Font.DemiBold
-                        color: UiTheme.contentOnPrimary
-                        horizontalAlignment: Text.AlignHCenter
-                    }
-                    background: Rectangle {
-                        implicitWidth: 120
-                        implicitHeight: 40
-                        radius: 12
-                        color: retryButton.down ? Qt.darker(UiTheme.primary, 1.15)
-                                                : retryButton.hovered ? Qt.lighter(UiTheme.primary, 1.1) : UiTheme.primary
-                        border.width: retryButton.visualFocus ? 2 : 0
-                        border.color: UiTheme.text
-                    }
-                }
+                iconName: "podcasts"
+                text: podcasts.errorKey.length > 0 ? qsTrId(podcasts.errorKey) : ""
+                textObjectName: "podcastErrorText"
+                retryObjectName: "podcastRetry"
+                onRetry: podcasts.retry()
             }
 
             ListView {
@@ -229,87 +185,32 @@ Item {
                     z: 2
                 }
 
-                delegate: AbstractButton {
+                delegate: MediaRow {
                     id: row
                     required property var modelData
                     required property int index
                     objectName: "showRow_" + index
-                    width: ListView.view.width
                     height: 72
-                    hoverEnabled: true
-                    focusPolicy: Qt.NoFocus
-                    leftPadding: 10
                     rightPadding: 10
-                    Accessible.role: Accessible.ListItem
-                    Accessible.name: modelData.title + ", " + modelData.artistName
-                    Accessible.onPressAction: clicked()
+                    titleText: modelData.title
+                    titleObjectName: "showTitle"
+                    subtitleText: modelData.artistName
+                    artworkObjectName: "showArtwork"
+                    artworkSize: 52
+                    artworkId: modelData.artworkId
+                    artworkSource: modelData.artworkUrl
+                    placeholderIcon: "podcasts"
+                    placeholderIconSize: 26
                     onClicked: {
                         showList.currentIndex = index
                         podcasts.openShow(index)
                     }
 
-                    background: Rectangle {
-                        radius: 12
-                        color: row.down ? UiTheme.withAlpha(UiTheme.text, 0.1)
-                                        : row.hovered ? UiTheme.withAlpha(UiTheme.text, 0.06) : "transparent"
-                    }
-                    contentItem: RowLayout {
-                        spacing: 12
-                        ArtworkWidget {
-                            objectName: "showArtwork"
-                            Layout.preferredWidth: 52
-                            Layout.preferredHeight: 52
-                            songId: row.modelData.artworkId
-                            artworkUrl: row.modelData.artworkUrl
-                            radius: 10
-                            placeholderColor: UiTheme.primary
-                            placeholder: Rectangle {
-                                radius: 10
-                                color: UiTheme.withAlpha(UiTheme.primary, 0.18)
-                                AppIcon {
-                                    anchors.centerIn: parent
-                                    iconName: "podcasts"
-                                    iconSize: 26
-                                    color: UiTheme.primary
-                                }
-                            }
-                        }
-                        ColumnLayout {
-                            Layout.fillWidth: true
-                            spacing: 2
-                            Label {
-                                textFormat: Text.PlainText
-                                objectName: "showTitle"
-                                Layout.fillWidth: true
-                                text: row.modelData.title
-                                // Mirrored with the layout, so Latin titles line up with the row in Urdu.
-                                horizontalAlignment: Text.AlignLeft
-                                color: UiTheme.text
-                                // Latin names keep the Latin face (and its line height) in Urdu.
-                                font.family: UiTheme.fontForText(text)
-                                font.pixelSize: 15
-                                font.weight: Font.DemiBold
-                                elide: Text.ElideRight
-                                maximumLineCount: 1
-                            }
-                            Label {
-                                textFormat: Text.PlainText
-                                Layout.fillWidth: true
-                                text: row.modelData.artistName
-                                horizontalAlignment: Text.AlignLeft
-                                color: UiTheme.subtitle
-                                font.family: UiTheme.fontForText(text)
-                                font.pixelSize: 13
-                                elide: Text.ElideRight
-                                maximumLineCount: 1
-                            }
-                        }
-                        AppIcon {
-                            iconName: "chevron_right"
-                            iconSize: 24
-                            color: UiTheme.subtitle
-                            mirror: UiTheme.mirrored
-                        }
+                    AppIcon {
+                        iconName: "chevron_right"
+                        iconSize: 24
+                        color: UiTheme.subtitle
+                        mirror: UiTheme.mirrored
                     }
                 }
             }
