@@ -142,8 +142,10 @@ TEST(PlainTextUi, markupInEpisodeTitlesIsShownAsWrittenAndFetchesNothing) {
 
     expectPlain(app.window, QStringLiteral("alert(1)"), {script});
     expectPlain(app.window, QStringLiteral("Pixel Hour"), {pixel});
+    // The player fetches the episode's audio once it starts loading it, which may come after its title shows.
+    EXPECT_TRUE(
+        spinUntil([&] { return requested(server.targets(), QStringLiteral("/media/brass.mp3")); }, 10s));
     const QStringList targets = server.targets();
-    EXPECT_TRUE(requested(targets, QStringLiteral("/media/brass.mp3")));
     EXPECT_FALSE(requested(targets, QStringLiteral("episode-pixel.png")))
         << targets.join(QLatin1Char(' ')).toStdString();
     AppSettings::instance().setOverride(QStringLiteral("itunes_base_url"), QString());

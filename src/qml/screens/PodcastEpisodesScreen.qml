@@ -73,35 +73,17 @@ ThemeBackground {
             }
         }
 
-        ListView {
+        RowList {
             id: episodeList
             objectName: "podcastEpisodeList"
             anchors.fill: parent
             anchors.leftMargin: 8
             anchors.rightMargin: 8
             anchors.topMargin: 8
-            clip: true
             model: page.model
-            activeFocusOnTab: true
-            keyNavigationEnabled: true
             focus: true
-            boundsBehavior: Flickable.StopAtBounds
-            highlightMoveDuration: 0
-            Accessible.role: Accessible.List
-            ScrollBar.vertical: ScrollBar {}
             footer: Item { width: 1; height: 140 }
-            readonly property bool takesSpace: true
-            Keys.onReturnPressed: if (currentIndex >= 0) page.play(currentIndex)
-            Keys.onEnterPressed: if (currentIndex >= 0) page.play(currentIndex)
-            Keys.onSpacePressed: if (currentIndex >= 0) page.play(currentIndex)
-            onActiveFocusChanged: if (activeFocus && currentIndex < 0 && count > 0) currentIndex = 0
-            highlight: Rectangle {
-                radius: 12
-                color: "transparent"
-                border.width: episodeList.activeFocus ? 1.5 : 0
-                border.color: UiTheme.primary
-                z: 2
-            }
+            onActivated: function (index) { page.play(index) }
 
             delegate: MediaRow {
                 id: row
@@ -125,21 +107,9 @@ ThemeBackground {
                     page.play(index)
                 }
 
-                FavoriteHeartButton {
-                    objectName: "episodeHeart"
+                FavoritePlayTail {
+                    heartObjectName: "episodeHeart"
                     song: row.song
-                    size: 24
-                    focusPolicy: Qt.NoFocus
-                    favoriteColor: "#FF4D6D"
-                    subtitleColor: UiTheme.subtitle
-                    hoverColor: UiTheme.withAlpha(UiTheme.text, 0.08)
-                }
-                AppIcon {
-                    Layout.rightMargin: 6
-                    iconName: "play_arrow"
-                    iconSize: 26
-                    // Play points the way time runs, in every script.
-                    color: UiTheme.primary
                 }
             }
         }

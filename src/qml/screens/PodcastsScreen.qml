@@ -61,70 +61,25 @@ Item {
         anchors.fill: parent
         spacing: 8
 
-        TextField {
+        SearchBox {
             id: searchField
             objectName: "podcastSearchField"
+            buttonObjectName: "podcastSearchButton"
             Layout.fillWidth: true
             Layout.leftMargin: 4
             Layout.rightMargin: 4
             Layout.topMargin: 4
+            iconName: "podcasts"
             text: podcasts.searchText
             onTextEdited: podcasts.searchText = text
-            onAccepted: podcasts.search(text)
+            onSearchRequested: function (term) { podcasts.search(term) }
             placeholderText: qsTrId("search_podcasts_hint")
-            placeholderTextColor: UiTheme.subtitle
-            color: UiTheme.text
-            selectByMouse: true
-            inputMethodHints: Qt.ImhNoPredictiveText
             EnterKey.type: Qt.EnterKeySearch
-            leftPadding: UiTheme.mirrored ? 48 : 44
-            rightPadding: UiTheme.mirrored ? 44 : 48
-            font.pixelSize: 15
-            Accessible.name: qsTrId("search_podcasts_hint")
             Keys.onDownPressed: {
                 if (showList.visible && showList.count > 0) {
                     showList.currentIndex = Math.max(0, showList.currentIndex)
                     showList.forceActiveFocus(Qt.TabFocusReason)
                 }
-            }
-            background: Rectangle {
-                implicitHeight: 48
-                radius: 14
-                color: UiTheme.withAlpha(UiTheme.card, 0.5)
-                border.width: searchField.activeFocus ? 1.5 : 1
-                border.color: searchField.activeFocus ? UiTheme.primary : UiTheme.withAlpha(UiTheme.cardBorder, 0.5)
-            }
-            AppIcon {
-                x: UiTheme.mirrored ? parent.width - width - 14 : 14
-                anchors.verticalCenter: parent.verticalCenter
-                iconName: "podcasts"
-                iconSize: 20
-                color: UiTheme.subtitle
-            }
-            ToolButton {
-                id: searchButton
-                objectName: "podcastSearchButton"
-                x: UiTheme.mirrored ? 4 : parent.width - width - 4
-                anchors.verticalCenter: parent.verticalCenter
-                hoverEnabled: true
-                focusPolicy: Qt.StrongFocus
-                Accessible.name: qsTrId("action_search")
-                Accessible.onPressAction: clicked()
-                ToolTip.visible: hovered
-                ToolTip.delay: 600
-                ToolTip.text: qsTrId("action_search")
-                contentItem: Item {
-                    implicitWidth: 22
-                    implicitHeight: 22
-                    AppIcon { anchors.centerIn: parent; iconName: "search"; iconSize: 22; color: UiTheme.primary }
-                }
-                background: Rectangle {
-                    radius: 12
-                    color: searchButton.hovered ? UiTheme.withAlpha(UiTheme.primary, 0.12) : "transparent"
-                    border.width: searchButton.visualFocus ? 1 : 0
-                    border.color: UiTheme.primary
-                }
-                onClicked: podcasts.search(searchField.text)
             }
         }
 
@@ -151,38 +106,19 @@ Item {
                 onRetry: podcasts.retry()
             }
 
-            ListView {
+            RowList {
                 id: showList
                 objectName: "podcastShowList"
                 anchors.fill: parent
                 visible: !podcasts.loading && !podcasts.hasError
-                clip: true
                 model: podcasts.shows
-                activeFocusOnTab: true
-                keyNavigationEnabled: true
-                boundsBehavior: Flickable.StopAtBounds
-                highlightMoveDuration: 0
-                Accessible.role: Accessible.List
-                ScrollBar.vertical: ScrollBar {}
                 footer: Item { width: 1; height: root.bottomInset + 160 }
-                readonly property bool takesSpace: true
-                Keys.onReturnPressed: if (currentIndex >= 0) podcasts.openShow(currentIndex)
-                Keys.onEnterPressed: if (currentIndex >= 0) podcasts.openShow(currentIndex)
-                Keys.onSpacePressed: if (currentIndex >= 0) podcasts.openShow(currentIndex)
-                // Arriving by Tab after a new search, the ring starts on the first show.
-                onActiveFocusChanged: if (activeFocus && currentIndex < 0 && count > 0) currentIndex = 0
+                onActivated: function (index) { podcasts.openShow(index) }
                 Keys.onUpPressed: {
                     if (currentIndex <= 0)
                         searchField.forceActiveFocus(Qt.BacktabFocusReason)
                     else
                         decrementCurrentIndex()
-                }
-                highlight: Rectangle {
-                    radius: 12
-                    color: "transparent"
-                    border.width: showList.activeFocus ? 1.5 : 0
-                    border.color: UiTheme.primary
-                    z: 2
                 }
 
                 delegate: MediaRow {

@@ -33,26 +33,20 @@ Item {
         anchors.fill: parent
         spacing: 8
 
-        TextField {
+        SearchBox {
             id: searchField
             objectName: "radioSearchField"
+            buttonObjectName: "radioSearchButton"
             Layout.fillWidth: true
             Layout.leftMargin: 4
             Layout.rightMargin: 4
             Layout.topMargin: 4
+            iconName: "radio"
             text: radio.searchText
             onTextEdited: radio.searchText = text
-            onAccepted: radio.search(text)
+            onSearchRequested: function (term) { radio.search(term) }
             placeholderText: qsTrId("search_radio_hint")
-            placeholderTextColor: UiTheme.subtitle
-            color: UiTheme.text
-            selectByMouse: true
-            inputMethodHints: Qt.ImhNoPredictiveText
             EnterKey.type: Qt.EnterKeyDone
-            leftPadding: 44
-            rightPadding: 48
-            font.pixelSize: 15
-            Accessible.name: qsTrId("search_radio_hint")
             Keys.onDownPressed: {
                 if (stationList.visible && stationList.count > 0) {
                     stationList.currentIndex = Math.max(0, stationList.currentIndex)
@@ -60,47 +54,6 @@ Item {
                 } else {
                     chipRow.forceActiveFocus(Qt.TabFocusReason)
                 }
-            }
-            background: Rectangle {
-                implicitHeight: 48
-                radius: 14
-                color: UiTheme.withAlpha(UiTheme.card, 0.5)
-                border.width: searchField.activeFocus ? 1.5 : 1
-                border.color: searchField.activeFocus ? UiTheme.primary : UiTheme.withAlpha(UiTheme.cardBorder, 0.5)
-            }
-            AppIcon {
-                anchors.left: parent.left
-                anchors.leftMargin: 14
-                anchors.verticalCenter: parent.verticalCenter
-                iconName: "radio"
-                iconSize: 20
-                color: UiTheme.subtitle
-            }
-            ToolButton {
-                id: searchButton
-                objectName: "radioSearchButton"
-                anchors.right: parent.right
-                anchors.rightMargin: 4
-                anchors.verticalCenter: parent.verticalCenter
-                hoverEnabled: true
-                focusPolicy: Qt.StrongFocus
-                Accessible.name: qsTrId("action_search")
-                Accessible.onPressAction: clicked()
-                ToolTip.visible: hovered
-                ToolTip.delay: 600
-                ToolTip.text: qsTrId("action_search")
-                contentItem: Item {
-                    implicitWidth: 22
-                    implicitHeight: 22
-                    AppIcon { anchors.centerIn: parent; iconName: "search"; iconSize: 22; color: UiTheme.primary }
-                }
-                background: Rectangle {
-                    radius: 12
-                    color: searchButton.hovered ? UiTheme.withAlpha(UiTheme.primary, 0.12) : "transparent"
-                    border.width: searchButton.visualFocus ? 1 : 0
-                    border.color: UiTheme.primary
-                }
-                onClicked: radio.search(searchField.text)
             }
         }
 
@@ -224,40 +177,20 @@ Item {
                 color: UiTheme.subtitle
             }
 
-            ListView {
+            RowList {
                 id: stationList
                 objectName: "radioStationList"
                 anchors.fill: parent
                 visible: !radio.loading && !radio.hasError && count > 0
-                clip: true
                 model: radio.stations
                 reuseItems: true
-                activeFocusOnTab: true
-                keyNavigationEnabled: true
-                boundsBehavior: Flickable.StopAtBounds
-                highlightMoveDuration: 0
-                Accessible.role: Accessible.List
-                ScrollBar.vertical: ScrollBar {}
                 footer: Item { width: 1; height: root.bottomInset + 160 }
-                readonly property bool takesSpace: true
-                Keys.onReturnPressed: if (currentIndex >= 0) radio.play(currentIndex)
-                Keys.onEnterPressed: if (currentIndex >= 0) radio.play(currentIndex)
-                Keys.onSpacePressed: if (currentIndex >= 0) radio.play(currentIndex)
-                // Arriving by Tab after a new search, the ring starts on the first station.
-                onActiveFocusChanged: if (activeFocus && currentIndex < 0 && count > 0) currentIndex = 0
+                onActivated: function (index) { radio.play(index) }
                 Keys.onUpPressed: {
                     if (currentIndex <= 0)
                         chipRow.forceActiveFocus(Qt.BacktabFocusReason)
                     else
                         decrementCurrentIndex()
-                }
-                // The keyboard's place in the list.
-                highlight: Rectangle {
-                    radius: 12
-                    color: "transparent"
-                    border.width: stationList.activeFocus ? 1.5 : 0
-                    border.color: UiTheme.primary
-                    z: 2
                 }
 
                 delegate: MediaRow {
@@ -284,22 +217,9 @@ Item {
                         radio.play(index)
                     }
 
-                    FavoriteHeartButton {
-                        objectName: "stationHeart"
+                    FavoritePlayTail {
+                        heartObjectName: "stationHeart"
                         song: row.song
-                        size: 24
-                        // Reached by mouse and touch; the keyboard walks the rows.
-                        focusPolicy: Qt.NoFocus
-                        favoriteColor: "#FF4D6D"
-                        subtitleColor: UiTheme.subtitle
-                        hoverColor: UiTheme.withAlpha(UiTheme.text, 0.08)
-                    }
-                    AppIcon {
-                        Layout.rightMargin: 6
-                        iconName: "play_arrow"
-                        iconSize: 26
-                        // Play points the way time runs, in every script.
-                        color: UiTheme.primary
                     }
                 }
             }

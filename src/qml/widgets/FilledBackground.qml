@@ -5,7 +5,8 @@ import Tembro
 // The background of a button in the theme's colour: filled, darker while pressed and lighter under
 // the pointer; or plain, tinted only while pressed or under the pointer.
 Rectangle {
-    required property AbstractButton control
+    // The button it draws for (an AbstractButton of any style).
+    required property Item control
     property bool filled: true
     property color fillColor: UiTheme.primary
     property color disabledColor: fillColor
