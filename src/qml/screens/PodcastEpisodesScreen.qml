@@ -96,6 +96,7 @@ ThemeBackground {
                 titleText: title
                 titleObjectName: "episodeTitle"
                 titleLines: 2
+                faceFollowsText: false
                 subtitleText: durationLabel.length > 0 ? durationLabel : qsTrId("episode_fallback")
                 subtitleObjectName: "episodeDuration"
                 artworkObjectName: "episodeArtwork"

@@ -21,6 +21,9 @@ Pressable {
     property real artworkSize: 48
     property string placeholderIcon
     property real placeholderIconSize: 24
+    // Names of stations and shows keep the Latin face (and its line height) in Urdu when they are
+    // Latin; off, the row draws in the interface's face as the episode list does.
+    property bool faceFollowsText: true
     default property alias trailing: trailingRow.data
 
     width: ListView.view ? ListView.view.width : implicitWidth
@@ -68,8 +71,7 @@ Pressable {
                 // Mirrored with the layout, so names in any script start at the row's reading edge.
                 horizontalAlignment: Text.AlignLeft
                 color: UiTheme.text
-                // Latin names keep the Latin face (and its line height) in Urdu.
-                font.family: UiTheme.fontForText(text)
+                font.family: row.faceFollowsText ? UiTheme.fontForText(text) : UiTheme.fontFamily
                 font.pixelSize: 15
                 font.weight: Font.DemiBold
                 wrapMode: row.titleLines > 1 ? Text.Wrap : Text.NoWrap
@@ -82,7 +84,7 @@ Pressable {
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignLeft
                 color: UiTheme.subtitle
-                font.family: UiTheme.fontForText(text)
+                font.family: row.faceFollowsText ? UiTheme.fontForText(text) : UiTheme.fontFamily
                 font.pixelSize: 13
                 elide: Text.ElideRight
                 maximumLineCount: 1
