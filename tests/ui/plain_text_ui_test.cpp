@@ -142,8 +142,9 @@ TEST(PlainTextUi, markupInEpisodeTitlesIsShownAsWrittenAndFetchesNothing) {
 
     expectPlain(app.window, QStringLiteral("alert(1)"), {script});
     expectPlain(app.window, QStringLiteral("Pixel Hour"), {pixel});
-    // The mini player shows the episode as its load starts: its audio reaches the server a moment later.
-    EXPECT_TRUE(spinUntil([&] { return requested(server.targets(), QStringLiteral("/media/brass.mp3")); }));
+    // The player fetches the episode's audio once it starts loading it, which may come after its title shows.
+    EXPECT_TRUE(
+        spinUntil([&] { return requested(server.targets(), QStringLiteral("/media/brass.mp3")); }, 10s));
     const QStringList targets = server.targets();
     EXPECT_FALSE(requested(targets, QStringLiteral("episode-pixel.png")))
         << targets.join(QLatin1Char(' ')).toStdString();

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The snack bar, the bottom sheet and the confirmation dialog that every screen shares.
+#include "app/button_keys.h"
 #include "platform/platform.h"
 #include "support/fresh_state.h"
 #include "support/popup_bounds.h"
@@ -83,6 +84,8 @@ protected:
         window = qobject_cast<QQuickWindow*>(engine->rootObjects().first());
         if (!window || !QTest::qWaitForWindowExposed(window))
             return nullptr;
+        // Enter presses the focused button through the app window's key filter, as in the app.
+        ButtonKeys::install(window);
         window->requestActivate();
         return window;
     }

@@ -7,6 +7,7 @@
 #include "support/quick_items.h"
 #include "support/test_util.h"
 
+#include <QAccessible>
 #include <QBuffer>
 #include <QImage>
 
@@ -212,6 +213,35 @@ Window {
     EXPECT_EQ(engine->rootObjects().first()->property("chosen").toInt(), 0);
     EXPECT_EQ(haptics->count(Haptics::Kind::selection), selections + 1);
     EXPECT_TRUE(test_util::spinUntil([&] { return !picker->property("visible").toBool(); }));
+}
+
+// A screen reader's press chooses a picture as a click does.
+TEST_F(SongWidgetsTest, avatarCellsAnswerTheScreenReadersPress) {
+    QQuickWindow* w = load(R"(
+import QtQuick
+import Tembro
+Window {
+    id: win
+    width: 480; height: 640; visible: true
+    property int chosen: -1
+    AvatarPicker { id: picker; objectName: "picker"
+                   chooseCallback: function(i) { win.chosen = i } }
+    Component.onCompleted: picker.open()
+}
+)");
+    ASSERT_TRUE(w);
+    QObject* picker = engine->rootObjects().first()->findChild<QObject*>(QStringLiteral("picker"));
+    ASSERT_TRUE(test_util::spinUntil([&] { return picker->property("opened").toBool(); }));
+    QAccessible::setActive(true);
+    QQuickItem* cell =
+        findItem(picker->property("contentItem").value<QQuickItem*>(), QStringLiteral("avatarCell5"));
+    ASSERT_TRUE(cell);
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(cell);
+    ASSERT_TRUE(iface && iface->actionInterface());
+    EXPECT_TRUE(iface->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(engine->rootObjects().first()->property("chosen").toInt(), 5);
+    QAccessible::setActive(false);
 }
 
 TEST_F(SongWidgetsTest, shimmerLoaderHasSixRows) {

@@ -171,8 +171,6 @@ ThemeBackground {
                             onClicked: detail.playAlbum()
                             Accessible.onPressAction: if (detail.canPlay) detail.playAlbum()
                             FocusRing { shown: playButton.visualFocus; radius: 16 }
-                            Keys.onReturnPressed: clicked()
-                            Keys.onEnterPressed: clicked()
                             contentItem: Item {
                                 implicitWidth: playRow.implicitWidth
                                 implicitHeight: playRow.implicitHeight
@@ -198,12 +196,11 @@ ThemeBackground {
                                 }
                                 }
                             }
-                            background: Rectangle {
+                            background: FilledBackground {
+                                control: playButton
+                                disabledColor: UiTheme.withAlpha(UiTheme.text, 0.08)
                                 implicitHeight: 48
                                 radius: 14
-                                color: !playButton.enabled ? UiTheme.withAlpha(UiTheme.text, 0.08)
-                                       : playButton.down ? Qt.darker(UiTheme.primary, 1.15)
-                                       : playButton.hovered ? Qt.lighter(UiTheme.primary, 1.1) : UiTheme.primary
                             }
                         }
                     }
@@ -236,8 +233,6 @@ ThemeBackground {
                 onClicked: detail.playAt(index)
                 FocusRing { shown: songRow.activeFocus || (songList.activeFocus && songRow.ListView.isCurrentItem); inset: 0 }
                 onActiveFocusChanged: if (activeFocus) songList.currentIndex = index
-                Keys.onReturnPressed: detail.playAt(index)
-                Keys.onEnterPressed: detail.playAt(index)
                 background: Rectangle {
                     radius: 12
                     color: songRow.down ? UiTheme.withAlpha(UiTheme.text, 0.08) : songRow.hovered ? UiTheme.withAlpha(UiTheme.text, 0.05) : "transparent"
@@ -293,8 +288,6 @@ ThemeBackground {
                             implicitHeight: 22
                             AppIcon { anchors.centerIn: parent; iconName: "playlist_add"; iconSize: 22; color: UiTheme.subtitle }
                         }
-                        Keys.onReturnPressed: clicked()
-                        Keys.onEnterPressed: clicked()
                         FocusRing { shown: addButton.visualFocus; radius: width / 2; inset: 0 }
                         onClicked: {
                             HapticFeedback.lightImpact()

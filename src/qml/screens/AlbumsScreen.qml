@@ -91,7 +91,7 @@ Item {
             height: row.height
             focus: ListView.isCurrentItem
 
-            AbstractButton {
+            Pressable {
                 id: row
                 objectName: "albumRow_" + albumRow.index
                 readonly property bool keyboardCurrent: albumList.activeFocus && albumRow.ListView.isCurrentItem
@@ -105,12 +105,9 @@ Item {
                 focusPolicy: Qt.NoFocus
                 Accessible.role: Accessible.ListItem
                 Accessible.name: albumRow.displayName + ", " + subtitleLabel.text
-                Accessible.onPressAction: root.openAlbum(albumRow.index)
                 onClicked: root.openAlbum(albumRow.index)
                 FocusRing { shown: row.activeFocus || row.keyboardCurrent; radius: 14; inset: 0 }
                 onActiveFocusChanged: if (activeFocus) albumList.currentIndex = albumRow.index
-                Keys.onReturnPressed: clicked()
-                Keys.onEnterPressed: clicked()
 
                 background: Rectangle {
                     radius: 14

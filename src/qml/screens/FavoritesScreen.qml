@@ -8,9 +8,10 @@ import Tembro
 Item {
     id: root
     objectName: "favoritesScreen"
+    SwipePageShown { id: pageShown; page: root }
 
     readonly property alias favoritesState: favorites
-    readonly property bool onScreen: visible && (!parent || !parent.SwipeView || parent.SwipeView.isCurrentItem)
+    readonly property bool onScreen: pageShown.shown
     // Asked first on every back gesture: an open folder closes instead of the page leaving.
     readonly property var backHandler: function () {
         return root.onScreen && favorites.handleBack()
@@ -60,7 +61,7 @@ Item {
             height: Math.max(72, card.implicitContentHeight + 16)
             focus: ListView.isCurrentItem
 
-            AbstractButton {
+            Pressable {
                 id: card
                 objectName: "favoriteFolder_" + folderRow.modelData.kind
                 anchors.fill: parent
@@ -69,11 +70,8 @@ Item {
                 focusPolicy: Qt.TabFocus
                 Accessible.role: Accessible.ListItem
                 Accessible.name: qsTrId(folderRow.modelData.key) + ", " + countLabel.text
-                Accessible.onPressAction: clicked()
                 onActiveFocusChanged: if (activeFocus) folderList.currentIndex = folderRow.index
                 onClicked: favorites.selectFolder(folderRow.modelData.kind)
-                Keys.onReturnPressed: clicked()
-                Keys.onEnterPressed: clicked()
 
                 background: Rectangle {
                     radius: UiTheme.cardRadius
@@ -137,7 +135,7 @@ Item {
         visible: !favorites.loading && favorites.openFolder >= 0
         spacing: 6
 
-        AbstractButton {
+        Pressable {
             id: backButton
             objectName: "favoritesBackToFolders"
             Layout.alignment: Qt.AlignLeft
@@ -149,9 +147,6 @@ Item {
             bottomPadding: 8
             text: qsTrId("back_to_folders")
             Accessible.name: text
-            Accessible.onPressAction: clicked()
-            Keys.onReturnPressed: clicked()
-            Keys.onEnterPressed: clicked()
             onClicked: favorites.closeFolder()
             contentItem: RowLayout {
                 spacing: 8
@@ -236,8 +231,6 @@ Item {
                                 SheetLauncher.showAddToPlaylistSheet(row.song)
                             }
                             onActiveFocusChanged: if (activeFocus) songList.currentIndex = row.index
-                            Keys.onReturnPressed: favorites.playAt(row.index)
-                            Keys.onEnterPressed: favorites.playAt(row.index)
                         }
                     }
                     // Stations and episodes: their artwork, title, artist and heart.
@@ -255,8 +248,6 @@ Item {
                             Accessible.name: (fields.title || "") + ", " + (fields.artist || "")
                             onClicked: favorites.playAt(row.index)
                             onActiveFocusChanged: if (activeFocus) songList.currentIndex = row.index
-                            Keys.onReturnPressed: favorites.playAt(row.index)
-                            Keys.onEnterPressed: favorites.playAt(row.index)
                             background: Rectangle {
                                 radius: 12
                                 color: remote.hovered ? UiTheme.withAlpha(UiTheme.text, 0.06) : "transparent"

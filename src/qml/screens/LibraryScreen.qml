@@ -7,10 +7,11 @@ import Tembro
 Item {
     id: root
     objectName: "libraryScreen"
+    SwipePageShown { id: pageShown; page: root }
 
     readonly property alias libraryState: library
     // On screen: the home section and this tab are the current ones and no pushed page covers them.
-    readonly property bool onScreen: visible && (!parent || !parent.SwipeView || parent.SwipeView.isCurrentItem)
+    readonly property bool onScreen: pageShown.shown
     // Asked first on every back gesture: an open folder closes instead of the page leaving.
     readonly property var backHandler: function () {
         return root.onScreen && library.handleBack()
@@ -31,7 +32,7 @@ Item {
     }
 
     // A text button with an icon in front, in the theme's primary colour.
-    component ActionButton: AbstractButton {
+    component ActionButton: Pressable {
         id: action
         property string iconName
         property bool filled: false
@@ -43,9 +44,6 @@ Item {
         topPadding: 8
         bottomPadding: 8
         Accessible.name: text
-        Accessible.onPressAction: clicked()
-        Keys.onReturnPressed: clicked()
-        Keys.onEnterPressed: clicked()
         FocusRing { shown: action.visualFocus; radius: 14 }
 
         // Narrow windows and long translations shorten the label, never the icon.
@@ -68,10 +66,10 @@ Item {
                 color: action.filled ? UiTheme.contentOnPrimary : UiTheme.primary
             }
         }
-        background: Rectangle {
+        background: FilledBackground {
+            control: action
+            filled: action.filled
             radius: 12
-            color: action.filled ? (action.down ? Qt.darker(UiTheme.primary, 1.15) : action.hovered ? Qt.lighter(UiTheme.primary, 1.1) : UiTheme.primary)
-                                 : (action.down ? UiTheme.withAlpha(UiTheme.primary, 0.2) : action.hovered ? UiTheme.withAlpha(UiTheme.primary, 0.1) : "transparent")
             border.width: action.outlined ? 1 : 0
             border.color: UiTheme.withAlpha(UiTheme.primary, 0.7)
         }
@@ -91,7 +89,7 @@ Item {
 
             Repeater {
                 model: [{ key: "tab_songs_folders", name: "libraryTab_songsFolders" }, { key: "tab_albums", name: "libraryTab_albums" }]
-                delegate: AbstractButton {
+                delegate: Pressable {
                     id: innerTab
                     required property var modelData
                     required property int index
@@ -103,7 +101,6 @@ Item {
                     focusPolicy: Qt.TabFocus
                     Accessible.role: Accessible.PageTab
                     Accessible.name: innerTabLabel.text
-                    Accessible.onPressAction: library.selectTab(index)
                     onClicked: library.selectTab(index)
                     FocusRing { shown: innerTab.visualFocus; radius: 10; inset: 0 }
 
@@ -347,7 +344,7 @@ Item {
                         height: card.height
                         focus: ListView.isCurrentItem
 
-                        AbstractButton {
+                        Pressable {
                             id: card
                             objectName: "folderCard_" + folderRow.index
                             readonly property bool keyboardCurrent: folderList.activeFocus && folderRow.ListView.isCurrentItem
@@ -360,12 +357,9 @@ Item {
                             focusPolicy: Qt.NoFocus
                             Accessible.role: Accessible.ListItem
                             Accessible.name: folderRow.name + ", " + songsLabel.text
-                            Accessible.onPressAction: library.openFolder(folderRow.key)
                             onClicked: library.openFolder(folderRow.key)
                             FocusRing { shown: card.activeFocus || card.keyboardCurrent; radius: UiTheme.cardRadius + 2 }
                             onActiveFocusChanged: if (activeFocus) folderList.currentIndex = folderRow.index
-                            Keys.onReturnPressed: clicked()
-                            Keys.onEnterPressed: clicked()
 
                             background: Rectangle {
                                 radius: UiTheme.cardRadius
@@ -601,8 +595,6 @@ Item {
                                         SheetLauncher.showAddToPlaylistSheet(songRow.song)
                                     }
                                     onActiveFocusChanged: if (activeFocus) songList.currentIndex = songRow.index
-                                    Keys.onReturnPressed: library.playShownAt(songRow.index)
-                                    Keys.onEnterPressed: library.playShownAt(songRow.index)
                                 }
                                 Rectangle {
                                     anchors.bottom: parent.bottom

@@ -360,8 +360,6 @@ ThemeBackground {
                     tapAction: () => detail.playAt(songRow.index)
                     removeAction: () => detail.removeAt(songRow.index)
                     onActiveFocusChanged: if (activeFocus) songList.currentIndex = songRow.index
-                    Keys.onReturnPressed: detail.playAt(songRow.index)
-                    Keys.onEnterPressed: detail.playAt(songRow.index)
                     Keys.onDeletePressed: detail.removeAt(songRow.index)
                     Keys.onPressed: event => {
                         if ((event.modifiers & Qt.ControlModifier) && (event.key === Qt.Key_Up || event.key === Qt.Key_Down)) {

@@ -75,8 +75,6 @@ Item {
         ToolTip.visible: hovered || visualFocus
         ToolTip.delay: 500
         ToolTip.text: tip
-        Keys.onReturnPressed: clicked()
-        Keys.onEnterPressed: clicked()
         contentItem: Item {
             implicitWidth: 22
             implicitHeight: 22
@@ -152,7 +150,7 @@ Item {
                     height: Math.max(72, card.implicitContentHeight + 16)
                     focus: ListView.isCurrentItem
 
-                    AbstractButton {
+                    Pressable {
                         id: card
                         objectName: "playlistRow_" + playlistRow.index
                         anchors.fill: parent
@@ -161,11 +159,8 @@ Item {
                         focusPolicy: Qt.TabFocus
                         Accessible.role: Accessible.ListItem
                         Accessible.name: playlistRow.modelData.name
-                        Accessible.onPressAction: clicked()
                         onActiveFocusChanged: if (activeFocus) list.currentIndex = playlistRow.index
                         onClicked: AppRoutes.push("qrc:/Tembro/PlaylistDetailScreen.qml", { playlistId: playlistRow.modelData.id })
-                        Keys.onReturnPressed: clicked()
-                        Keys.onEnterPressed: clicked()
                         Keys.onDeletePressed: root._confirmDelete(playlistRow.modelData.id, playlistRow.modelData.name)
 
                         background: Rectangle {
@@ -249,15 +244,13 @@ Item {
         ToolTip.visible: hovered || visualFocus
         ToolTip.delay: 500
         ToolTip.text: qsTrId("new_playlist")
-        Keys.onReturnPressed: clicked()
-        Keys.onEnterPressed: clicked()
         onClicked: namePrompt.open()
         contentItem: Item {
             AppIcon { anchors.centerIn: parent; iconName: "add"; iconSize: 28; color: UiTheme.contentOnPrimary }
         }
-        background: Rectangle {
+        background: FilledBackground {
+            control: fab
             radius: width / 2
-            color: fab.down ? Qt.darker(UiTheme.primary, 1.15) : fab.hovered ? Qt.lighter(UiTheme.primary, 1.1) : UiTheme.primary
             border.width: fab.visualFocus ? 2 : 0
             border.color: UiTheme.text
         }

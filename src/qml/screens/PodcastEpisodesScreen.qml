@@ -73,37 +73,19 @@ ThemeBackground {
             }
         }
 
-        ListView {
+        RowList {
             id: episodeList
             objectName: "podcastEpisodeList"
             anchors.fill: parent
             anchors.leftMargin: 8
             anchors.rightMargin: 8
             anchors.topMargin: 8
-            clip: true
             model: page.model
-            activeFocusOnTab: true
-            keyNavigationEnabled: true
             focus: true
-            boundsBehavior: Flickable.StopAtBounds
-            highlightMoveDuration: 0
-            Accessible.role: Accessible.List
-            ScrollBar.vertical: ScrollBar {}
             footer: Item { width: 1; height: 140 }
-            readonly property bool takesSpace: true
-            Keys.onReturnPressed: if (currentIndex >= 0) page.play(currentIndex)
-            Keys.onEnterPressed: if (currentIndex >= 0) page.play(currentIndex)
-            Keys.onSpacePressed: if (currentIndex >= 0) page.play(currentIndex)
-            onActiveFocusChanged: if (activeFocus && currentIndex < 0 && count > 0) currentIndex = 0
-            highlight: Rectangle {
-                radius: 12
-                color: "transparent"
-                border.width: episodeList.activeFocus ? 1.5 : 0
-                border.color: UiTheme.primary
-                z: 2
-            }
+            onActivated: function (index) { page.play(index) }
 
-            delegate: AbstractButton {
+            delegate: MediaRow {
                 id: row
                 required property var song
                 required property string title
@@ -111,94 +93,24 @@ ThemeBackground {
                 required property int index
                 readonly property string durationLabel: page.durationText(index)
                 objectName: "episodeRow_" + index
-                width: ListView.view.width
-                height: Math.max(68, rowColumn.implicitHeight + 20)
-                hoverEnabled: true
-                focusPolicy: Qt.NoFocus
-                leftPadding: 10
-                rightPadding: 6
-                Accessible.role: Accessible.ListItem
-                Accessible.name: title + ", " + subtitle.text
-                Accessible.onPressAction: clicked()
+                titleText: title
+                titleObjectName: "episodeTitle"
+                titleLines: 2
+                faceFollowsText: false
+                subtitleText: durationLabel.length > 0 ? durationLabel : qsTrId("episode_fallback")
+                subtitleObjectName: "episodeDuration"
+                artworkObjectName: "episodeArtwork"
+                artworkId: songId
+                artworkSource: page.artworkFor(index)
+                placeholderIcon: "podcasts"
                 onClicked: {
                     episodeList.currentIndex = index
                     page.play(index)
                 }
 
-                background: Rectangle {
-                    radius: 12
-                    color: row.down ? UiTheme.withAlpha(UiTheme.text, 0.1)
-                                    : row.hovered ? UiTheme.withAlpha(UiTheme.text, 0.06) : "transparent"
-                }
-                contentItem: RowLayout {
-                    spacing: 12
-                    ArtworkWidget {
-                        objectName: "episodeArtwork"
-                        Layout.preferredWidth: 48
-                        Layout.preferredHeight: 48
-                        songId: row.songId
-                        artworkUrl: page.artworkFor(row.index)
-                        radius: 10
-                        placeholderColor: UiTheme.primary
-                        placeholder: Rectangle {
-                            radius: 10
-                            color: UiTheme.withAlpha(UiTheme.primary, 0.18)
-                            AppIcon {
-                                anchors.centerIn: parent
-                                iconName: "podcasts"
-                                iconSize: 24
-                                color: UiTheme.primary
-                            }
-                        }
-                    }
-                    ColumnLayout {
-                        id: rowColumn
-                        Layout.fillWidth: true
-                        spacing: 2
-                        Label {
-                            textFormat: Text.PlainText
-                            objectName: "episodeTitle"
-                            Layout.fillWidth: true
-                            text: row.title
-                            // Mirrored with the layout, so Latin titles line up with the row in Urdu.
-                            horizontalAlignment: Text.AlignLeft
-                            color: UiTheme.text
-                            font.pixelSize: 15
-                            font.weight: Font.DemiBold
-                            wrapMode: Text.Wrap
-                            lineHeight: UiTheme.lineHeight
-                            elide: Text.ElideRight
-                            maximumLineCount: 2
-                        }
-                        Label {
-                            id: subtitle
-                            textFormat: Text.PlainText
-                            objectName: "episodeDuration"
-                            Layout.fillWidth: true
-                            text: row.durationLabel.length > 0 ? row.durationLabel : qsTrId("episode_fallback")
-                            horizontalAlignment: Text.AlignLeft
-                            color: UiTheme.subtitle
-                            font.pixelSize: 13
-                            elide: Text.ElideRight
-                            maximumLineCount: 1
-                        }
-                    }
-                    FavoriteHeartButton {
-                        objectName: "episodeHeart"
-                        song: row.song
-                        size: 24
-                        focusPolicy: Qt.NoFocus
-                        favoriteColor: "#FF4D6D"
-                        subtitleColor: UiTheme.subtitle
-                        hoverColor: UiTheme.withAlpha(UiTheme.text, 0.08)
-                    }
-                    AppIcon {
-                        Layout.rightMargin: 6
-                        iconName: "play_arrow"
-                        iconSize: 26
-                        // Play points the way time runs, in every script.
-                        color: UiTheme.primary
-                    }
+                FavoritePlayTail {
+                    heartObjectName: "episodeHeart"
+                    song: row.song
                 }
             }
         }

@@ -77,8 +77,6 @@ Item {
             Accessible.onPressAction: clicked()
             onClicked: recent.playAt(index)
             onActiveFocusChanged: if (activeFocus) list.currentIndex = index
-            Keys.onReturnPressed: recent.playAt(index)
-            Keys.onEnterPressed: recent.playAt(index)
             background: Rectangle {
                 radius: 12
                 color: row.down ? UiTheme.withAlpha(UiTheme.text, 0.08) : row.hovered ? UiTheme.withAlpha(UiTheme.text, 0.05) : "transparent"

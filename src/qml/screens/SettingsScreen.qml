@@ -64,16 +64,13 @@ Item {
                         strokeWidth: 2.5
                         radius: width / 2
                         colors: [UiTheme.primary, UiTheme.secondary, "#FFC107", "#00BCD4", UiTheme.primary]
-                        AbstractButton {
+                        Pressable {
                             id: avatarButton
                             objectName: "avatarButton"
                             width: 84
                             height: 84
                             focusPolicy: Qt.StrongFocus
-                            Accessible.role: Accessible.Button
                             Accessible.name: qsTrId("change_avatar")
-                            Accessible.onPressAction: page.pickAvatar()
-                            Keys.onReturnPressed: page.pickAvatar()
                             onClicked: page.pickAvatar()
                             contentItem: Image {
                                 objectName: "avatarImage"
@@ -147,10 +144,10 @@ Item {
                         Accessible.name: text
                         Accessible.onPressAction: settings.saveProfile(nameField.text)
                         onClicked: settings.saveProfile(nameField.text)
-                        background: Rectangle {
+                        background: FilledBackground {
+                            control: saveButton
                             implicitHeight: 46
                             radius: 14
-                            color: saveButton.down ? Qt.darker(UiTheme.primary, 1.15) : UiTheme.primary
                             FocusRing { shown: saveButton.visualFocus }
                         }
                     }
@@ -291,7 +288,7 @@ Item {
             }
 
             // 6. Exit.
-            AbstractButton {
+            Pressable {
                 id: exitButton
                 objectName: "exit_app_button"
                 Layout.fillWidth: true
@@ -299,10 +296,7 @@ Item {
                 hoverEnabled: true
                 padding: 14
                 text: qsTrId("exit_app_button")
-                Accessible.role: Accessible.Button
                 Accessible.name: text
-                Accessible.onPressAction: exitDialog.open()
-                Keys.onReturnPressed: exitDialog.open()
                 onClicked: exitDialog.open()
                 background: Rectangle {
                     radius: 16

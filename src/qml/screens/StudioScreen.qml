@@ -109,7 +109,7 @@ Item {
                         spacing: 8
                         Repeater {
                             model: ["preset_normal", "preset_slowed", "preset_nightcore"]
-                            delegate: AbstractButton {
+                            delegate: Pressable {
                                 id: chip
                                 required property string modelData
                                 required property int index
@@ -126,9 +126,6 @@ Item {
                                 Accessible.name: text
                                 Accessible.checkable: true
                                 Accessible.checked: selected
-                                Accessible.onPressAction: studio.selectPreset(index)
-                                Keys.onReturnPressed: studio.selectPreset(index)
-                                Keys.onEnterPressed: studio.selectPreset(index)
                                 Keys.onSpacePressed: studio.selectPreset(index)
                                 onClicked: studio.selectPreset(index)
                                 background: Rectangle {

@@ -271,7 +271,7 @@ BottomSheet {
             font.weight: Font.DemiBold
             color: UiTheme.text
         }
-        AbstractButton {
+        Pressable {
             id: customButton
             objectName: "customEqButton"
             hoverEnabled: true
@@ -281,11 +281,7 @@ BottomSheet {
             topPadding: 6
             bottomPadding: 6
             text: qsTrId("custom_eq")
-            Accessible.role: Accessible.Button
             Accessible.name: text
-            Accessible.onPressAction: sheet.openCustomEqualizer()
-            Keys.onReturnPressed: sheet.openCustomEqualizer()
-            Keys.onEnterPressed: sheet.openCustomEqualizer()
             background: Rectangle {
                 radius: 16
                 color: customButton.hovered ? UiTheme.withAlpha(UiTheme.primary, 0.15) : "transparent"
@@ -330,7 +326,7 @@ BottomSheet {
                 }
                 Component {
                     id: chipComponent
-                    AbstractButton {
+                    Pressable {
                         id: chip
                         readonly property bool selected: fx.selectedPreset === slot.modelData.name
                         objectName: "eqChip_" + slot.modelData.name.replace(" ", "")
@@ -346,9 +342,6 @@ BottomSheet {
                         Accessible.name: text
                         Accessible.checkable: true
                         Accessible.checked: selected
-                        Accessible.onPressAction: chip.choose()
-                        Keys.onReturnPressed: chip.choose()
-                        Keys.onEnterPressed: chip.choose()
                         Keys.onSpacePressed: chip.choose()
                         // Choosing the chip already chosen changes nothing.
                         function choose() {

@@ -235,10 +235,10 @@ Popup {
                             Accessible.onPressAction: about.visitStore()
                             onClicked: about.visitStore()
                             palette.buttonText: UiTheme.contentOnPrimary
-                            background: Rectangle {
+                            background: FilledBackground {
+                                control: storeButton
                                 implicitHeight: 44
                                 radius: 14
-                                color: storeButton.down ? Qt.darker(UiTheme.primary, 1.15) : UiTheme.primary
                                 FocusRing { shown: storeButton.visualFocus }
                             }
                         }

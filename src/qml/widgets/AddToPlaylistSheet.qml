@@ -113,7 +113,7 @@ BottomSheet {
 
     Repeater {
         model: PlaylistService.playlists
-        delegate: AbstractButton {
+        delegate: Pressable {
             id: row
             required property var modelData
             required property int index
@@ -122,11 +122,7 @@ BottomSheet {
             height: 64
             hoverEnabled: true
             focusPolicy: Qt.StrongFocus
-            Accessible.role: Accessible.Button
             Accessible.name: qsTrId("add_to_playlist") + ": " + modelData.name
-            Accessible.onPressAction: clicked()
-            Keys.onReturnPressed: clicked()
-            Keys.onEnterPressed: clicked()
             onClicked: sheetState.addTo(modelData.id)
 
             background: Rectangle {

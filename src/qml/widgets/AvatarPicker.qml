@@ -54,7 +54,7 @@ Popup {
         Rectangle { Layout.fillWidth: true; Layout.preferredHeight: 1; color: root.borderColor }
     }
 
-    component AvatarCell: AbstractButton {
+    component AvatarCell: Pressable {
         id: cell
         property int avatarIndex: 0
         readonly property bool selected: avatarIndex === root.currentIndex

@@ -4,7 +4,7 @@ import Tembro
 
 // A dialog's text button: plain in the theme's primary colour, or filled. Enter and Space press it
 // when it has the focus, and its label is its accessible name.
-AbstractButton {
+Pressable {
     id: button
     property bool filled: false
     property color fillColor: UiTheme.primary
@@ -16,11 +16,7 @@ AbstractButton {
     rightPadding: 18
     topPadding: 10
     bottomPadding: 10
-    Accessible.role: Accessible.Button
     Accessible.name: text
-    Accessible.onPressAction: clicked()
-    Keys.onReturnPressed: clicked()
-    Keys.onEnterPressed: clicked()
 
     contentItem: Label {
         textFormat: Text.PlainText
@@ -32,11 +28,12 @@ AbstractButton {
         font.weight: Font.DemiBold
         color: button.enabled ? button.textColor : UiTheme.withAlpha(button.textColor, 0.5)
     }
-    background: Rectangle {
+    background: FilledBackground {
+        control: button
         implicitHeight: 42
         radius: 12
-        color: button.filled ? (button.down ? Qt.darker(button.fillColor, 1.15) : button.hovered ? Qt.lighter(button.fillColor, 1.1) : button.fillColor)
-                             : (button.down ? UiTheme.withAlpha(UiTheme.primary, 0.2) : button.hovered ? UiTheme.withAlpha(UiTheme.primary, 0.1) : "transparent")
+        filled: button.filled
+        fillColor: button.fillColor
         opacity: button.enabled ? 1 : 0.5
         border.width: button.visualFocus ? 2 : 0
         border.color: UiTheme.text

@@ -4,7 +4,7 @@ import Tembro
 
 // A heart that shows and toggles whether a song is a favorite, and follows changes made anywhere in
 // the app. Colours default to the dark look; the app binds them to the current theme.
-AbstractButton {
+Pressable {
     id: root
 
     // A Song value or an object with the song's JSON keys.
@@ -32,7 +32,6 @@ AbstractButton {
     Accessible.role: Accessible.CheckBox
     Accessible.name: qsTrId("tooltip_favorite")
     Accessible.checked: heartState.favorite
-    Accessible.onPressAction: heartState.toggle()
     Accessible.onToggleAction: heartState.toggle()
 
     ToolTip.visible: hovered

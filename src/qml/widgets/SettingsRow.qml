@@ -5,7 +5,7 @@ import Tembro
 
 // One tappable row of the settings page: an icon, a title (and an optional subtitle), an optional text
 // at its end and a chevron. Enter, Space, a click and the accessibility press all activate it.
-AbstractButton {
+Pressable {
     id: row
     property string iconName
     property string subtitle
@@ -17,11 +17,7 @@ AbstractButton {
     focusPolicy: Qt.StrongFocus
     hoverEnabled: true
     padding: 10
-    Accessible.role: Accessible.Button
     Accessible.name: trailingText.length > 0 ? text + ", " + trailingText : text
-    Accessible.onPressAction: clicked()
-    Keys.onReturnPressed: clicked()
-    Keys.onEnterPressed: clicked()
 
     background: Rectangle {
         radius: 12

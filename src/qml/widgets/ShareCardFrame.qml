@@ -79,7 +79,7 @@ Dialog {
             }
 
             // Underlined link to the store page.
-            AbstractButton {
+            Pressable {
                 id: storeButton
                 objectName: "shareCardStoreButton"
                 Layout.alignment: Qt.AlignHCenter
@@ -88,9 +88,6 @@ Dialog {
                 text: qsTrId("go_to_play_store")
                 Accessible.role: Accessible.Link
                 Accessible.name: text
-                Accessible.onPressAction: clicked()
-                Keys.onReturnPressed: clicked()
-                Keys.onEnterPressed: clicked()
                 onClicked: dialog.shareState.openStorePage()
                 contentItem: Label {
                     textFormat: Text.PlainText

@@ -121,8 +121,6 @@ Item {
                         color: host.tone === SnackBarService.Neutral ? UiTheme.primary : "#FFFFFF"
                     }
                     onClicked: SnackBarService.triggerAction()
-                    Keys.onReturnPressed: SnackBarService.triggerAction()
-                    Keys.onEnterPressed: SnackBarService.triggerAction()
                 }
                 ToolButton {
                     id: closeButton

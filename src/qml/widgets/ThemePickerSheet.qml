@@ -61,7 +61,7 @@ BottomSheet {
         Repeater {
             id: tiles
             model: sheet.themes
-            delegate: AbstractButton {
+            delegate: Pressable {
                 id: tile
                 required property string modelData
                 required property int index
@@ -78,9 +78,6 @@ BottomSheet {
                 Accessible.checkable: true
                 Accessible.checked: current
                 Accessible.name: current ? I18n.format(qsTrId("theme_selected"), { theme: modelData }) : modelData
-                Accessible.onPressAction: pick()
-                Keys.onReturnPressed: pick()
-                Keys.onEnterPressed: pick()
                 Keys.onLeftPressed: sheet.focusTile(index + (UiTheme.mirrored ? 1 : -1))
                 Keys.onRightPressed: sheet.focusTile(index + (UiTheme.mirrored ? -1 : 1))
                 Keys.onUpPressed: sheet.focusTile(index - 2)
