@@ -126,6 +126,7 @@ public:
     /// "panorama", "boost", "limiter", "volume", "user_volume", "sink". Null for an unknown name, and for
     /// "pitch" and "limiter" when their plugins are not installed.
     GstElement* element(const char* name) const;
+    /// The playbin, for queries and signals. Its state is changed only by the engine's worker.
     GstElement* pipeline() const { return _playbin; }
     /// Whether anything reads the spectrum's level (true at first); while nothing does, the spectrum is
     /// skipped and costs nothing.
