@@ -3,6 +3,7 @@
 
 #include "audio/audio_backend.h"
 #include "audio/audio_sink_chain.h"
+#include "audio/pipeline_worker.h"
 #include "platform/app_settings.h"
 #include "platform/async.h"
 #include "platform/debug_log.h"
@@ -11,6 +12,7 @@
 #include <QCoroSignal>
 #include <QDeadlineTimer>
 #include <QHash>
+#include <QMutex>
 #include <QPointer>
 
 #include <gst/gst.h>
@@ -18,12 +20,15 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
 
 namespace {
 
 constexpr std::chrono::milliseconds kSeekLimit{10000};
 constexpr std::chrono::milliseconds kLocalPrerollLimit{4000};
+// How long closing the engine waits for its pipeline to come down before leaving that to the worker.
+constexpr std::chrono::milliseconds kShutdownLimit{2000};
 // GST_PLAY_FLAG_AUDIO: decode audio only; no video or subtitle branches are ever built.
 constexpr int kPlayFlagAudio = 0x2;
 
@@ -52,7 +57,8 @@ bool setGain(GstElement* element, double& field, double volume) {
 }
 
 /// Whether the local file @p uri names is something other than a regular file (a FIFO, a device, a
-/// folder). Asked with stat, which never blocks, because opening a FIFO blocks until someone writes to it.
+/// folder). Asked with stat, because opening a FIFO blocks until someone writes to it; stat does not
+/// wait for a writer, but it can wait on a hung mount, so it is asked on the worker.
 bool isLocalNonRegularFile(const QUrl& uri) {
     const QByteArray path = QByteArray::fromPercentEncoding(uri.path(QUrl::FullyEncoded).toLatin1());
     struct stat st {};
@@ -67,7 +73,26 @@ gint64 toClockTime(std::chrono::milliseconds ms) {
     return gint64(std::clamp<qint64>(ms.count(), 0, kMax)) * GST_MSECOND;
 }
 
+GQuark generationQuark() {
+    static const GQuark quark = g_quark_from_static_string("tembro-pipeline-generation");
+    return quark;
+}
+
 } // namespace
+
+/// What the source-setup handler reads on the worker; it outlives the engine for as long as the
+/// pipeline does.
+struct AudioEngine::SourceSettings {
+    QMutex mutex;
+    AudioHeaders headers;
+    /// Seconds a web source waits for data (settings "stream_read_timeout_s"); 0: the source's own.
+    int readTimeoutS = 0;
+};
+
+/// The generation of the pipeline's last reset, as far as the worker has carried it out.
+struct AudioEngine::BusStamp {
+    std::atomic<quint64> applied{0};
+};
 
 QString processingStateName(ProcessingState state) {
     switch (state) {
@@ -87,6 +112,8 @@ QString processingStateName(ProcessingState state) {
 
 AudioEngine::AudioEngine(QObject* parent) : QObject(parent) {
     initAudioBackend(QStringLiteral("Tembro Player"));
+    _sourceSettings = std::make_shared<SourceSettings>();
+    _busStamp = std::make_shared<BusStamp>();
 
     bool ok = false;
     const int timeout = AppSettings::instance().value(QStringLiteral("audio_load_timeout_ms")).toInt(&ok);
@@ -94,7 +121,7 @@ AudioEngine::AudioEngine(QObject* parent) : QObject(parent) {
         _loadTimeout = Ms(timeout);
     const int readTimeout = AppSettings::instance().value(QStringLiteral("stream_read_timeout_s")).toInt(&ok);
     if (ok && readTimeout > 0)
-        _readTimeoutS = readTimeout;
+        _sourceSettings->readTimeoutS = readTimeout;
 
     _playbin = audio_sink_chain::makeElement("playbin", "player");
     gst_object_ref_sink(_playbin);
@@ -105,9 +132,17 @@ AudioEngine::AudioEngine(QObject* parent) : QObject(parent) {
         throw;
     }
     g_object_set(_playbin, "audio-sink", _sinkBin, "flags", kPlayFlagAudio, nullptr);
-    g_signal_connect(_playbin, "source-setup", G_CALLBACK(&AudioEngine::onSourceSetup), this);
+    // The handler runs on the worker, and may run after the engine is gone: it gets its own share.
+    g_signal_connect_data(
+        _playbin, "source-setup", G_CALLBACK(&AudioEngine::onSourceSetup),
+        new std::shared_ptr<SourceSettings>(_sourceSettings),
+        [](gpointer data, GClosure*) { delete static_cast<std::shared_ptr<SourceSettings>*>(data); },
+        GConnectFlags(0));
 
     GstBus* bus = gst_element_get_bus(_playbin);
+    gst_bus_set_sync_handler(bus, reinterpret_cast<GstBusSyncHandler>(&AudioEngine::stampMessage),
+                             new std::shared_ptr<BusStamp>(_busStamp),
+                             [](gpointer data) { delete static_cast<std::shared_ptr<BusStamp>*>(data); });
     const QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
     if (dispatcher && QByteArray(dispatcher->metaObject()->className()).contains("Glib")) {
         _busWatch = gst_bus_add_watch(bus, reinterpret_cast<GstBusFunc>(&AudioEngine::onBusMessage), this);
@@ -129,6 +164,7 @@ AudioEngine::AudioEngine(QObject* parent) : QObject(parent) {
 
     _positionTimer.setInterval(200);
     connect(&_positionTimer, &QTimer::timeout, this, &AudioEngine::onPositionTick);
+    _worker = std::make_unique<PipelineWorker>(this);
 }
 
 AudioEngine* AudioEngine::forSession(int id) {
@@ -142,9 +178,16 @@ AudioEngine::~AudioEngine() {
     _busPoll.stop();
     if (_busWatch)
         g_source_remove(_busWatch);
-    gst_element_set_state(_playbin, GST_STATE_NULL);
-    g_signal_handlers_disconnect_by_data(_playbin, this);
-    gst_object_unref(_playbin);
+    // The pipeline comes down on the worker, behind whatever it is doing. Normally that takes
+    // milliseconds and the output is closed when this returns (a WAV sink has written its header).
+    // When a job is stuck in an open that does not return, the engine goes anyway: the worker owns its
+    // reference to the pipeline and releases it whenever the open gives up.
+    _worker->finish(
+        [playbin = _playbin] {
+            gst_element_set_state(playbin, GST_STATE_NULL);
+            gst_object_unref(playbin);
+        },
+        kShutdownLimit);
 }
 
 GstElement* AudioEngine::element(const char* name) const {
@@ -158,16 +201,47 @@ void AudioEngine::setSpectrumWanted(bool wanted) {
     audio_sink_chain::setSpectrumWanted(element("spectrum"), wanted);
 }
 
+int AudioEngine::stampMessage(GstBus*, GstMessage* message, void* data) {
+    // Runs on the thread that posts: the generation the worker last reached is the message's own.
+    const quint64 generation = (*static_cast<std::shared_ptr<BusStamp>*>(data))->applied.load();
+    gst_mini_object_set_qdata(GST_MINI_OBJECT_CAST(message), generationQuark(),
+                              reinterpret_cast<gpointer>(quintptr(generation)), nullptr);
+    return GST_BUS_PASS;
+}
+
+bool AudioEngine::isCurrent(GstMessage* message) const {
+    const auto stamp = quintptr(gst_mini_object_get_qdata(GST_MINI_OBJECT_CAST(message), generationQuark()));
+    return quint64(stamp) == _generation;
+}
+
+void AudioEngine::resetPipeline(std::function<void(GstElement*)> then) {
+    const quint64 generation = ++_generation;
+    _worker->replaceQueued([playbin = _playbin, stamp = _busStamp, generation, then = std::move(then)] {
+        gst_element_set_state(playbin, GST_STATE_NULL);
+        // Down to NULL the pipeline has stopped its threads and flushed its bus: whatever it posts
+        // from here on belongs to this generation.
+        stamp->applied.store(generation);
+        if (then)
+            then(playbin);
+    });
+}
+
+void AudioEngine::setPipelineState(int state) {
+    _worker->post([playbin = _playbin, state] { gst_element_set_state(playbin, GstState(state)); });
+}
+
 void AudioEngine::onSourceSetup(GstElement*, GstElement* source, void* data) {
-    auto* self = static_cast<AudioEngine*>(data);
+    SourceSettings& settings = **static_cast<std::shared_ptr<SourceSettings>*>(data);
     AudioHeaders headers;
+    int readTimeoutS = 0;
     {
-        QMutexLocker lock(&self->_headersMutex);
-        headers = self->_headers;
+        QMutexLocker lock(&settings.mutex);
+        headers = settings.headers;
+        readTimeoutS = settings.readTimeoutS;
     }
     // How long a web source waits for the next bytes before it gives up (and the player reconnects).
-    if (self->_readTimeoutS > 0 && hasProperty(source, "timeout"))
-        g_object_set(source, "timeout", guint(self->_readTimeoutS), nullptr);
+    if (readTimeoutS > 0 && hasProperty(source, "timeout"))
+        g_object_set(source, "timeout", guint(readTimeoutS), nullptr);
     if (headers.isEmpty())
         return;
     GstStructure* extra = gst_structure_new_empty("extra-headers");
@@ -187,7 +261,19 @@ void AudioEngine::settle(const std::shared_ptr<PendingOp>& op, const QString& er
         return;
     op->done = true;
     op->error = error;
-    Q_EMIT _opSettled();
+    // Told from the event queue, once for every settle since the last telling: a waiter's await of
+    // _opSettled resumes through a queued call, and a second emission before that call has run would
+    // reach the waiter again after it has moved on (two loads and a stop in a row did that).
+    if (_settledNoticeQueued)
+        return;
+    _settledNoticeQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            _settledNoticeQueued = false;
+            Q_EMIT _opSettled();
+        },
+        Qt::QueuedConnection);
 }
 
 void AudioEngine::interruptPending() {
@@ -219,10 +305,10 @@ QCoro::Task<> AudioEngine::waitFor(std::shared_ptr<PendingOp> op, Ms limit, QStr
 
 QCoro::Task<> AudioEngine::load(QUrl uri, AudioHeaders headers, Ms initialPosition, bool onDemand) {
     interruptPending();
-    gst_element_set_state(_playbin, GST_STATE_NULL);
+    resetPipeline();
     {
-        QMutexLocker lock(&_headersMutex);
-        _headers = headers;
+        QMutexLocker lock(&_sourceSettings->mutex);
+        _sourceSettings->headers = headers;
     }
     _uri = uri;
     setStreamTitle(QString());
@@ -237,15 +323,6 @@ QCoro::Task<> AudioEngine::load(QUrl uri, AudioHeaders headers, Ms initialPositi
     _bufferPercent = 100;
     setProcessingState(ProcessingState::loading);
 
-    // Only regular files are played from local paths: filesrc would open a FIFO on this thread and wait
-    // there for a writer, freezing the whole player.
-    if (uri.isLocalFile() && isLocalNonRegularFile(uri)) {
-        failLoad();
-        throw AudioEngineException(QStringLiteral("Not a regular file: ") + uri.toString());
-    }
-
-    const QByteArray encoded = uri.toString(QUrl::FullyEncoded).toUtf8();
-    g_object_set(_playbin, "uri", encoded.constData(), nullptr);
     QPointer<AudioEngine> self(this);
     // A local file prerolls in milliseconds. When it has not after a few seconds, decodebin has most
     // likely swallowed a start-up race of its parser (seen with aiffparse: an error filtered while
@@ -278,7 +355,7 @@ QCoro::Task<> AudioEngine::load(QUrl uri, AudioHeaders headers, Ms initialPositi
         if (_pendingLoad != op)
             std::rethrow_exception(failure); // interrupted: the newer owner keeps the pipeline
         _pendingLoad.reset();
-        gst_element_set_state(_playbin, GST_STATE_NULL);
+        resetPipeline();
         if (timedOut && retryable) {
             debugLog(QStringLiteral("Audio engine: ") + uri.toString() +
                      QStringLiteral(" did not start; trying once more"));
@@ -328,13 +405,34 @@ void AudioEngine::failLoad() {
 }
 
 void AudioEngine::startPreroll(const std::shared_ptr<PendingOp>& op) {
-    switch (gst_element_set_state(_playbin, GST_STATE_PAUSED)) {
+    // Only regular files are played from local paths: filesrc would open a FIFO and wait there for a
+    // writer, with the worker and every later load stuck behind it.
+    const bool local = _uri.isLocalFile();
+    const QByteArray encoded = _uri.toString(QUrl::FullyEncoded).toUtf8();
+    const QUrl uri = _uri;
+    _worker->post([this, replies = _worker->replies(), playbin = _playbin, op, local, uri, encoded] {
+        int result = -1;
+        if (!local || !isLocalNonRegularFile(uri)) {
+            g_object_set(playbin, "uri", encoded.constData(), nullptr);
+            result = gst_element_set_state(playbin, GST_STATE_PAUSED);
+        }
+        replies.reply([this, op, result] { onPrerollResult(op, result); });
+    });
+}
+
+void AudioEngine::onPrerollResult(const std::shared_ptr<PendingOp>& op, int result) {
+    if (op->done || op != _pendingLoad)
+        return; // given up already, or settled by the bus
+    switch (result) {
+    case -1:
+        settle(op, QStringLiteral("Not a regular file: ") + _uri.toString());
+        break;
     case GST_STATE_CHANGE_FAILURE: {
-        // The reason is on the bus; read it now rather than waiting for the watch.
+        // The reason is on the bus ahead of this answer; read it now rather than waiting for the watch.
         QString error;
         GstBus* bus = gst_element_get_bus(_playbin);
         while (GstMessage* m = gst_bus_pop_filtered(bus, GST_MESSAGE_ERROR)) {
-            if (error.isEmpty())
+            if (error.isEmpty() && isCurrent(m))
                 error = errorTextOf(m);
             gst_message_unref(m);
         }
@@ -414,8 +512,7 @@ void AudioEngine::applyTargetState() {
     }
     if (_reloadOnPlay)
         return; // a paused live stream stays disconnected until play()
-    const GstState target = (_playing && !_buffering) ? GST_STATE_PLAYING : GST_STATE_PAUSED;
-    gst_element_set_state(_playbin, target);
+    setPipelineState((_playing && !_buffering) ? GST_STATE_PLAYING : GST_STATE_PAUSED);
 }
 
 void AudioEngine::play() {
@@ -423,10 +520,9 @@ void AudioEngine::play() {
     _playing = true;
     if (_reloadOnPlay) {
         _reloadOnPlay = false;
-        gst_element_set_state(_playbin, GST_STATE_NULL);
+        resetPipeline([](GstElement* playbin) { gst_element_set_state(playbin, GST_STATE_PLAYING); });
         _buffering = false;
         setProcessingState(ProcessingState::loading);
-        gst_element_set_state(_playbin, GST_STATE_PLAYING);
     } else {
         applyTargetState();
     }
@@ -445,7 +541,7 @@ void AudioEngine::pause() {
     _positionTimer.stop();
     if (_live &&
         (_processingState == ProcessingState::ready || _processingState == ProcessingState::buffering)) {
-        gst_element_set_state(_playbin, GST_STATE_NULL);
+        resetPipeline();
         _reloadOnPlay = true;
     } else {
         applyTargetState();
@@ -458,7 +554,7 @@ void AudioEngine::pause() {
 
 void AudioEngine::stop() {
     interruptPending();
-    gst_element_set_state(_playbin, GST_STATE_NULL);
+    resetPipeline();
     const bool changed = _playing;
     _playing = false;
     _reloadOnPlay = false;
@@ -480,11 +576,17 @@ QCoro::Task<> AudioEngine::seekInternal(Ms position) {
     auto op = std::make_shared<PendingOp>();
     _pendingSeek = op;
     _lastPosition = Ms(target / GST_MSECOND);
-    if (!gst_element_seek(_playbin, _rate, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET, target,
-                          GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE)) {
-        _pendingSeek.reset();
-        throw AudioEngineException(QStringLiteral("Seek to %1 ms was refused").arg(position.count()));
-    }
+    _worker->post(
+        [this, replies = _worker->replies(), playbin = _playbin, rate = _rate, flags, target, op, position] {
+            if (gst_element_seek(playbin, rate, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET, target,
+                                 GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE))
+                return;
+            replies.reply([this, op, position] {
+                if (_pendingSeek == op)
+                    _pendingSeek.reset();
+                settle(op, QStringLiteral("Seek to %1 ms was refused").arg(position.count()));
+            });
+        });
     if (_processingState == ProcessingState::completed) {
         setProcessingState(ProcessingState::ready);
         applyTargetState();

@@ -3,7 +3,6 @@
 
 #include <QByteArray>
 #include <QList>
-#include <QMutex>
 #include <QObject>
 #include <QPair>
 #include <QString>
@@ -13,6 +12,7 @@
 #include <QCoroTask>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -54,7 +54,11 @@ using AudioHeaders = QList<QPair<QByteArray, QByteArray>>;
 /// elements, built once and always linked, so that effects change properties live instead of relinking.
 ///
 /// State changes are asynchronous: they are awaited through bus messages watched on the Qt event loop
-/// (the GLib main context on Linux), never with a blocking get_state.
+/// (the GLib main context on Linux), never with a blocking get_state. The calls that change the
+/// pipeline's state (and may block while a source opens) run on the engine's PipelineWorker, in the
+/// order the engine makes them; this thread only queues them and reads the bus.
+class PipelineWorker;
+
 class AudioEngine : public QObject {
     Q_OBJECT
 public:
@@ -122,6 +126,7 @@ public:
     /// "panorama", "boost", "limiter", "volume", "user_volume", "sink". Null for an unknown name, and for
     /// "pitch" and "limiter" when their plugins are not installed.
     GstElement* element(const char* name) const;
+    /// The playbin, for queries and signals. Its state is changed only by the engine's worker.
     GstElement* pipeline() const { return _playbin; }
     /// Whether anything reads the spectrum's level (true at first); while nothing does, the spectrum is
     /// skipped and costs nothing.
@@ -161,7 +166,22 @@ private:
         bool interrupted = false;
     };
 
-    static void onSourceSetup(GstElement* playbin, GstElement* source, void* self);
+    struct SourceSettings;
+    struct BusStamp;
+
+    static void onSourceSetup(GstElement* playbin, GstElement* source, void* settings);
+    static int stampMessage(GstBus* bus, GstMessage* message, void* stamp);
+    /// Whether @p message was posted after the pipeline was last taken down at the engine's request
+    /// (older ones belong to a source already given up).
+    bool isCurrent(GstMessage* message) const;
+    /// Queues the pipeline's way down to NULL, dropping queued jobs that it undoes, then @p then (on
+    /// the worker). Every message posted before it has come down is ignored from now on.
+    void resetPipeline(std::function<void(GstElement*)> then = {});
+    /// Queues a state change (a GstState) on the worker.
+    void setPipelineState(int state);
+    /// The pipeline's answer to the state change that starts @p op's preroll (a GstStateChangeReturn),
+    /// or -1: the local file is not a regular one.
+    void onPrerollResult(const std::shared_ptr<PendingOp>& op, int result);
 
     // Bus messages (audio_engine_messages.cpp).
     static int onBusMessage(GstBus* bus, GstMessage* message, void* self);
@@ -200,8 +220,13 @@ private:
     QTimer _busPoll;
     QTimer _positionTimer;
 
-    mutable QMutex _headersMutex;
-    AudioHeaders _headers;
+    std::unique_ptr<PipelineWorker> _worker;
+    /// Shared with the worker's source-setup handler: the request headers and read time-out.
+    std::shared_ptr<SourceSettings> _sourceSettings;
+    /// Shared with the bus's sync handler, which stamps every message with the pipeline's generation.
+    std::shared_ptr<BusStamp> _busStamp;
+    /// The generation of the newest reset asked for: messages of older ones are stale.
+    quint64 _generation = 0;
 
     QUrl _uri;
     QString _streamTitle;
@@ -224,9 +249,8 @@ private:
     bool _reloadOnPlay = false;
     int _bufferPercent = 100;
     Ms _loadTimeout{20000};
-    /// Seconds a web source waits for data (settings "stream_read_timeout_s"); 0: the source's own.
-    int _readTimeoutS = 0;
 
+    bool _settledNoticeQueued = false;
     std::shared_ptr<PendingOp> _pendingLoad;
     std::shared_ptr<PendingOp> _pendingSeek;
 };

@@ -24,6 +24,8 @@ QString AudioEngine::errorTextOf(GstMessage* message) {
 }
 
 void AudioEngine::handleMessage(GstMessage* message) {
+    if (!isCurrent(message))
+        return; // posted before the pipeline came down for a newer source (or a stop)
     switch (GST_MESSAGE_TYPE(message)) {
     case GST_MESSAGE_ERROR:
         onErrorMessage(errorTextOf(message));
@@ -68,7 +70,7 @@ void AudioEngine::onErrorMessage(const QString& text) {
     if (_pendingSeek)
         settle(_pendingSeek, text);
     debugLog(QStringLiteral("Audio engine error: ") + text);
-    gst_element_set_state(_playbin, GST_STATE_NULL);
+    resetPipeline();
     _playing = false;
     setProcessingState(ProcessingState::idle);
     Q_EMIT errorOccurred(text);
@@ -143,8 +145,8 @@ void AudioEngine::onElementMessage(GstMessage* message) {
 void AudioEngine::onClockLost() {
     // The standard recovery: a new clock is chosen on the way back to playing.
     if (_playing && _processingState == ProcessingState::ready) {
-        gst_element_set_state(_playbin, GST_STATE_PAUSED);
-        gst_element_set_state(_playbin, GST_STATE_PLAYING);
+        setPipelineState(GST_STATE_PAUSED);
+        setPipelineState(GST_STATE_PLAYING);
     }
 }
 

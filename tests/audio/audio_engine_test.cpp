@@ -4,9 +4,11 @@
 #include "audio_test_helpers.h"
 #include "platform/app_settings.h"
 #include "support/audio_stream_server.h"
+#include "support/hanging_source.h"
 
 #include <QFile>
 #include <QSignalSpy>
+#include <QTimer>
 
 #include <gst/gst.h>
 #include <gtest/gtest.h>
@@ -312,4 +314,75 @@ TEST(AudioEngine, resumingALiveStreamReloadsIt) {
     ASSERT_TRUE(spinUntil([&] { return engine.processingState() == ProcessingState::ready; }));
     EXPECT_EQ(server.hits(QStringLiteral("/live")), 2);
     EXPECT_TRUE(engine.playing());
+}
+
+// A source whose open hangs (a file on a hung network mount) holds up only the engine's own worker:
+// the event loop goes on, a newer load waits behind the open and wins once it returns, and the late
+// failure of the given-up source reaches nobody.
+TEST(AudioEngine, aHungOpenStopsNeitherTheEventLoopNorANewerLoad) {
+    test_util::HangingOpen hang;
+    const QString song = Tones::instance().get(QStringLiteral("wav"), 8000);
+    AudioEngine engine;
+    engine.setLoadTimeout(60s);
+    QSignalSpy errors(&engine, &AudioEngine::errorOccurred);
+    const auto hung = audio_test::start(engine.load(test_util::HangingOpen::url(QStringLiteral("a.mp3"))));
+    ASSERT_TRUE(spinUntil([&] { return hang.holding(); }));
+    bool ticked = false;
+    QTimer::singleShot(0, &engine, [&] { ticked = true; });
+    ASSERT_TRUE(spinUntil([&] { return ticked; }));
+    EXPECT_TRUE(hang.holding()) << "the event loop ran only after the open had given up";
+
+    const auto newer = audio_test::start(engine.load(fileUrl(song)));
+    engine.play();
+    ASSERT_TRUE(spinUntil([&] { return hung->done; }));
+    EXPECT_TRUE(hung->interrupted);
+    EXPECT_FALSE(newer->done);
+    EXPECT_EQ(engine.processingState(), ProcessingState::loading);
+
+    hang.release();
+    ASSERT_TRUE(spinUntil([&] { return newer->done; }));
+    EXPECT_TRUE(newer->error.isEmpty()) << newer->error.toStdString();
+    EXPECT_EQ(engine.uri(), fileUrl(song));
+    ASSERT_TRUE(spinUntil([&] { return engine.position() >= 300ms; }));
+    EXPECT_TRUE(engine.playing());
+    EXPECT_TRUE(errors.isEmpty());
+    EXPECT_EQ(hang.opens(), 1);
+}
+
+// What is asked while an open hangs applies after it, in order: a load given up for a stop is never
+// opened once the open returns, and the engine stays stopped. An engine closed meanwhile does not
+// wait for the open.
+TEST(AudioEngine, requestsDuringAHungOpenApplyAfterItAndClosingDoesNotWait) {
+    const QString song = Tones::instance().get(QStringLiteral("wav"), 8000);
+    auto engine = std::make_unique<AudioEngine>();
+    QStringList opened;
+    g_signal_connect(engine->pipeline(), "source-setup",
+                     G_CALLBACK(+[](GstElement*, GstElement* source, QStringList* list) {
+                         gchar* uri = gst_uri_handler_get_uri(GST_URI_HANDLER(source));
+                         list->append(
+                             QString::fromUtf8(uri)); // on the worker, read once it holds the next open
+                         g_free(uri);
+                     }),
+                     &opened);
+    {
+        test_util::HangingOpen hang;
+        audio_test::start(engine->load(test_util::HangingOpen::url(QStringLiteral("a.mp3"))));
+        ASSERT_TRUE(spinUntil([&] { return hang.holding(); }));
+        const auto given = audio_test::start(engine->load(fileUrl(song)));
+        engine->play();
+        engine->stop();
+        ASSERT_TRUE(spinUntil([&] { return given->done; }));
+        EXPECT_TRUE(given->interrupted);
+        EXPECT_EQ(engine->processingState(), ProcessingState::idle);
+    }
+    // A second held open shows the worker has done everything asked before it.
+    test_util::HangingOpen hang;
+    audio_test::start(engine->load(test_util::HangingOpen::url(QStringLiteral("b.mp3"))));
+    ASSERT_TRUE(spinUntil([&] { return hang.opens() == 1 && hang.holding(); }));
+    EXPECT_EQ(opened,
+              (QStringList{QStringLiteral("tembrohang:///a.mp3"), QStringLiteral("tembrohang:///b.mp3")}));
+    EXPECT_FALSE(engine->playing());
+
+    engine.reset();
+    EXPECT_TRUE(hang.holding()) << "closing the engine waited for the open";
 }

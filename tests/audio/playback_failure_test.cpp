@@ -14,7 +14,9 @@
 #include "support/fifo_watch.h"
 #include "support/fresh_state.h"
 
+#include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -152,3 +154,59 @@ TEST_F(PlaybackFailureTest, aFifoIsNeverOpenedAndFailsLikeAnUnplayableFile) {
     EXPECT_EQ(handler.player().processingState(), ProcessingState::idle);
     EXPECT_FALSE(fifo.readerSeen());
 }
+
+namespace {
+
+/// A local file that breaks off or turns to noise part of the way through.
+struct BrokenFile {
+    const char* format;
+    enum { truncated, noiseInTheMiddle } damage;
+};
+
+class BrokenLocalFileTest : public PlaybackFailureTest, public ::testing::WithParamInterface<BrokenFile> {};
+
+} // namespace
+
+// A damaged local file reached by the queue does not stop it: it ends early, or fails to load and is
+// passed over, and the next song plays. (A song the user starts that fails to load is told instead.)
+TEST_P(BrokenLocalFileTest, theNextSongPlays) {
+    const BrokenFile broken = GetParam();
+    QByteArray bytes = test_util::readFile(Tones::instance().get(QString::fromLatin1(broken.format), 3000));
+    ASSERT_GT(bytes.size(), 1000);
+    if (broken.damage == BrokenFile::truncated) {
+        bytes.truncate(bytes.size() / 3);
+    } else {
+        for (qsizetype i = bytes.size() / 3; i < bytes.size() * 2 / 3; ++i)
+            bytes[i] = char((i * 7919) & 0xff);
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("broken.") + QString::fromLatin1(broken.format));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    const QString next = Tones::instance().get(QStringLiteral("wav"), 8000);
+
+    KorvaneAudioHandler handler;
+    const QList<Song> songs{localSong(1, Tones::instance().get(QStringLiteral("wav"), 300)),
+                            localSong(2, path), localSong(3, next)};
+    ASSERT_TRUE(finish(handler.playQueue(songs, 0)).error.isEmpty());
+    ASSERT_TRUE(spinUntil([&] { return playsFrom(handler, 2); }, 60s))
+        << "index " << handler.currentIndex() << ", "
+        << processingStateName(handler.player().processingState()).toStdString() << ", position "
+        << handler.player().position().count() << " ms\n"
+        << DebugLog::recent().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(handler.player().uri().toLocalFile(), next);
+}
+
+INSTANTIATE_TEST_SUITE_P(Damage, BrokenLocalFileTest,
+                         ::testing::Values(BrokenFile{"mp3", BrokenFile::truncated},
+                                           BrokenFile{"wav", BrokenFile::truncated},
+                                           BrokenFile{"flac", BrokenFile::truncated},
+                                           BrokenFile{"ogg", BrokenFile::truncated},
+                                           BrokenFile{"mp3", BrokenFile::noiseInTheMiddle},
+                                           BrokenFile{"flac", BrokenFile::noiseInTheMiddle}),
+                         [](const ::testing::TestParamInfo<BrokenFile>& info) {
+                             return std::string(info.param.format) +
+                                    (info.param.damage == BrokenFile::truncated ? "Truncated" : "Noise");
+                         });

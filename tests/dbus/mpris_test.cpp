@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/startup.h"
 #include "audio/mpris_session.h"
+#include "platform/async.h"
 #include "platform/debug_log.h"
 #include "platform/platform.h"
 #include "services/audio_handler.h"
@@ -9,6 +10,7 @@
 #include "support/audio_stream_server.h"
 #include "support/fifo_watch.h"
 #include "support/fresh_state.h"
+#include "support/hanging_source.h"
 #include "support/tagged_files.h"
 #include "support/test_util.h"
 
@@ -396,6 +398,33 @@ TEST_F(MprisTest, openUriOfAFifoFailsWithoutFreezingThePlayer) {
     ASSERT_TRUE(spinUntil([&] {
         return client.get(service, kPlayer, QStringLiteral("PlaybackStatus")) == QStringLiteral("Playing");
     }));
+}
+
+// A source whose open hangs (a file on a hung network mount) leaves the player answering: the desktop
+// still gets replies, its next OpenUri waits behind the open, and plays once the open gives up.
+TEST_F(MprisTest, answersWhileAnOpenHangsAndPlaysTheNextUriOnceItReturns) {
+    test_util::HangingOpen hang;
+    KorvaneAudioHandler handler;
+    const QString service = MprisSession::attach(&handler)->serviceName();
+    Client client;
+    fireAndForget(handler.player().load(test_util::HangingOpen::url(QStringLiteral("stuck.mp3"))),
+                  QStringLiteral("Held load: "));
+    ASSERT_TRUE(spinUntil([&] { return hang.holding(); }));
+
+    EXPECT_EQ(
+        client.call(service, kPlayer, QStringLiteral("OpenUri"), {QUrl::fromLocalFile(longTone).toString()})
+            .type(),
+        QDBusMessage::ReplyMessage);
+    EXPECT_TRUE(client.get(service, kPlayer, QStringLiteral("PlaybackStatus")).isValid());
+    EXPECT_TRUE(hang.holding()) << "the player answered only after the open had given up";
+    EXPECT_NE(client.get(service, kPlayer, QStringLiteral("PlaybackStatus")), QStringLiteral("Playing"));
+
+    hang.release();
+    ASSERT_TRUE(spinUntil([&] {
+        return client.get(service, kPlayer, QStringLiteral("PlaybackStatus")) == QStringLiteral("Playing");
+    }));
+    EXPECT_EQ(handler.player().uri().toLocalFile(), longTone);
+    EXPECT_EQ(hang.opens(), 1);
 }
 
 // Library songs carry no stored length (the scanner reads no tags): the length the engine finds is
