@@ -132,8 +132,8 @@ void PlayerScreenState::castToTv() {
         return;
     Q_EMIT castRequested(songMap());
     fireAndForget(
-        [](QPointer<PlayerScreenState> self, Song song) -> QCoro::Task<> {
-            const QString answer = co_await CastService::instance().castSong(song);
+        [](QPointer<PlayerScreenState> self, Song cast) -> QCoro::Task<> {
+            const QString answer = co_await CastService::instance().castSong(cast);
             // The answer is for the screen that asked; a closed player says nothing.
             if (self)
                 SnackBarService::instance().show(answer);
