@@ -75,8 +75,10 @@ int main(int argc, char** argv) {
 
     Startup startup;
     QObject::connect(&instance, &SingleInstance::openRequested, &startup, &Startup::openHandedOver);
-    fireAndForget([](Startup& s, QStringList args) -> QCoro::Task<> { co_await s.main(std::move(args)); }(
-                                                       startup, native_path::arguments(argc, argv)),
-                  QStringLiteral("Startup error: "));
+    fireAndForget(
+        [](Startup& s, QStringList arguments) -> QCoro::Task<> {
+            co_await s.main(std::move(arguments));
+        }(startup, native_path::arguments(argc, argv)),
+        QStringLiteral("Startup error: "));
     return QApplication::exec();
 }

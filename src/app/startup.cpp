@@ -164,7 +164,6 @@ Startup::Steps Startup::defaultSteps() {
 }
 
 QList<Startup::PostLaunchStep> Startup::defaultPostLaunchSteps() {
-    auto none = [](KorvaneAudioHandler*) { return noStep(); };
     return {
         {QStringLiteral("Playlist error: "),
          [](KorvaneAudioHandler*) { return PlaylistService::instance().loadPlaylists(); }},

@@ -651,8 +651,8 @@ QCoro::Task<> AudioEngine::setSpeed(double speed) {
 
 void AudioEngine::setPitch(double pitch) {
     _pitch = std::clamp(pitch, 0.1, 10.0);
-    if (GstElement* pitch = element("pitch"))
-        g_object_set(pitch, "pitch", float(_pitch), nullptr);
+    if (GstElement* shifter = element("pitch"))
+        g_object_set(shifter, "pitch", float(_pitch), nullptr);
 }
 
 AudioEngine::Ms AudioEngine::position() const {

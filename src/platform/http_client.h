@@ -48,8 +48,8 @@ struct HttpResponse {
 class HttpException : public std::runtime_error {
 public:
     enum class Kind { network, timeout, tooLarge, cancelled, untrustedCertificate, redirectRefused };
-    HttpException(Kind kind, const QString& message)
-        : std::runtime_error(message.toStdString()), kind(kind) {}
+    HttpException(Kind failure, const QString& message)
+        : std::runtime_error(message.toStdString()), kind(failure) {}
     Kind kind;
 };
 

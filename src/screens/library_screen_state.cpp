@@ -329,9 +329,9 @@ QList<int> LibraryScreenState::_matching(const QList<int>& base, const QString& 
             ++from;
         }
     }
-    for (int row : base) {
-        if (titleHit[row] || artistHit[_artistOf[row]])
-            rows.append(row);
+    for (int baseRow : base) {
+        if (titleHit[baseRow] || artistHit[_artistOf[baseRow]])
+            rows.append(baseRow);
     }
     return rows;
 }

@@ -130,8 +130,8 @@ void PlayerScreenState::castToTv() {
         return;
     Q_EMIT castRequested(songMap());
     fireAndForget(
-        [](RequestTicket alive, Song song) -> QCoro::Task<> {
-            const QString answer = co_await CastService::instance().castSong(song);
+        [](RequestTicket alive, Song cast) -> QCoro::Task<> {
+            const QString answer = co_await CastService::instance().castSong(cast);
             // The answer is for the screen that asked; a closed player says nothing.
             if (alive)
                 SnackBarService::instance().show(answer);

@@ -338,8 +338,9 @@ TEST_F(TagFilesTest, hostileFilesAreSurvived) {
         const Song plain = LocalMusicService::_songFromFile(song.data);
         EXPECT_EQ(song.id, plain.id);
         if (song.data.endsWith(QLatin1String("/64 MB tag.mp3")) ||
-            song.data.endsWith(QLatin1String("/50 MB picture.mp3")))
+            song.data.endsWith(QLatin1String("/50 MB picture.mp3"))) {
             EXPECT_EQ(song.title, plain.title); // over the tag cap: the path's values
+        }
     }
     // A picture that is not one gives no cover.
     EXPECT_FALSE(TagService::instance().coverFile(

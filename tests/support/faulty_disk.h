@@ -35,10 +35,10 @@ private:
     static sqlite3_file* real(sqlite3_file* f) { return reinterpret_cast<File*>(f)->real; }
     static const sqlite3_io_methods* m(sqlite3_file* f) { return real(f)->pMethods; }
 
-    static int open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* outFlags) {
-        auto* file = reinterpret_cast<File*>(f);
+    static int open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* handle, int openFlags, int* outFlags) {
+        auto* file = reinterpret_cast<File*>(handle);
         file->real = reinterpret_cast<sqlite3_file*>(file + 1);
-        const int rc = _real->xOpen(_real, name, file->real, flags, outFlags);
+        const int rc = _real->xOpen(_real, name, file->real, openFlags, outFlags);
         static sqlite3_io_methods methods = [] {
             sqlite3_io_methods io{};
             io.iVersion = 2; // no memory-mapped reads: every read goes through xRead

@@ -68,8 +68,9 @@ int tabThrough(RunningApp& app, int presses) {
         seen.insert(focus);
         QQuickItem* ring = shownRing(focus);
         EXPECT_NE(ring, nullptr) << "no focus ring on " << describe(focus);
-        if (ring)
+        if (ring) {
             EXPECT_TRUE(onScreen(ring)) << "focus ring off screen on " << describe(focus);
+        }
     }
     return seen.size();
 }
@@ -247,8 +248,9 @@ TEST(KeyboardFocusUi, enterAndSpacePressTheFocusedButton) {
         const bool playing = PlayerService::instance().player()->playing();
         ASSERT_TRUE(press("playPauseButton", key));
         EXPECT_TRUE(app.waitFor([&] { return PlayerService::instance().player()->playing() != playing; }));
-        if (!PlayerService::instance().player()->playing())
+        if (!PlayerService::instance().player()->playing()) {
             ASSERT_TRUE(press("playPauseButton", key));
+        }
 
         for (const char* sheet : {"lyricsButton", "effectsButton"}) {
             ASSERT_TRUE(press(sheet, key));

@@ -54,11 +54,11 @@ bool isPlaying(const QString& title, qsizetype queueSize) {
 }
 
 /// The library walked as a user would, one named step after another; each step starts where the one
-/// before it left off. @p shot (may be empty) is called at each picture-worthy place.
+/// before it left off. @p onShot (may be empty) is called at each picture-worthy place.
 class LibraryWalk {
 public:
-    LibraryWalk(LibraryApp& fixture, std::function<void(const char*)> shot)
-        : music(fixture.music), cliFile(fixture.cliFile), app(fixture.app), shot(std::move(shot)) {}
+    LibraryWalk(LibraryApp& fixture, std::function<void(const char*)> onShot)
+        : music(fixture.music), cliFile(fixture.cliFile), app(fixture.app), shot(std::move(onShot)) {}
 
     void run() {
         ASSERT_NO_FATAL_FAILURE(startAndPlayTheCommandLineFile());

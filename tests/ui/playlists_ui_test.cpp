@@ -246,8 +246,9 @@ void walkTheCollections(RunningApp& app, const std::function<void(const char*)>&
         shot("recent_tab.png");
     // A song played elsewhere since is at its top when it is shown again.
     ASSERT_TRUE(app.openTab(QStringLiteral("myMusic")));
-    if (!app.shown(QStringLiteral("songRow_2")))
+    if (!app.shown(QStringLiteral("songRow_2"))) {
         ASSERT_TRUE(app.click(QStringLiteral("folderCard_0")));
+    }
     ASSERT_TRUE(app.click(QStringLiteral("songRow_2")));
     ASSERT_TRUE(spinUntil([&] { return current() && current()->title == QStringLiteral("Morning Light"); }));
     ASSERT_TRUE(app.openTab(QStringLiteral("recent")));

@@ -120,8 +120,9 @@ TEST(PodcastsUi, searchOpenAShowPlayAnEpisodePauseAndPlayAgainInPlace) {
     EXPECT_EQ(icon->property("iconName").toString(), QStringLiteral("podcasts"));
     QQuickItem* panel = app->shown(QStringLiteral("miniPlayerPanel"));
     ASSERT_NE(panel, nullptr);
-    if (!panel->property("blurSource").value<QQuickItem*>())
+    if (!panel->property("blurSource").value<QQuickItem*>()) {
         EXPECT_EQ(panel->property("tint").value<QColor>().alphaF(), 1.0);
+    }
     // A message on this page stands above the mini player.
     SnackBarService::instance().setDurationMs(60000);
     SnackBarService::instance().show(QStringLiteral("Could not play"), SnackBarService::Error);

@@ -266,8 +266,9 @@ TEST(SettingsUi, avatarPickerSpeaksTheUsersLanguage) {
         EXPECT_GE(words.size(), 16 + 4) << "the cells, the title, the two groups and the close button";
         for (const QString& word : words) {
             EXPECT_FALSE(word.trimmed().isEmpty());
-            if (std::string_view(code) != "en")
+            if (std::string_view(code) != "en") {
                 EXPECT_FALSE(word.contains(latin)) << word.toStdString();
+            }
         }
         if (std::string_view(code) == "en") {
             for (const char* text : {"Choose Avatar", "boys", "girls", "Close", "Avatar 16"})

@@ -53,9 +53,9 @@ protected:
     void SetUp() override {
         prefs = &test_util::freshState();
         Platform::instance().pathsImpl = std::make_unique<FixedPathProvider>(dir.path());
-        auto haptics = std::make_unique<DesktopHaptics>();
-        this->haptics = haptics.get();
-        Platform::instance().hapticsImpl = std::move(haptics);
+        auto desktopHaptics = std::make_unique<DesktopHaptics>();
+        haptics = desktopHaptics.get();
+        Platform::instance().hapticsImpl = std::move(desktopHaptics);
     }
 
     QQuickWindow* load(const char* qml) {

@@ -91,8 +91,9 @@ TEST_F(AudioFxViews, presetsAndCustomGainsReachTheHandler) {
     EXPECT_EQ(sheet.selectedPreset(), QStringLiteral("Bass Boost"));
     EXPECT_EQ(handler()->eqGains(), (Gains{8, 5, 0, -2, -4}));
     EXPECT_EQ(fx.customEqualizerGains(), (Gains{1, 1, 1, 1, 1})) << "a preset leaves the custom gains alone";
-    if (haptics)
+    if (haptics) {
         EXPECT_GT(haptics->count(Haptics::Kind::selection), clicks);
+    }
     sheet.selectPreset(QStringLiteral("Custom"));
     EXPECT_EQ(handler()->eqGains(), (Gains{1, 1, 1, 1, 1}));
     sheet.selectPreset(QStringLiteral("No Such Preset"));

@@ -57,11 +57,11 @@ protected:
         ASSERT_TRUE(temp_tree::makeDirs(temp_tree::bytes(home)));
         qunsetenv("USERPROFILE");
         qputenv("HOME", home.toUtf8());
-        auto picker = std::make_unique<FakeFilePicker>();
-        this->picker = picker.get();
+        auto fakePicker = std::make_unique<FakeFilePicker>();
+        picker = fakePicker.get();
         std::swap(Platform::instance().filePickerImpl, _savedPicker);
         std::swap(Platform::instance().preferencesImpl, _savedPrefs);
-        Platform::instance().filePickerImpl = std::move(picker);
+        Platform::instance().filePickerImpl = std::move(fakePicker);
         test_util::freshState();
         LocalMusicService::pendingOpenPaths = QStringList();
     }
@@ -661,8 +661,9 @@ TEST_F(LocalMusicServiceTest, walkedSongsEqualTheirPathsSongsInTitleOrder) {
         EXPECT_EQ(song.albumId, expected.albumId);
         EXPECT_EQ(song.uri, expected.uri);
         ids.insert(song.id);
-        if (i > 0)
+        if (i > 0) {
             EXPECT_LE(songs[i - 1].title.toLower(), song.title.toLower()) << song.title.toStdString();
+        }
     }
     EXPECT_EQ(ids.size(), songs.size());
     QStringList tied;

@@ -121,8 +121,8 @@ INSTANTIATE_TEST_SUITE_P(
                    {},
                    1,
                    {ImportRefusal::notAudio}}),
-    [](const auto& info) {
-        return QFileInfo(QString::fromUtf8(info.param.name)).completeBaseName().toStdString();
+    [](const auto& test) {
+        return QFileInfo(QString::fromUtf8(test.param.name)).completeBaseName().toStdString();
     });
 
 // A file of 100,000 lines keeps at most the entry limit and counts every other line as left out.

@@ -71,7 +71,7 @@ TEST_P(StoreContract, typedValuesRawTypesAndRemoval) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, StoreContract, ::testing::Values(true, false),
-                         [](const auto& info) { return info.param ? "Sqlite" : "Memory"; });
+                         [](const auto& test) { return test.param ? "Sqlite" : "Memory"; });
 
 TEST(SqlitePreferencesStore, valuesSurviveReopening) {
     QTemporaryDir dir;
@@ -198,8 +198,9 @@ TEST(SqlitePreferencesStore, killedWriterLeavesOnlyValuesThatWereWritten) {
                 const auto v = s.getString(key);
                 ASSERT_TRUE(v.has_value()) << key.toStdString();
                 EXPECT_TRUE(value.match(*v).hasMatch()) << key.toStdString();
-                if (k % 4 == 3)
+                if (k % 4 == 3) {
                     EXPECT_EQ(v->size() - v->indexOf(QLatin1Char('x')), 50000);
+                }
                 break;
             }
             case 1:
@@ -341,8 +342,9 @@ TEST(SqlitePreferencesStore, aFailingDiskAtStartKeepsTheFileAndTheUsersValues) {
             EXPECT_TRUE(s.movedAsidePath().isEmpty());
             EXPECT_EQ(test_util::readFile(path), before) << "the file is neither moved nor changed";
             EXPECT_TRUE(filesBeside(path).filter(QStringLiteral(".broken-")).isEmpty());
-            if (c.valuesReadable)
+            if (c.valuesReadable) {
                 EXPECT_EQ(s.getString(QStringLiteral("selected_theme")), QStringLiteral("galaxy"));
+            }
             EXPECT_EQ(s.write({{QStringLiteral("beatSyncLighting"), PrefValue(true)}}), kPending);
             EXPECT_EQ(s.getBool(QStringLiteral("beatSyncLighting")), true);
             const QStringList log = storeLog();

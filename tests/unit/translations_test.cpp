@@ -326,13 +326,15 @@ TEST_P(TranslationFile, holdsEveryKeyWithItsArgumentsInItsOwnLanguage) {
             ASSERT_TRUE(texts.contains(form)) << GetParam() << " lacks " << form.toStdString();
             const QString text = texts.value(form);
             EXPECT_FALSE(text.isEmpty()) << GetParam() << " " << form.toStdString();
-            if (!kNeutral.contains(k))
+            if (!kNeutral.contains(k)) {
                 EXPECT_FALSE(text.trimmed().isEmpty()) << GetParam() << " " << form.toStdString();
+            }
             EXPECT_EQ(placeholders(text), args)
                 << GetParam() << " " << form.toStdString() << ": " << text.toStdString();
-            if (code != QLatin1String("en") && !kNeutral.contains(k))
+            if (code != QLatin1String("en") && !kNeutral.contains(k)) {
                 EXPECT_NE(text, english.value(form))
                     << GetParam() << " " << form.toStdString() << " is still in English";
+            }
         }
     }
     // Nothing beyond the catalogue: a key only one file has is a typo somewhere.
@@ -343,7 +345,7 @@ TEST_P(TranslationFile, holdsEveryKeyWithItsArgumentsInItsOwnLanguage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllLanguages, TranslationFile, ::testing::Values("en", "hi", "mr", "gu", "ur", "pa"),
-                         [](const auto& info) { return std::string(info.param); });
+                         [](const auto& test) { return std::string(test.param); });
 
 TEST(TranslationFiles, oneFilePerLanguageOfTheTable) {
     for (const QString& code : AppLanguage::codes())
