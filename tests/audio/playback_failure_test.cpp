@@ -206,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(Damage, BrokenLocalFileTest,
                                            BrokenFile{"ogg", BrokenFile::truncated},
                                            BrokenFile{"mp3", BrokenFile::noiseInTheMiddle},
                                            BrokenFile{"flac", BrokenFile::noiseInTheMiddle}),
-                         [](const ::testing::TestParamInfo<BrokenFile>& info) {
-                             return std::string(info.param.format) +
-                                    (info.param.damage == BrokenFile::truncated ? "Truncated" : "Noise");
+                         [](const ::testing::TestParamInfo<BrokenFile>& test) {
+                             return std::string(test.param.format) +
+                                    (test.param.damage == BrokenFile::truncated ? "Truncated" : "Noise");
                          });
