@@ -6,6 +6,7 @@
 #include "platform/platform.h"
 #include "services/localization.h"
 #include "services/podcast_service.h"
+#include "widgets/snack_bar_service.h"
 
 #include <QPointer>
 
@@ -32,9 +33,16 @@ PodcastShow podcastShowFromMap(const QVariantMap& map) {
     return show;
 }
 
-PodcastsScreenState::PodcastsScreenState(QObject* parent) : QObject(parent) {}
+PodcastsScreenState::PodcastsScreenState(QObject* parent) : QObject(parent) {
+    // The error text is translated here, so a new language must re-read it.
+    connect(&Localization::instance(), &Localization::localeChanged, this, &PodcastsScreenState::changed);
+}
 
 PodcastsScreenState::~PodcastsScreenState() = default;
+
+QString PodcastsScreenState::errorText() const {
+    return _errorKey.isEmpty() ? QString() : Localization::instance().tr(_errorKey);
+}
 
 int64_t PodcastsScreenState::showArtworkId(const PodcastShow& show) {
     return Song::remoteIdFor(QStringLiteral("show:") + show.id);
@@ -102,7 +110,7 @@ QCoro::Task<> PodcastsScreenState::_search(QString text) {
     try {
         answer = co_await PodcastService::instance().searchShows(text);
     } catch (...) {
-        debugLog(QStringLiteral("Podcast search failed: ") + errorText(std::current_exception()));
+        debugLog(QStringLiteral("Podcast search failed: ") + ::errorText(std::current_exception()));
         failed = true;
     }
     if (!self)
@@ -130,18 +138,21 @@ QCoro::Task<> PodcastsScreenState::_openShow(PodcastShow show) {
     try {
         episodes = co_await PodcastService::instance().episodesForShow(show);
     } catch (...) {
-        debugLog(QStringLiteral("Podcast episodes failed: ") + errorText(std::current_exception()));
+        debugLog(QStringLiteral("Podcast episodes failed: ") + ::errorText(std::current_exception()));
         failed = true;
     }
     if (!self)
         co_return;
     setOpening(false);
     if (failed) {
-        Q_EMIT snackRequested(Localization::instance().tr(QStringLiteral("error_load_episodes")));
+        SnackBarService::instance().show(Localization::instance().tr(QStringLiteral("error_load_episodes")),
+                                         SnackBarService::Error);
         co_return;
     }
     if (episodes.isEmpty()) {
-        Q_EMIT snackRequested(Localization::instance().tr(QStringLiteral("error_no_playable_episodes")));
+        SnackBarService::instance().show(
+            Localization::instance().tr(QStringLiteral("error_no_playable_episodes")),
+            SnackBarService::Error);
         co_return;
     }
     QVariantList list;

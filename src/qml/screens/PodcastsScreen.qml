@@ -22,9 +22,6 @@ Item {
 
     Connections {
         target: podcasts
-        function onSnackRequested(message) {
-            SnackBarService.show(message, SnackBarService.Error)
-        }
         // Opened and closed by call, not by a binding: a popup hidden through its visible property
         // can leave its modal dimmer over the window.
         function onOpeningChanged() {
@@ -157,7 +154,7 @@ Item {
                     textFormat: Text.PlainText
                     objectName: "podcastErrorText"
                     Layout.fillWidth: true
-                    text: podcasts.errorKey.length > 0 ? qsTrId(podcasts.errorKey) : ""
+                    text: podcasts.errorText
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.Wrap
                     font.pixelSize: 15

@@ -20,14 +20,6 @@ Item {
         shown: root.visible && (!root.parent || !root.parent.SwipeView || root.parent.SwipeView.isCurrentItem)
     }
 
-    // A failed play is told in the app's snack bar.
-    Connections {
-        target: radio
-        function onSnackRequested(message) {
-            SnackBarService.show(message, SnackBarService.Error)
-        }
-    }
-
     ColumnLayout {
         anchors.fill: parent
         spacing: 8
@@ -216,7 +208,7 @@ Item {
                     textFormat: Text.PlainText
                     objectName: "radioErrorText"
                     Layout.fillWidth: true
-                    text: radio.errorKey.length > 0 ? I18n.format(qsTrId(radio.errorKey), radio.errorArgs) : ""
+                    text: radio.errorText
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.Wrap
                     font.pixelSize: 15
