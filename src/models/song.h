@@ -17,7 +17,8 @@ QString songSourceKindName(SongSourceKind kind);
 SongSourceKind songSourceKindFromName(const QString& name);
 
 /// One playable item: a local audio file, an internet radio station or a podcast episode.
-/// Immutable: a change builds a new record. Songs are compared by id only.
+/// A plain value: copies are independent, and whoever changes a field changes only its own copy.
+/// Songs are compared by id only.
 class Song {
 public:
     Song() = default;
