@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/platform.h"
+#include "platform/preference_keys.h"
 #include "services/auth_service.h"
 #include "services/cloud_library_sync.h"
 #include "services/playlist_service.h"
@@ -159,7 +160,7 @@ TEST_F(PlaylistServiceTest, changeBeforeFirstLoadKeepsStoredPlaylists) {
     service().resetForTest();
     prefs->setString(kKey, QStringLiteral("[{\"broken\""));
     create(QStringLiteral("Fresh"));
-    EXPECT_EQ(prefs->getString(PlaylistService::kUnreadableKey), QStringLiteral("[{\"broken\""));
+    EXPECT_EQ(prefs->getString(pref_keys::playlistsUnreadable.text()), QStringLiteral("[{\"broken\""));
     ASSERT_EQ(stored().size(), 1);
     EXPECT_EQ(stored()[0].name, QStringLiteral("Fresh"));
 }
