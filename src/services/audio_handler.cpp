@@ -147,7 +147,8 @@ void KorvaneAudioHandler::_restoreVolume() {
 
 void KorvaneAudioHandler::_storeVolume() {
     try {
-        Platform::instance().preferences().setDouble(pref_keys::playerVolume, volume());
+        // Unsaved, the volume still holds for this run; only the next start begins at the default.
+        (void)Platform::instance().preferences().setDouble(pref_keys::playerVolume, volume());
     } catch (...) {
         // The volume still changes now; it is only not remembered.
     }

@@ -44,10 +44,11 @@ QCoro::Task<> KorvaneAudioHandler::_restorePlaybackModes() {
 void KorvaneAudioHandler::_persistPlaybackModes() {
     try {
         PreferencesStore& prefs = Platform::instance().preferences();
-        prefs.setBool(pref_keys::shuffleEnabled, _shuffleEnabled);
-        prefs.setInt(pref_keys::repeatMode, int64_t(_repeatMode));
+        // Unsaved, the modes still hold for this run; only the next start begins with the defaults.
+        (void)prefs.setBool(pref_keys::shuffleEnabled, _shuffleEnabled);
+        (void)prefs.setInt(pref_keys::repeatMode, int64_t(_repeatMode));
     } catch (...) {
-        // The modes apply now all the same; only the next start falls back to the defaults.
+        // As above: the modes apply now all the same.
     }
 }
 

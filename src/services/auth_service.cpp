@@ -163,9 +163,10 @@ std::optional<QString> AuthService::savedEmail() {
 
 void AuthService::_saveSession(const QString& email, std::optional<int64_t> userId) {
     PreferencesStore& prefs = Platform::instance().preferences();
-    prefs.setString(pref_keys::savedUserEmail, email.trimmed());
+    // An unsaved session only means that the next start asks for a sign-in again.
+    (void)prefs.setString(pref_keys::savedUserEmail, email.trimmed());
     if (userId)
-        prefs.setInt(pref_keys::savedUserId, *userId);
+        (void)prefs.setInt(pref_keys::savedUserId, *userId);
 }
 
 void AuthService::_cancelPendingPatch() {
@@ -178,8 +179,9 @@ void AuthService::logout() {
     _cancelPendingPatch();
     _waitingDnaBody.reset();
     PreferencesStore& prefs = Platform::instance().preferences();
-    prefs.remove(pref_keys::savedUserEmail);
-    prefs.remove(pref_keys::savedUserId);
+    // Signed out for this run either way; refused, the next start finds the old session again.
+    (void)prefs.remove(pref_keys::savedUserEmail);
+    (void)prefs.remove(pref_keys::savedUserId);
 }
 
 QCoro::Task<AuthResult> AuthService::authenticate(QString email, bool isLogin, QString password) {

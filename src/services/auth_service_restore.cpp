@@ -57,9 +57,10 @@ QCoro::Task<QList<Song>> deviceSongs() {
 QCoro::Task<> AuthService::_restoreFromServerPayload(OrderedJson payload) {
     SuppressionScope suppress;
     PreferencesStore& prefs = Platform::instance().preferences();
-    prefs.setInt(pref_keys::vibeTotalSeconds, numberField(payload, "vibe_total_seconds").value_or(0));
-    prefs.setString(pref_keys::vibePlayCounts,
-                    textField(payload, "vibe_play_counts").value_or(QStringLiteral("{}")));
+    // The server keeps these figures: one the store refuses comes back with the next restore.
+    (void)prefs.setInt(pref_keys::vibeTotalSeconds, numberField(payload, "vibe_total_seconds").value_or(0));
+    (void)prefs.setString(pref_keys::vibePlayCounts,
+                          textField(payload, "vibe_play_counts").value_or(QStringLiteral("{}")));
     co_await VibeDnaService::instance().reloadFromPrefs();
 
     const std::optional<QString> name = textField(payload, "display_name");

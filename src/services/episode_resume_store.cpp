@@ -22,9 +22,9 @@ QStringList load() {
 void save(const QStringList& entries) {
     try {
         // Rewritten about once a second while an episode plays, like the playback position: a light
-        // write, which a killed process keeps.
-        Platform::instance().preferences().setMany({{pref_keys::episodeResume, PrefValue(entries)}},
-                                                   PreferencesStore::Durability::light);
+        // write, which a killed process keeps. A refused one is made good by the next.
+        (void)Platform::instance().preferences().setMany({{pref_keys::episodeResume, PrefValue(entries)}},
+                                                         PreferencesStore::Durability::light);
     } catch (...) {
         // Only the resume point is lost; playback goes on.
     }

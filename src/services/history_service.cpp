@@ -40,7 +40,8 @@ QCoro::Task<> HistoryService::recordPlay(int64_t songId) {
     recent.prepend(id);
     if (recent.size() > kMaxRecent)
         recent.erase(recent.begin() + kMaxRecent, recent.end());
-    prefs.setStringList(pref_keys::recentlyPlayed, recent);
+    // History is a convenience: an unsaved entry is missing from the list, nothing else breaks.
+    (void)prefs.setStringList(pref_keys::recentlyPlayed, recent);
     Q_EMIT changed();
 
     OrderedJson counts = readCounts(prefs);
@@ -55,7 +56,8 @@ QCoro::Task<> HistoryService::recordPlay(int64_t songId) {
             throw FormatException("a play count is not a number");
     }
     counts[key] = count + 1;
-    prefs.setString(pref_keys::playCounts, json_util::dumpQ(counts));
+    // As with the list above: an unsaved count only leaves this play uncounted.
+    (void)prefs.setString(pref_keys::playCounts, json_util::dumpQ(counts));
     Q_EMIT changed();
     co_return;
 }
@@ -81,8 +83,9 @@ QCoro::Task<QList<Song>> HistoryService::getRecentlyPlayed(QList<Song> localSong
 
 QCoro::Task<> HistoryService::clearHistory() {
     PreferencesStore& prefs = Platform::instance().preferences();
-    prefs.remove(pref_keys::recentlyPlayed);
-    prefs.remove(pref_keys::playCounts);
+    // Refused, the history simply stays, as after no clearing.
+    (void)prefs.remove(pref_keys::recentlyPlayed);
+    (void)prefs.remove(pref_keys::playCounts);
     Q_EMIT changed();
     co_return;
 }

@@ -175,11 +175,11 @@ void PlayerService::_saveCurrentState() {
             prefs.setString(pref_keys::lastSongRecord, json_util::dumpQ(song->toJson())))
             _storedRecordId = song->id;
         // One light write on the UI thread, about once a second while playing: a killed process keeps
-        // the last save, only a power cut may lose it.
+        // the last save, only a power cut may lose it. A refused save is made good by the next one.
         const AudioEngine& engine = _audioHandler->player();
-        prefs.setMany({{pref_keys::lastSongId, PrefValue(int64_t(song->id))},
-                       {pref_keys::lastPosition, PrefValue(int64_t(engine.position().count()))}},
-                      PreferencesStore::Durability::light);
+        (void)prefs.setMany({{pref_keys::lastSongId, PrefValue(int64_t(song->id))},
+                             {pref_keys::lastPosition, PrefValue(int64_t(engine.position().count()))}},
+                            PreferencesStore::Durability::light);
         // Episodes remember their own place too; nothing else is recorded there.
         if (song->sourceKind == SongSourceKind::podcast &&
             engine.processingState() != ProcessingState::loading &&

@@ -78,7 +78,9 @@ void PlaylistService::_loadBeforeChange() {
         // The change would otherwise overwrite a text nobody can read any more; keep a copy of it.
         debugLog(QStringLiteral("Playlist error: ") + errorText(std::current_exception()));
         if (const auto text = _prefs().getString(pref_keys::playlists))
-            _prefs().setString(pref_keys::playlistsUnreadable, *text);
+            (void)_prefs().setString(pref_keys::playlistsUnreadable,
+                                     *text); // a best-effort copy; the log has the error
+
         _playlists.clear();
     }
     _loaded = true;

@@ -61,7 +61,8 @@ QCoro::Task<QString> ProfileService::getName() {
 QCoro::Task<> ProfileService::setName(QString name, bool syncCloud) {
     const QString trimmed = name.trimmed();
     const QString stored = trimmed.isEmpty() ? kDefaultName : trimmed;
-    Platform::instance().preferences().setString(pref_keys::profileName, stored);
+    // Refused, the old name simply stays (getName answers it); nothing is left half changed.
+    (void)Platform::instance().preferences().setString(pref_keys::profileName, stored);
     Q_EMIT changed();
     if (syncCloud && !AuthService::suppressCloudSync) {
         AuthService::ProfilePatch patch;
@@ -77,7 +78,8 @@ QCoro::Task<int> ProfileService::getAvatar() {
 
 // Every caller passes a picker index or a value the server got from one; the index is stored as given.
 QCoro::Task<> ProfileService::setAvatar(int index, bool syncCloud) {
-    Platform::instance().preferences().setInt(pref_keys::profileAvatar, index);
+    // As with the name: refused, the old avatar simply stays.
+    (void)Platform::instance().preferences().setInt(pref_keys::profileAvatar, index);
     Q_EMIT changed();
     if (syncCloud && !AuthService::suppressCloudSync) {
         AuthService::ProfilePatch patch;
@@ -89,8 +91,9 @@ QCoro::Task<> ProfileService::setAvatar(int index, bool syncCloud) {
 
 QCoro::Task<> ProfileService::resetProfile() {
     PreferencesStore& prefs = Platform::instance().preferences();
-    prefs.remove(pref_keys::profileName);
-    prefs.remove(pref_keys::profileAvatar);
+    // Refused, the old name and avatar simply stay, as after no reset.
+    (void)prefs.remove(pref_keys::profileName);
+    (void)prefs.remove(pref_keys::profileAvatar);
     Q_EMIT changed();
     co_return;
 }

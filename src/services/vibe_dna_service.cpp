@@ -101,7 +101,7 @@ void VibeDnaService::_tick() {
         if (_totalSeconds % 5 != 0)
             return;
         if (_prefs)
-            _prefs->setInt(pref_keys::vibeTotalSeconds, _totalSeconds);
+            (void)_prefs->setInt(pref_keys::vibeTotalSeconds, _totalSeconds); // the next save holds more
         fireAndForget(AuthService::syncDnaToCloud(_totalSeconds, _countsJson()), QString());
         _raiseRevision();
     } catch (...) {
@@ -180,8 +180,9 @@ QCoro::Task<> VibeDnaService::resetVibeDna() {
     _playCounts.clear();
     if (!_prefs)
         _prefs = &Platform::instance().preferences();
-    _prefs->remove(pref_keys::vibeTotalSeconds);
-    _prefs->remove(pref_keys::vibePlayCounts);
+    // The figures are zero for this run either way; refused, the old ones come back at the next start.
+    (void)_prefs->remove(pref_keys::vibeTotalSeconds);
+    (void)_prefs->remove(pref_keys::vibePlayCounts);
     _raiseRevision();
     co_return;
 }

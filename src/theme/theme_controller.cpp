@@ -32,7 +32,8 @@ QCoro::Task<> ThemeController::load() {
         // Older builds stored the picker index; move it to the name form once it is understood.
         if (const auto type = appThemeTypeFromIndex(*index)) {
             _current = *type;
-            prefs.setString(key, appThemeTypeName(*type));
+            (void)prefs.setString(key,
+                                  appThemeTypeName(*type)); // unsaved, the old form is read again next time
         }
     } else {
         _current = AppThemeType::sakura;
@@ -45,7 +46,7 @@ void ThemeController::setCurrent(AppThemeType type) {
         return;
     _current = type;
     // A failed write is not reported: the theme still applies for this run.
-    Platform::instance().preferences().setString(pref_keys::selectedTheme, appThemeTypeName(type));
+    (void)Platform::instance().preferences().setString(pref_keys::selectedTheme, appThemeTypeName(type));
     Q_EMIT changed();
 }
 

@@ -514,7 +514,8 @@ TEST_F(EffectsAudio, customGainsAreStoredAndReappliedAfterARestart) {
          {QStringList{QStringLiteral("1"), QStringLiteral("x"), QStringLiteral("1"), QStringLiteral("1"),
                       QStringLiteral("1")},
           QStringList{QStringLiteral("1"), QStringLiteral("2")}}) {
-        Platform::instance().preferences().setStringList(pref_keys::customEqualizerGains.text(), damaged);
+        EXPECT_TRUE(Platform::instance().preferences().setStringList(pref_keys::customEqualizerGains.text(),
+                                                                     damaged));
         fx.resetForTest();
         run(fx.init());
         EXPECT_EQ(fx.customEqualizerGains(), (QList<double>{0, 0, 0, 0, 0}))

@@ -101,12 +101,12 @@ TEST_F(EffectsServices, beatSyncLightingIsStoredAndRestored) {
     EXPECT_TRUE(fx.visualizerActive());
 
     // With it off (or absent) both stay off.
-    prefs->setBool(QStringLiteral("beatSyncLighting"), false);
+    EXPECT_TRUE(prefs->setBool(QStringLiteral("beatSyncLighting"), false));
     fx.resetForTest();
     run(fx.init());
     EXPECT_FALSE(fx.beatSyncLighting());
     EXPECT_FALSE(fx.visualizerActive());
-    prefs->remove(QStringLiteral("beatSyncLighting"));
+    EXPECT_TRUE(prefs->remove(QStringLiteral("beatSyncLighting")));
     run(fx.init());
     EXPECT_FALSE(fx.beatSyncLighting());
 }

@@ -81,11 +81,11 @@ TEST(SqlitePreferencesStore, valuesSurviveReopening) {
     const QString big(1 << 20, QLatin1Char('z'));
     {
         SqlitePreferencesStore s(path);
-        s.setString(QStringLiteral("big"), big);
-        s.setBool(QStringLiteral("flag"), true);
-        s.setInt(QStringLiteral("n"), -7);
-        s.setStringList(QStringLiteral("list"), {QStringLiteral("x")});
-        s.remove(QStringLiteral("n"));
+        EXPECT_TRUE(s.setString(QStringLiteral("big"), big));
+        EXPECT_TRUE(s.setBool(QStringLiteral("flag"), true));
+        EXPECT_TRUE(s.setInt(QStringLiteral("n"), -7));
+        EXPECT_TRUE(s.setStringList(QStringLiteral("list"), {QStringLiteral("x")}));
+        EXPECT_TRUE(s.remove(QStringLiteral("n")));
     }
     SqlitePreferencesStore s(path);
     EXPECT_TRUE(s.movedAsidePath().isEmpty());
