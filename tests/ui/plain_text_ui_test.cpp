@@ -142,8 +142,9 @@ TEST(PlainTextUi, markupInEpisodeTitlesIsShownAsWrittenAndFetchesNothing) {
 
     expectPlain(app.window, QStringLiteral("alert(1)"), {script});
     expectPlain(app.window, QStringLiteral("Pixel Hour"), {pixel});
+    // The title shows as soon as the episode is queued; the engine's request may come a moment later.
+    EXPECT_TRUE(spinUntil([&] { return requested(server.targets(), QStringLiteral("/media/brass.mp3")); }));
     const QStringList targets = server.targets();
-    EXPECT_TRUE(requested(targets, QStringLiteral("/media/brass.mp3")));
     EXPECT_FALSE(requested(targets, QStringLiteral("episode-pixel.png")))
         << targets.join(QLatin1Char(' ')).toStdString();
     AppSettings::instance().setOverride(QStringLiteral("itunes_base_url"), QString());
