@@ -30,8 +30,10 @@ void storeFavorites(int count) {
         ids.append(QString::number(1000 + i));
     }
     PreferencesStore& prefs = Platform::instance().preferences();
-    prefs.setStringList(QStringLiteral("favorite_song_ids"), ids);
-    prefs.setString(QStringLiteral("favorite_song_meta"), CloudLibrarySync::encodeFavoritesMeta(records));
+    // The benchmark store is in memory and never refuses a write.
+    (void)prefs.setStringList(QStringLiteral("favorite_song_ids"), ids);
+    (void)prefs.setString(QStringLiteral("favorite_song_meta"),
+                          CloudLibrarySync::encodeFavoritesMeta(records));
 }
 
 void BM_IsFavorite(benchmark::State& state) {

@@ -64,7 +64,8 @@ BENCHMARK(BM_PositionSaveAsTwoFullWrites)->Unit(benchmark::kMicrosecond);
 void BM_Read(benchmark::State& state) {
     QTemporaryDir dir;
     SqlitePreferencesStore store(dir.filePath(QStringLiteral("p.sqlite")));
-    store.setString(QStringLiteral("k"), valueOfSize(state.range(0)));
+    if (!store.setString(QStringLiteral("k"), valueOfSize(state.range(0))))
+        state.SkipWithError("the store refused the value to read");
     for (auto _ : state)
         benchmark::DoNotOptimize(store.getString(QStringLiteral("k")));
 }
@@ -76,7 +77,8 @@ void BM_Open(benchmark::State& state) {
     {
         SqlitePreferencesStore store(path);
         for (int i = 0; i < 100; ++i)
-            store.setString(QStringLiteral("k%1").arg(i), valueOfSize(i == 0 ? (1 << 20) : 64));
+            if (!store.setString(QStringLiteral("k%1").arg(i), valueOfSize(i == 0 ? (1 << 20) : 64)))
+                state.SkipWithError("the store refused a value to open with");
     }
     for (auto _ : state) {
         SqlitePreferencesStore store(path);

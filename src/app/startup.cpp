@@ -271,6 +271,7 @@ QCoro::Task<KorvaneAudioHandler*> Startup::main(QStringList arguments) {
     try {
         steps.touchThemeManager();
     } catch (...) {
+        // The theme manager is made again on first use; the app starts with the default look.
     }
 
     // 11, 12. Supported locales and the UI.

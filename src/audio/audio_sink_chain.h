@@ -17,10 +17,10 @@ GstElement* makeElement(const char* factory, const char* name);
 GstElement* makeSink();
 
 /// @brief The whole chain as one bin with a "sink" pad: convert, float caps, scaletempo, pitch,
-/// spectrum, equalizer, panorama, boost, limiter, volume, user volume, convert, output. Elements are
-/// reached by their names ("scaletempo", "pitch", "spectrum", "equalizer", "panorama", "boost",
-/// "limiter", "volume", "user_volume", "sink"). Throws AudioEngineException when a required element is
-/// missing.
+/// spectrum, equalizer, panorama, boost, limiter, ceiling, volume, user volume, convert, output. Elements
+/// are reached by their names ("scaletempo", "pitch", "spectrum", "equalizer", "panorama", "boost",
+/// "limiter", "ceiling", "volume", "user_volume", "sink"); the limiter and its ceiling are there only when
+/// the rglimiter plugin is. Throws AudioEngineException when a required element is missing.
 GstElement* buildSinkBin();
 
 /// @brief Whether anything reads the level the spectrum measures (true at first). While nothing does,

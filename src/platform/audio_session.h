@@ -25,20 +25,6 @@ public:
 class DesktopAudioSession : public AudioSession {
 public:
     QCoro::Task<> obtain() override { co_return; }
-    QCoro::Task<> configure(AudioSessionConfiguration configuration) override {
-        _configuration = configuration;
-        _configured = true;
-        co_return;
-    }
-    QCoro::Task<bool> setActive(bool active) override {
-        _active = active;
-        co_return true;
-    }
-    bool isConfigured() const { return _configured; }
-    bool isActive() const { return _active; }
-
-private:
-    AudioSessionConfiguration _configuration;
-    bool _configured = false;
-    bool _active = false;
+    QCoro::Task<> configure(AudioSessionConfiguration) override { co_return; }
+    QCoro::Task<bool> setActive(bool) override { co_return true; }
 };

@@ -43,19 +43,19 @@ public:
     /// The stored value with its type, or none.
     virtual std::optional<PrefValue> getRaw(const QString& key) const = 0;
     /// Stores @p value under @p key.
-    virtual bool set(const QString& key, const PrefValue& value) = 0;
+    [[nodiscard]] virtual bool set(const QString& key, const PrefValue& value) = 0;
     /// Stores several values together: one write, all or none of them. The default stores them one
     /// by one and puts the earlier values back when one is refused.
-    virtual bool setMany(const QList<QPair<QString, PrefValue>>& values,
-                         Durability durability = Durability::full);
-    virtual bool remove(const QString& key) = 0;
+    [[nodiscard]] virtual bool setMany(const QList<QPair<QString, PrefValue>>& values,
+                                       Durability durability = Durability::full);
+    [[nodiscard]] virtual bool remove(const QString& key) = 0;
     /// Removes several keys together: one write, all or none of them. The default removes them one by
     /// one and puts the earlier values back when one is refused.
-    virtual bool removeMany(const QStringList& keys);
+    [[nodiscard]] virtual bool removeMany(const QStringList& keys);
     virtual bool containsKey(const QString& key) const = 0;
     virtual QStringList keys() const = 0;
     /// Removes every key.
-    virtual bool clear() = 0;
+    [[nodiscard]] virtual bool clear() = 0;
     /// True while the change last made to @p key is held in memory only.
     virtual bool isPending(const QString& key) const {
         Q_UNUSED(key);
@@ -63,10 +63,10 @@ public:
     }
 
     /// setMany, telling whether the values reached the disk or wait in memory.
-    WriteResult write(const QList<QPair<QString, PrefValue>>& values,
-                      Durability durability = Durability::full);
+    [[nodiscard]] WriteResult write(const QList<QPair<QString, PrefValue>>& values,
+                                    Durability durability = Durability::full);
     /// removeMany, telling whether the removal reached the disk or waits in memory.
-    WriteResult erase(const QStringList& keys);
+    [[nodiscard]] WriteResult erase(const QStringList& keys);
 
     std::optional<QString> getString(const QString& key) const { return typed<QString>(key); }
     std::optional<int64_t> getInt(const QString& key) const { return typed<int64_t>(key); }
@@ -74,11 +74,13 @@ public:
     std::optional<double> getDouble(const QString& key) const { return typed<double>(key); }
     std::optional<QStringList> getStringList(const QString& key) const { return typed<QStringList>(key); }
 
-    bool setString(const QString& key, const QString& v) { return set(key, PrefValue(v)); }
-    bool setInt(const QString& key, int64_t v) { return set(key, PrefValue(v)); }
-    bool setBool(const QString& key, bool v) { return set(key, PrefValue(v)); }
-    bool setDouble(const QString& key, double v) { return set(key, PrefValue(v)); }
-    bool setStringList(const QString& key, const QStringList& v) { return set(key, PrefValue(v)); }
+    [[nodiscard]] bool setString(const QString& key, const QString& v) { return set(key, PrefValue(v)); }
+    [[nodiscard]] bool setInt(const QString& key, int64_t v) { return set(key, PrefValue(v)); }
+    [[nodiscard]] bool setBool(const QString& key, bool v) { return set(key, PrefValue(v)); }
+    [[nodiscard]] bool setDouble(const QString& key, double v) { return set(key, PrefValue(v)); }
+    [[nodiscard]] bool setStringList(const QString& key, const QStringList& v) {
+        return set(key, PrefValue(v));
+    }
 
 private:
     template <typename T> std::optional<T> typed(const QString& key) const {
@@ -95,11 +97,11 @@ private:
 class MemoryPreferencesStore : public PreferencesStore {
 public:
     std::optional<PrefValue> getRaw(const QString& key) const override;
-    bool set(const QString& key, const PrefValue& value) override;
-    bool remove(const QString& key) override;
+    [[nodiscard]] bool set(const QString& key, const PrefValue& value) override;
+    [[nodiscard]] bool remove(const QString& key) override;
     bool containsKey(const QString& key) const override;
     QStringList keys() const override;
-    bool clear() override;
+    [[nodiscard]] bool clear() override;
 
     /// Test hook: every later write fails while set.
     bool failWrites = false;
@@ -131,13 +133,14 @@ public:
     SqlitePreferencesStore& operator=(const SqlitePreferencesStore&) = delete;
 
     std::optional<PrefValue> getRaw(const QString& key) const override;
-    bool set(const QString& key, const PrefValue& value) override;
-    bool setMany(const QList<QPair<QString, PrefValue>>& values, Durability durability) override;
-    bool remove(const QString& key) override;
-    bool removeMany(const QStringList& keys) override;
+    [[nodiscard]] bool set(const QString& key, const PrefValue& value) override;
+    [[nodiscard]] bool setMany(const QList<QPair<QString, PrefValue>>& values,
+                               Durability durability) override;
+    [[nodiscard]] bool remove(const QString& key) override;
+    [[nodiscard]] bool removeMany(const QStringList& keys) override;
     bool containsKey(const QString& key) const override;
     QStringList keys() const override;
-    bool clear() override;
+    [[nodiscard]] bool clear() override;
     bool isPending(const QString& key) const override { return _clearPending || _dirty.contains(key); }
 
     QString filePath() const { return _path; }

@@ -50,9 +50,6 @@ public:
 
     /// mm:ss from whole minutes and seconds, each modulo 60 (hours are not shown).
     static QString _formatDuration(int64_t milliseconds);
-    Q_INVOKABLE QString formatDuration(double milliseconds) const {
-        return _formatDuration(int64_t(milliseconds));
-    }
     /// The progress area for @p song at engine position @p position, with the engine's duration if it
     /// knows one and the drag position while the user drags.
     static Progress _progressFor(const Song& song, std::optional<int64_t> engineDuration, int64_t position,

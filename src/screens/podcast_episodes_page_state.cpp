@@ -5,6 +5,7 @@
 #include "platform/platform.h"
 #include "screens/podcasts_screen_state.h"
 #include "screens/screen_playback.h"
+#include "widgets/snack_bar_service.h"
 
 PodcastEpisodesPageState::PodcastEpisodesPageState(QObject* parent) : QObject(parent) {}
 
@@ -69,5 +70,5 @@ QCoro::Task<> PodcastEpisodesPageState::_play(int index) {
     const QString failure = co_await screen_playback::playQueueOrMessage(_model.songs(), index);
     // Gone, or another tap since: this failure is no longer news.
     if (!failure.isEmpty() && ticket)
-        Q_EMIT snackRequested(failure);
+        SnackBarService::instance().show(failure, SnackBarService::Error);
 }

@@ -56,8 +56,6 @@ Q_SIGNALS:
     void showChanged();
     void episodesChanged();
     void playCounterChanged();
-    /// A translated message for the app's snack bar.
-    void snackRequested(QString message);
 
 private:
     QVariantMap _showMap;

@@ -6,6 +6,7 @@
 #include "platform/platform.h"
 #include "services/localization.h"
 #include "services/podcast_service.h"
+#include "widgets/snack_bar_service.h"
 
 QVariantMap podcastShowToMap(const PodcastShow& show) {
     return {{QStringLiteral("id"), show.id},
@@ -30,9 +31,16 @@ PodcastShow podcastShowFromMap(const QVariantMap& map) {
     return show;
 }
 
-PodcastsScreenState::PodcastsScreenState(QObject* parent) : QObject(parent) {}
+PodcastsScreenState::PodcastsScreenState(QObject* parent) : QObject(parent) {
+    // The error text is translated here, so a new language must re-read it.
+    connect(&Localization::instance(), &Localization::localeChanged, this, &PodcastsScreenState::changed);
+}
 
 PodcastsScreenState::~PodcastsScreenState() = default;
+
+QString PodcastsScreenState::errorText() const {
+    return _errorKey.isEmpty() ? QString() : Localization::instance().tr(_errorKey);
+}
 
 int64_t PodcastsScreenState::showArtworkId(const PodcastShow& show) {
     return Song::remoteIdFor(QStringLiteral("show:") + show.id);
@@ -99,7 +107,7 @@ QCoro::Task<> PodcastsScreenState::_search(QString text) {
     try {
         answer = co_await PodcastService::instance().searchShows(text);
     } catch (...) {
-        debugLog(QStringLiteral("Podcast search failed: ") + errorText(std::current_exception()));
+        debugLog(QStringLiteral("Podcast search failed: ") + ::errorText(std::current_exception()));
         failed = true;
     }
     if (!ticket.ownerAlive())
@@ -127,18 +135,21 @@ QCoro::Task<> PodcastsScreenState::_openShow(PodcastShow show) {
     try {
         episodes = co_await PodcastService::instance().episodesForShow(show);
     } catch (...) {
-        debugLog(QStringLiteral("Podcast episodes failed: ") + errorText(std::current_exception()));
+        debugLog(QStringLiteral("Podcast episodes failed: ") + ::errorText(std::current_exception()));
         failed = true;
     }
     if (!alive)
         co_return;
     setOpening(false);
     if (failed) {
-        Q_EMIT snackRequested(Localization::instance().tr(QStringLiteral("error_load_episodes")));
+        SnackBarService::instance().show(Localization::instance().tr(QStringLiteral("error_load_episodes")),
+                                         SnackBarService::Error);
         co_return;
     }
     if (episodes.isEmpty()) {
-        Q_EMIT snackRequested(Localization::instance().tr(QStringLiteral("error_no_playable_episodes")));
+        SnackBarService::instance().show(
+            Localization::instance().tr(QStringLiteral("error_no_playable_episodes")),
+            SnackBarService::Error);
         co_return;
     }
     QVariantList list;

@@ -31,8 +31,8 @@ class PodcastsScreenState : public QObject {
     Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
     Q_PROPERTY(bool hasError READ hasError NOTIFY changed)
-    /// The error's translation key (the view translates it, so a language change re-translates it).
-    Q_PROPERTY(QString errorKey READ errorKey NOTIFY changed)
+    /// The error as the user reads it, in the current language; empty without an error.
+    Q_PROPERTY(QString errorText READ errorText NOTIFY changed)
     /// The shows listed: maps with "id", "title", "artistName", "artworkUrl" and "artworkId".
     Q_PROPERTY(QVariantList shows READ showsVariant NOTIFY changed)
     /// A show's episodes are being fetched (the view shows a modal progress dialog).
@@ -51,6 +51,7 @@ public:
     bool loading() const { return _loading; }
     bool hasError() const { return !_errorKey.isEmpty(); }
     QString errorKey() const { return _errorKey; }
+    QString errorText() const;
     QList<PodcastShow> shows() const { return _shows; }
     QVariantList showsVariant() const;
     bool opening() const { return _opening; }
@@ -77,8 +78,6 @@ Q_SIGNALS:
     void openingChanged();
     /// The episodes of @p show are in: the view opens the episodes page with them (Song values).
     void showOpened(QVariantMap show, QVariantList episodes);
-    /// A translated message for the app's snack bar.
-    void snackRequested(QString message);
     /// Emitted after each search that was shown (or found stale).
     void searchFinished();
 

@@ -6,6 +6,7 @@
 #include "screens/screen_playback.h"
 #include "services/localization.h"
 #include "services/radio_service.h"
+#include "widgets/snack_bar_service.h"
 
 const QStringList& RadioScreenState::genreTags() {
     static const QStringList tags = {QStringLiteral("pop"),        QStringLiteral("rock"),
@@ -15,7 +16,10 @@ const QStringList& RadioScreenState::genreTags() {
     return tags;
 }
 
-RadioScreenState::RadioScreenState(QObject* parent) : QObject(parent) {}
+RadioScreenState::RadioScreenState(QObject* parent) : QObject(parent) {
+    // The error text is translated here, so a new language must re-read it.
+    connect(&Localization::instance(), &Localization::localeChanged, this, &RadioScreenState::changed);
+}
 
 RadioScreenState::~RadioScreenState() = default;
 
@@ -151,5 +155,5 @@ QCoro::Task<> RadioScreenState::_play(int index) {
     const QString failure = co_await screen_playback::playQueueOrMessage(_stations.songs(), index);
     // A tap on another station meanwhile makes this failure old news.
     if (!failure.isEmpty() && ticket)
-        Q_EMIT snackRequested(failure);
+        SnackBarService::instance().show(failure, SnackBarService::Error);
 }

@@ -31,10 +31,8 @@ class RadioScreenState : public QObject {
     Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY searchTextChanged)
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
     Q_PROPERTY(bool hasError READ hasError NOTIFY changed)
-    /// The error's translation key and its named arguments (the view translates, so a language change
-    /// re-translates it); empty without an error.
-    Q_PROPERTY(QString errorKey READ errorKey NOTIFY changed)
-    Q_PROPERTY(QVariantMap errorArgs READ errorArgs NOTIFY changed)
+    /// The error as the user reads it, in the current language; empty without an error.
+    Q_PROPERTY(QString errorText READ errorText NOTIFY changed)
     /// Which chip was pressed last (lit while its list loads): 0 the popular chip, 1 … 8 a genre, -1 a
     /// search.
     Q_PROPERTY(int activeChip READ activeChip NOTIFY changed)
@@ -57,7 +55,6 @@ public:
     bool loading() const { return _loading; }
     bool hasError() const { return !_errorKey.isEmpty(); }
     QString errorKey() const { return _errorKey; }
-    QVariantMap errorArgs() const { return _errorArgs; }
     /// The error as the user reads it in the current language; empty without one.
     QString errorText() const;
     int activeChip() const { return _activeChip; }
@@ -87,8 +84,6 @@ Q_SIGNALS:
     void shownChanged();
     void searchTextChanged();
     void playCounterChanged();
-    /// A station could not be played; @p message is translated and goes into a snack bar.
-    void snackRequested(QString message);
     /// Emitted after each load that was shown (or found stale).
     void loadFinished();
 

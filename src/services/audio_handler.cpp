@@ -11,6 +11,7 @@
 #include "platform/debug_log.h"
 #include "platform/native_path.h"
 #include "platform/platform.h"
+#include "platform/preference_keys.h"
 
 #include <QCoroSignal>
 #include <QFileInfo>
@@ -69,7 +70,6 @@ QString localPathOf(const QUrl& uri) {
 }
 
 /// The user's volume, 0 … 1.
-const QString kVolumeKey = QStringLiteral("player_volume");
 
 AudioServiceRepeatMode serviceRepeatMode(TembroRepeatMode mode) {
     switch (mode) {
@@ -132,7 +132,7 @@ static std::pair<double, double> splitVolume(double volume) {
 
 void KorvaneAudioHandler::_restoreVolume() {
     try {
-        if (const auto stored = Platform::instance().preferences().getDouble(kVolumeKey)) {
+        if (const auto stored = Platform::instance().preferences().getDouble(pref_keys::playerVolume)) {
             const auto [boost, user] = splitVolume(*stored);
             _volumeBoost = boost;
             _player->setUserVolume(user);
@@ -146,7 +146,8 @@ void KorvaneAudioHandler::_restoreVolume() {
 
 void KorvaneAudioHandler::_storeVolume() {
     try {
-        Platform::instance().preferences().setDouble(kVolumeKey, volume());
+        // Unsaved, the volume still holds for this run; only the next start begins at the default.
+        (void)Platform::instance().preferences().setDouble(pref_keys::playerVolume, volume());
     } catch (...) {
         // The volume still changes now; it is only not remembered.
     }
@@ -420,6 +421,7 @@ QCoro::Task<> KorvaneAudioHandler::setQueue(QList<Song> songs, int initialIndex,
         try {
             _player->stop();
         } catch (...) {
+            // Nothing is left to play, whatever the engine made of the stop.
         }
         _broadcastState();
         co_return;

@@ -116,7 +116,6 @@ public:
     TembroRepeatMode repeatMode() const { return _repeatMode; }
     int repeatModeIndex() const { return int(_repeatMode); }
     const QList<int>& shuffleOrder() const { return _shuffleOrder; }
-    int shufflePosition() const { return _shufflePosition; }
     std::optional<int> audioSessionId() const { return _audioSessionId; }
     QString streamTitle() const { return _streamTitle; }
 
@@ -161,19 +160,19 @@ Q_SIGNALS:
     void _settled();
 
 protected:
-    /// Sends the effect settings to the native effects session; the effects engine fills this in.
-    virtual QCoro::Task<> _applyNativeEffects();
     /// Makes sure a platform player that ignores a play request really plays; nothing to do here.
     virtual QCoro::Task<> _ensureActuallyPlaying(RequestTicket ticket) {
         Q_UNUSED(ticket);
         co_return;
     }
-    /// Stops what the effects engine runs alongside playback (visualizer, native effects).
-    virtual QCoro::Task<> _stopEffects();
-    /// The engine has an output session for the visualizer to listen to.
-    virtual void _startVisualizer(int sessionId);
 
 private:
+    /// Sends the effect settings to the native effects session through the effects channel.
+    QCoro::Task<> _applyNativeEffects();
+    /// Stops what the effects engine runs alongside playback (visualizer, native effects).
+    QCoro::Task<> _stopEffects();
+    /// The engine has an output session for the visualizer to listen to.
+    void _startVisualizer(int sessionId);
     QCoro::Task<> _applyNativeFx();
     QCoro::Task<> _applyVolumeBoostInternal(double boost, std::optional<int> sessionId = std::nullopt);
     /// The effects session: the one reported, else the engine's current one.

@@ -6,6 +6,7 @@
 #include "platform/async.h"
 #include "platform/debug_log.h"
 #include "platform/platform.h"
+#include "platform/preference_keys.h"
 
 #include <algorithm>
 #include <exception>
@@ -27,8 +28,8 @@ void KorvaneAudioHandler::_setRepeatFlag(TembroRepeatMode mode) {
 QCoro::Task<> KorvaneAudioHandler::_restorePlaybackModes() {
     try {
         PreferencesStore& prefs = Platform::instance().preferences();
-        const bool shuffle = prefs.getBool(QStringLiteral("player_shuffle_enabled")).value_or(false);
-        const int64_t stored = prefs.getInt(QStringLiteral("player_repeat_mode")).value_or(0);
+        const bool shuffle = prefs.getBool(pref_keys::shuffleEnabled).value_or(false);
+        const int64_t stored = prefs.getInt(pref_keys::repeatMode).value_or(0);
         const int index = int(std::clamp<int64_t>(stored, 0, 2));
         _setShuffleFlag(shuffle);
         _setRepeatFlag(shuffle ? TembroRepeatMode::off : TembroRepeatMode(index));
@@ -43,9 +44,11 @@ QCoro::Task<> KorvaneAudioHandler::_restorePlaybackModes() {
 void KorvaneAudioHandler::_persistPlaybackModes() {
     try {
         PreferencesStore& prefs = Platform::instance().preferences();
-        prefs.setBool(QStringLiteral("player_shuffle_enabled"), _shuffleEnabled);
-        prefs.setInt(QStringLiteral("player_repeat_mode"), int64_t(_repeatMode));
+        // Unsaved, the modes still hold for this run; only the next start begins with the defaults.
+        (void)prefs.setBool(pref_keys::shuffleEnabled, _shuffleEnabled);
+        (void)prefs.setInt(pref_keys::repeatMode, int64_t(_repeatMode));
     } catch (...) {
+        // As above: the modes apply now all the same.
     }
 }
 

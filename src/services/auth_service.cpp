@@ -5,6 +5,7 @@
 #include "platform/async.h"
 #include "platform/debug_log.h"
 #include "platform/platform.h"
+#include "platform/preference_keys.h"
 #include "services/localization.h"
 
 #include <QHostAddress>
@@ -14,8 +15,6 @@
 
 namespace {
 
-const QString kEmailKey = QStringLiteral("saved_user_email");
-const QString kUserIdKey = QStringLiteral("saved_user_id");
 constexpr int kAuthTimeoutMs = 10000;
 constexpr int kDebounceMs = 1000;
 
@@ -106,6 +105,7 @@ QString networkFailureText(std::exception_ptr error) {
         if (e.kind == HttpException::Kind::redirectRefused)
             return tr(QStringLiteral("auth_address_refused"));
     } catch (...) {
+        // Any other failure reads as the network error below.
     }
     return tr(QStringLiteral("auth_network_error"));
 }
@@ -154,7 +154,8 @@ QCoro::Task<> AuthService::_post(QString path, OrderedJson body, bool interactiv
 }
 
 std::optional<QString> AuthService::savedEmail() {
-    const std::optional<QString> email = Platform::instance().preferences().getString(kEmailKey);
+    const std::optional<QString> email =
+        Platform::instance().preferences().getString(pref_keys::savedUserEmail);
     if (!email || email->isEmpty())
         return std::nullopt;
     return email;
@@ -162,9 +163,10 @@ std::optional<QString> AuthService::savedEmail() {
 
 void AuthService::_saveSession(const QString& email, std::optional<int64_t> userId) {
     PreferencesStore& prefs = Platform::instance().preferences();
-    prefs.setString(kEmailKey, email.trimmed());
+    // An unsaved session only means that the next start asks for a sign-in again.
+    (void)prefs.setString(pref_keys::savedUserEmail, email.trimmed());
     if (userId)
-        prefs.setInt(kUserIdKey, *userId);
+        (void)prefs.setInt(pref_keys::savedUserId, *userId);
 }
 
 void AuthService::_cancelPendingPatch() {
@@ -177,8 +179,9 @@ void AuthService::logout() {
     _cancelPendingPatch();
     _waitingDnaBody.reset();
     PreferencesStore& prefs = Platform::instance().preferences();
-    prefs.remove(kEmailKey);
-    prefs.remove(kUserIdKey);
+    // Signed out for this run either way; refused, the next start finds the old session again.
+    (void)prefs.remove(pref_keys::savedUserEmail);
+    (void)prefs.remove(pref_keys::savedUserId);
 }
 
 QCoro::Task<AuthResult> AuthService::authenticate(QString email, bool isLogin, QString password) {

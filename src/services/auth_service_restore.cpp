@@ -3,6 +3,7 @@
 // full upload after a sign-up.
 #include "platform/async.h"
 #include "platform/platform.h"
+#include "platform/preference_keys.h"
 #include "services/auth_service.h"
 #include "services/cloud_library_sync.h"
 #include "services/favorites_service.h"
@@ -15,9 +16,6 @@
 #include <stdexcept>
 
 namespace {
-
-const QString kVibeTotalKey = QStringLiteral("vibe_total_seconds");
-const QString kVibeCountsKey = QStringLiteral("vibe_play_counts");
 
 /// The field's text form, or none when it is absent or null.
 std::optional<QString> textField(const OrderedJson& payload, const char* key) {
@@ -59,8 +57,10 @@ QCoro::Task<QList<Song>> deviceSongs() {
 QCoro::Task<> AuthService::_restoreFromServerPayload(OrderedJson payload) {
     SuppressionScope suppress;
     PreferencesStore& prefs = Platform::instance().preferences();
-    prefs.setInt(kVibeTotalKey, numberField(payload, "vibe_total_seconds").value_or(0));
-    prefs.setString(kVibeCountsKey, textField(payload, "vibe_play_counts").value_or(QStringLiteral("{}")));
+    // The server keeps these figures: one the store refuses comes back with the next restore.
+    (void)prefs.setInt(pref_keys::vibeTotalSeconds, numberField(payload, "vibe_total_seconds").value_or(0));
+    (void)prefs.setString(pref_keys::vibePlayCounts,
+                          textField(payload, "vibe_play_counts").value_or(QStringLiteral("{}")));
     co_await VibeDnaService::instance().reloadFromPrefs();
 
     const std::optional<QString> name = textField(payload, "display_name");
@@ -110,8 +110,8 @@ QCoro::Task<> AuthService::uploadFullLocalProfileToCloud() {
     patch.avatarIndex = avatar;
     patch.playlistsJson = playlistsJson;
     patch.favoritesJson = favoritesJson;
-    patch.vibeTotalSeconds = prefs.getInt(kVibeTotalKey).value_or(0);
-    patch.vibePlayCounts = prefs.getString(kVibeCountsKey).value_or(QStringLiteral("{}"));
+    patch.vibeTotalSeconds = prefs.getInt(pref_keys::vibeTotalSeconds).value_or(0);
+    patch.vibePlayCounts = prefs.getString(pref_keys::vibePlayCounts).value_or(QStringLiteral("{}"));
     patch.immediate = true;
     co_await syncProfileToCloud(std::move(patch));
 }

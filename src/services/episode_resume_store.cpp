@@ -2,16 +2,18 @@
 #include "services/episode_resume_store.h"
 
 #include "platform/platform.h"
+#include "platform/preference_keys.h"
 
 #include <QStringList>
 
 namespace {
 
-const QString kKey = QStringLiteral("podcast_resume_positions");
-
 QStringList load() {
     try {
-        return Platform::instance().preferences().getStringList(kKey).value_or(QStringList());
+        return Platform::instance()
+            .preferences()
+            .getStringList(pref_keys::episodeResume)
+            .value_or(QStringList());
     } catch (...) {
         return {};
     }
@@ -20,9 +22,9 @@ QStringList load() {
 void save(const QStringList& entries) {
     try {
         // Rewritten about once a second while an episode plays, like the playback position: a light
-        // write, which a killed process keeps.
-        Platform::instance().preferences().setMany({{kKey, PrefValue(entries)}},
-                                                   PreferencesStore::Durability::light);
+        // write, which a killed process keeps. A refused one is made good by the next.
+        (void)Platform::instance().preferences().setMany({{pref_keys::episodeResume, PrefValue(entries)}},
+                                                         PreferencesStore::Durability::light);
     } catch (...) {
         // Only the resume point is lost; playback goes on.
     }

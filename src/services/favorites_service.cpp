@@ -3,6 +3,7 @@
 
 #include "platform/async.h"
 #include "platform/platform.h"
+#include "platform/preference_keys.h"
 #include "services/auth_service.h"
 #include "services/cloud_library_sync.h"
 
@@ -10,9 +11,6 @@
 #include <QSet>
 
 namespace {
-
-const QString kIdsKey = QStringLiteral("favorite_song_ids");
-const QString kMetaKey = QStringLiteral("favorite_song_meta");
 
 /// The songs' ids as a set kept in list order.
 QList<int64_t> idsOf(const QList<Song>& songs) {
@@ -47,7 +45,7 @@ PreferencesStore& FavoritesService::_prefs() {
 }
 
 QList<int64_t> FavoritesService::_readIds() const {
-    const QStringList texts = _prefs().getStringList(kIdsKey).value_or(QStringList());
+    const QStringList texts = _prefs().getStringList(pref_keys::favoriteIds).value_or(QStringList());
     QList<int64_t> ids;
     ids.reserve(texts.size());
     QSet<int64_t> seen;
@@ -66,7 +64,7 @@ QList<int64_t> FavoritesService::_readIds() const {
 std::shared_ptr<const FavoritesService::DecodedMeta> FavoritesService::_decodedMeta() const {
     // The store is read every time; only the decoding is skipped while its text is unchanged, since
     // every heart on screen asks after each change.
-    const QString text = _prefs().getString(kMetaKey).value_or(QString());
+    const QString text = _prefs().getString(pref_keys::favoriteMeta).value_or(QString());
     if (_decoded && _decoded->text == text)
         return _decoded;
     auto decoded = std::make_shared<DecodedMeta>();
@@ -183,7 +181,8 @@ QCoro::Task<> FavoritesService::replaceAll(QList<Song> songs) {
 
 QCoro::Task<> FavoritesService::clearFavorites(bool syncCloud) {
     const auto turn = co_await _changes.next();
-    const bool cleared = _prefs().erase({kIdsKey, kMetaKey}) != PreferencesStore::WriteResult::failed;
+    const bool cleared = _prefs().erase({pref_keys::favoriteIds, pref_keys::favoriteMeta}) !=
+                         PreferencesStore::WriteResult::failed;
     if (!cleared)
         debugLog(QStringLiteral("Favorites save failed: the preferences store refused the write"));
     _bump();
@@ -199,8 +198,8 @@ bool FavoritesService::_persist(const QList<int64_t>& ids, const QList<Song>& re
     const QString meta = CloudLibrarySync::encodeFavoritesMeta(records);
     // Both keys in one write: the store holds, now and on disk, the ids and records of one state. A
     // pending write is in use already and reaches the disk with both keys together.
-    const PreferencesStore::WriteResult result =
-        _prefs().write({{kIdsKey, PrefValue(idTexts)}, {kMetaKey, PrefValue(meta)}});
+    const PreferencesStore::WriteResult result = _prefs().write(
+        {{pref_keys::favoriteIds, PrefValue(idTexts)}, {pref_keys::favoriteMeta, PrefValue(meta)}});
     const bool saved = result != PreferencesStore::WriteResult::failed;
     if (!saved)
         debugLog(QStringLiteral("Favorites save failed: the preferences store refused the write"));

@@ -3,6 +3,7 @@
 
 #include "models/json.h"
 #include "platform/platform.h"
+#include "platform/preference_keys.h"
 
 #include <QHash>
 
@@ -10,12 +11,9 @@
 
 namespace {
 
-const QString kRecentKey = QStringLiteral("recently_played");
-const QString kCountsKey = QStringLiteral("play_counts");
-
 /// The stored counts object; absent gives an empty object, anything but an object is a format error.
 OrderedJson readCounts(const PreferencesStore& prefs) {
-    const auto text = prefs.getString(kCountsKey);
+    const auto text = prefs.getString(pref_keys::playCounts);
     if (!text)
         return OrderedJson::object();
     OrderedJson counts = json_util::parse(*text);
@@ -37,12 +35,13 @@ QCoro::Task<> HistoryService::recordPlay(int64_t songId) {
     PreferencesStore& prefs = Platform::instance().preferences();
     const QString id = QString::number(songId);
 
-    QStringList recent = prefs.getStringList(kRecentKey).value_or(QStringList());
+    QStringList recent = prefs.getStringList(pref_keys::recentlyPlayed).value_or(QStringList());
     recent.removeOne(id);
     recent.prepend(id);
     if (recent.size() > kMaxRecent)
         recent.erase(recent.begin() + kMaxRecent, recent.end());
-    prefs.setStringList(kRecentKey, recent);
+    // History is a convenience: an unsaved entry is missing from the list, nothing else breaks.
+    (void)prefs.setStringList(pref_keys::recentlyPlayed, recent);
     Q_EMIT changed();
 
     OrderedJson counts = readCounts(prefs);
@@ -57,14 +56,15 @@ QCoro::Task<> HistoryService::recordPlay(int64_t songId) {
             throw FormatException("a play count is not a number");
     }
     counts[key] = count + 1;
-    prefs.setString(kCountsKey, json_util::dumpQ(counts));
+    // As with the list above: an unsaved count only leaves this play uncounted.
+    (void)prefs.setString(pref_keys::playCounts, json_util::dumpQ(counts));
     Q_EMIT changed();
     co_return;
 }
 
 QCoro::Task<QList<Song>> HistoryService::getRecentlyPlayed(QList<Song> localSongs) {
     const QStringList recent =
-        Platform::instance().preferences().getStringList(kRecentKey).value_or(QStringList());
+        Platform::instance().preferences().getStringList(pref_keys::recentlyPlayed).value_or(QStringList());
     QHash<QString, qsizetype> byId;
     byId.reserve(localSongs.size());
     for (qsizetype i = 0; i < localSongs.size(); ++i)
@@ -83,8 +83,9 @@ QCoro::Task<QList<Song>> HistoryService::getRecentlyPlayed(QList<Song> localSong
 
 QCoro::Task<> HistoryService::clearHistory() {
     PreferencesStore& prefs = Platform::instance().preferences();
-    prefs.remove(kRecentKey);
-    prefs.remove(kCountsKey);
+    // Refused, the history simply stays, as after no clearing.
+    (void)prefs.remove(pref_keys::recentlyPlayed);
+    (void)prefs.remove(pref_keys::playCounts);
     Q_EMIT changed();
     co_return;
 }

@@ -13,8 +13,6 @@
 
 namespace local_music {
 
-inline const QString kFoldersKey = QStringLiteral("desktop_music_folders");
-inline const QString kFilesKey = QStringLiteral("desktop_music_files");
 inline const QString kUnknownTag = QStringLiteral("<unknown>");
 
 /// Paths typed or stored on Windows ("C:\Music", "\\server\share", "Music\a.mp3") are split at both

@@ -6,6 +6,7 @@
 #include "platform/async.h"
 #include "platform/debug_log.h"
 #include "platform/platform.h"
+#include "platform/preference_keys.h"
 #include "services/localization.h"
 #include "services/tag_service.h"
 
@@ -129,14 +130,14 @@ QCoro::Task<bool> LocalMusicService::openAudioFiles() {
         co_return false;
 
     PreferencesStore& prefs = Platform::instance().preferences();
-    QStringList stored = prefs.getStringList(kFilesKey).value_or(QStringList());
+    QStringList stored = prefs.getStringList(pref_keys::musicFiles).value_or(QStringList());
     const qsizetype before = stored.size();
     for (const QString& path : paths) {
         if (!stored.contains(path))
             stored.append(path);
     }
     // The files still play now when they cannot be remembered; the log says why they are gone next time.
-    if (stored.size() != before && !prefs.setStringList(kFilesKey, stored))
+    if (stored.size() != before && !prefs.setStringList(pref_keys::musicFiles, stored))
         debugLog(QStringLiteral("openAudioFiles failed: the opened files could not be stored"));
 
     pendingOpenPaths = paths;
@@ -157,11 +158,11 @@ QCoro::Task<bool> LocalMusicService::addMusicFolder() {
         co_return false;
 
     PreferencesStore& prefs = Platform::instance().preferences();
-    QStringList stored = prefs.getStringList(kFoldersKey).value_or(QStringList());
+    QStringList stored = prefs.getStringList(pref_keys::musicFolders).value_or(QStringList());
     if (!stored.contains(*folder)) {
         stored.append(*folder);
         // Scans read the folders from the store only: a folder that could not be stored is not added.
-        if (!prefs.setStringList(kFoldersKey, stored)) {
+        if (!prefs.setStringList(pref_keys::musicFolders, stored)) {
             debugLog(QStringLiteral("addMusicFolder failed: the folder could not be stored"));
             co_return false;
         }

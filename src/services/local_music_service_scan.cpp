@@ -8,6 +8,7 @@
 
 #include "platform/native_path.h"
 #include "platform/platform.h"
+#include "platform/preference_keys.h"
 
 #include <QCoroTimer>
 #include <QElapsedTimer>
@@ -412,8 +413,8 @@ QCoro::Task<> LocalMusicService::_scanDirectory(QString directory, ScanState& st
 
 QCoro::Task<QList<Song>> LocalMusicService::_fetchDesktopSongs() {
     PreferencesStore& prefs = Platform::instance().preferences();
-    const QStringList storedFolders = prefs.getStringList(kFoldersKey).value_or(QStringList());
-    const QStringList storedFiles = prefs.getStringList(kFilesKey).value_or(QStringList());
+    const QStringList storedFolders = prefs.getStringList(pref_keys::musicFolders).value_or(QStringList());
+    const QStringList storedFiles = prefs.getStringList(pref_keys::musicFiles).value_or(QStringList());
 
     QStringList roots;
     for (const QString& folder : _defaultMusicFolders() + storedFolders) {

@@ -3,6 +3,7 @@
 
 #include "platform/async.h"
 #include "platform/platform.h"
+#include "platform/preference_keys.h"
 #include "services/app_language.h"
 #include "services/localization.h"
 
@@ -20,10 +21,8 @@ LocaleService* LocaleService::create(QQmlEngine*, QJSEngine*) {
 }
 
 QCoro::Task<> LocaleService::init() {
-    const QString stored = Platform::instance()
-                               .preferences()
-                               .getString(QString::fromLatin1(preferenceKey))
-                               .value_or(QStringLiteral("en"));
+    const QString stored =
+        Platform::instance().preferences().getString(pref_keys::localeCode).value_or(QStringLiteral("en"));
     // A code from another build stays stored until the user picks a language; we just ignore it.
     _locale = AppLanguage::isSupported(stored) ? stored : QStringLiteral("en");
     co_return;
@@ -33,7 +32,7 @@ QCoro::Task<> LocaleService::setLanguageCode(QString code) {
     if (!AppLanguage::isSupported(code) || code == _locale)
         co_return;
     _locale = code;
-    if (!Platform::instance().preferences().setString(QString::fromLatin1(preferenceKey), code))
+    if (!Platform::instance().preferences().setString(pref_keys::localeCode, code))
         debugLog(QStringLiteral("Locale save error: the language could not be stored"));
     Q_EMIT changed();
 }

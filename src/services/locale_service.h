@@ -21,8 +21,6 @@ class LocaleService : public QObject {
     Q_PROPERTY(QVariantList languages READ languages CONSTANT)
 
 public:
-    static constexpr const char* preferenceKey = "app_locale_code";
-
     static LocaleService& instance();
     static LocaleService* create(QQmlEngine*, QJSEngine*);
 

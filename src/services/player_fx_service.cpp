@@ -7,6 +7,7 @@
 #include "platform/debug_log.h"
 #include "platform/desktop_motion.h"
 #include "platform/platform.h"
+#include "platform/preference_keys.h"
 #include "services/audio_handler.h"
 #include "services/visualizer_service.h"
 
@@ -203,18 +204,17 @@ void PlayerFXService::_updateBackgroundBoosted() {
 
 QCoro::Task<> PlayerFXService::init() {
     const bool enabled =
-        Platform::instance().preferences().getBool(QString::fromLatin1(beatSyncKey)).value_or(false);
+        Platform::instance().preferences().getBool(pref_keys::beatSyncLighting).value_or(false);
     _setBeatSync(enabled);
     if (enabled)
         _setVisualizerActive(true);
     _setFollowMusic(
-        Platform::instance().preferences().getBool(QString::fromLatin1(followMusicKey)).value_or(false));
-    _setReduceMotion(
-        Platform::instance().preferences().getBool(QString::fromLatin1(reduceMotionKey)).value_or(false));
+        Platform::instance().preferences().getBool(pref_keys::beatSyncFollowMusic).value_or(false));
+    _setReduceMotion(Platform::instance().preferences().getBool(pref_keys::reduceMotion).value_or(false));
     // The user's own equalizer outlives the app; start-up hands it to the handler afterwards.
     const QStringList stored = Platform::instance()
                                    .preferences()
-                                   .getStringList(QString::fromLatin1(customGainsKey))
+                                   .getStringList(pref_keys::customEqualizerGains)
                                    .value_or(QStringList());
     if (stored.size() == 5) {
         QList<double> gains;
@@ -232,21 +232,21 @@ QCoro::Task<> PlayerFXService::init() {
 
 QCoro::Task<> PlayerFXService::setFollowMusic(bool enabled) {
     _setFollowMusic(enabled);
-    if (!Platform::instance().preferences().setBool(QString::fromLatin1(followMusicKey), enabled))
+    if (!Platform::instance().preferences().setBool(pref_keys::beatSyncFollowMusic, enabled))
         throw std::runtime_error("the follow-the-music setting could not be saved");
     co_return;
 }
 
 QCoro::Task<> PlayerFXService::setReduceMotion(bool enabled) {
     _setReduceMotion(enabled);
-    if (!Platform::instance().preferences().setBool(QString::fromLatin1(reduceMotionKey), enabled))
+    if (!Platform::instance().preferences().setBool(pref_keys::reduceMotion, enabled))
         throw std::runtime_error("the reduce-motion setting could not be saved");
     co_return;
 }
 
 QCoro::Task<> PlayerFXService::setBeatSyncLighting(bool enabled) {
     _setBeatSync(enabled);
-    if (!Platform::instance().preferences().setBool(QString::fromLatin1(beatSyncKey), enabled))
+    if (!Platform::instance().preferences().setBool(pref_keys::beatSyncLighting, enabled))
         throw std::runtime_error("the beat-sync lighting setting could not be saved");
     _setVisualizerActive(enabled);
     co_return;
@@ -278,7 +278,7 @@ QCoro::Task<> PlayerFXService::saveCustomEqualizerGains(QList<double> gains) {
     for (double g : std::as_const(_customEqualizerGains))
         texts << QString::number(g, 'g', 17);
     // The gains hold for this run even when they cannot be kept for the next one.
-    if (!Platform::instance().preferences().setStringList(QString::fromLatin1(customGainsKey), texts))
+    if (!Platform::instance().preferences().setStringList(pref_keys::customEqualizerGains, texts))
         debugLog(QStringLiteral("Equalizer save error: the custom gains could not be stored"));
     co_return;
 }

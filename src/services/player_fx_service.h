@@ -50,10 +50,6 @@ class PlayerFXService : public QObject {
     /// The animated backgrounds hold still: the user's choice or the desktop's.
     Q_PROPERTY(bool motionReduced READ motionReduced NOTIFY motionReducedChanged)
 public:
-    static constexpr const char* beatSyncKey = "beatSyncLighting";
-    static constexpr const char* customGainsKey = "custom_equalizer_gains";
-    static constexpr const char* followMusicKey = "beat_sync_follow_music";
-    static constexpr const char* reduceMotionKey = "reduce_motion";
     /// A band gain the custom equalizer can set, in dB.
     static constexpr double maxBandDb = 15.0;
     /// The smoothing of the bass level, one step per tick of the level clock (20 a second, the pace the

@@ -6,6 +6,7 @@
 #include "platform/async.h"
 #include "platform/native_path.h"
 #include "platform/platform.h"
+#include "platform/preference_keys.h"
 #include "services/episode_resume_store.h"
 #include "services/local_music_service.h"
 #include "services/localization.h"
@@ -19,15 +20,9 @@
 
 namespace {
 
-const QString kSongIdKey = QStringLiteral("last_played_song_id");
-const QString kPositionKey = QStringLiteral("last_played_position");
-/// The last played song's whole record, so that a file played from outside the library folders (the
-/// command line, "Open with", the desktop's OpenUri) can be restored too.
-const QString kSongRecordKey = QStringLiteral("last_played_song");
-
 /// The stored record of the last played song, when it is a local file that still exists.
 std::optional<Song> storedLocalSong(PreferencesStore& prefs, int64_t id) {
-    const std::optional<QString> text = prefs.getString(kSongRecordKey);
+    const std::optional<QString> text = prefs.getString(pref_keys::lastSongRecord);
     if (!text)
         return std::nullopt;
     try {
@@ -176,14 +171,15 @@ void PlayerService::_saveCurrentState() {
             return;
         PreferencesStore& prefs = Platform::instance().preferences();
         // The record only changes with the song, so the position saves stay one light write.
-        if (_storedRecordId != song->id && prefs.setString(kSongRecordKey, json_util::dumpQ(song->toJson())))
+        if (_storedRecordId != song->id &&
+            prefs.setString(pref_keys::lastSongRecord, json_util::dumpQ(song->toJson())))
             _storedRecordId = song->id;
         // One light write on the UI thread, about once a second while playing: a killed process keeps
-        // the last save, only a power cut may lose it.
+        // the last save, only a power cut may lose it. A refused save is made good by the next one.
         const AudioEngine& engine = _audioHandler->player();
-        prefs.setMany({{kSongIdKey, PrefValue(int64_t(song->id))},
-                       {kPositionKey, PrefValue(int64_t(engine.position().count()))}},
-                      PreferencesStore::Durability::light);
+        (void)prefs.setMany({{pref_keys::lastSongId, PrefValue(int64_t(song->id))},
+                             {pref_keys::lastPosition, PrefValue(int64_t(engine.position().count()))}},
+                            PreferencesStore::Durability::light);
         // Episodes remember their own place too; nothing else is recorded there.
         if (song->sourceKind == SongSourceKind::podcast &&
             engine.processingState() != ProcessingState::loading &&
@@ -299,10 +295,10 @@ QCoro::Task<> PlayerService::restoreLastPlayed() {
 
 QCoro::Task<> PlayerService::_restore() {
     PreferencesStore& prefs = Platform::instance().preferences();
-    const std::optional<int64_t> savedId = prefs.getInt(kSongIdKey);
+    const std::optional<int64_t> savedId = prefs.getInt(pref_keys::lastSongId);
     if (!savedId)
         co_return;
-    const int64_t savedPosition = prefs.getInt(kPositionKey).value_or(0);
+    const int64_t savedPosition = prefs.getInt(pref_keys::lastPosition).value_or(0);
 
     LocalMusicService scanner;
     QList<Song> library = co_await scanner.fetchLocalSongs();

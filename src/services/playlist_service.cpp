@@ -4,6 +4,7 @@
 #include "models/json.h"
 #include "platform/async.h"
 #include "platform/platform.h"
+#include "platform/preference_keys.h"
 #include "services/auth_service.h"
 #include "services/cloud_library_sync.h"
 
@@ -47,7 +48,7 @@ std::optional<Playlist> PlaylistService::playlistById(const QString& id) const {
 }
 
 void PlaylistService::_readStore() {
-    const std::optional<QString> text = _prefs().getString(kStoreKey);
+    const std::optional<QString> text = _prefs().getString(pref_keys::playlists);
     if (!text)
         return;                                          // nothing stored: the list stays as it is
     const OrderedJson decoded = json_util::parse(*text); // throws FormatException on bad JSON
@@ -76,8 +77,10 @@ void PlaylistService::_loadBeforeChange() {
     } catch (...) {
         // The change would otherwise overwrite a text nobody can read any more; keep a copy of it.
         debugLog(QStringLiteral("Playlist error: ") + errorText(std::current_exception()));
-        if (const auto text = _prefs().getString(kStoreKey))
-            _prefs().setString(kUnreadableKey, *text);
+        if (const auto text = _prefs().getString(pref_keys::playlists))
+            (void)_prefs().setString(pref_keys::playlistsUnreadable,
+                                     *text); // a best-effort copy; the log has the error
+
         _playlists.clear();
     }
     _loaded = true;
@@ -199,7 +202,7 @@ void PlaylistService::_commit(QList<Playlist> next, bool syncCloud) {
 
 bool PlaylistService::_save(bool syncCloud) {
     const QString text = CloudLibrarySync::encodePlaylistsJson(_playlists);
-    if (!_prefs().setString(kStoreKey, text)) {
+    if (!_prefs().setString(pref_keys::playlists, text)) {
         debugLog(QStringLiteral("Playlist save failed: the preferences store refused the write"));
         return false;
     }

@@ -43,9 +43,6 @@ public:
     static PlaylistService& instance();
     static PlaylistService* create(QQmlEngine*, QJSEngine*);
 
-    static inline const QString kStoreKey = QStringLiteral("playlists");
-    static inline const QString kUnreadableKey = QStringLiteral("playlists_unreadable");
-
     const QList<Playlist>& playlists() const { return _playlists; }
     QVariantList playlistsVariant() const;
     bool loaded() const { return _loaded; }

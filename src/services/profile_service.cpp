@@ -3,14 +3,12 @@
 
 #include "platform/async.h"
 #include "platform/platform.h"
+#include "platform/preference_keys.h"
 #include "services/auth_service.h"
 
 #include <QJSEngine>
 
 namespace {
-
-const QString kNameKey = QStringLiteral("profile_name");
-const QString kAvatarKey = QStringLiteral("profile_avatar");
 
 void syncToCloud(AuthService::ProfilePatch patch) {
     fireAndForget(AuthService::syncProfileToCloud(std::move(patch)),
@@ -57,13 +55,14 @@ QString ProfileService::avatarSource(int index) {
 }
 
 QCoro::Task<QString> ProfileService::getName() {
-    co_return Platform::instance().preferences().getString(kNameKey).value_or(kDefaultName);
+    co_return Platform::instance().preferences().getString(pref_keys::profileName).value_or(kDefaultName);
 }
 
 QCoro::Task<> ProfileService::setName(QString name, bool syncCloud) {
     const QString trimmed = name.trimmed();
     const QString stored = trimmed.isEmpty() ? kDefaultName : trimmed;
-    Platform::instance().preferences().setString(kNameKey, stored);
+    // Refused, the old name simply stays (getName answers it); nothing is left half changed.
+    (void)Platform::instance().preferences().setString(pref_keys::profileName, stored);
     Q_EMIT changed();
     if (syncCloud && !AuthService::suppressCloudSync) {
         AuthService::ProfilePatch patch;
@@ -74,12 +73,13 @@ QCoro::Task<> ProfileService::setName(QString name, bool syncCloud) {
 }
 
 QCoro::Task<int> ProfileService::getAvatar() {
-    co_return int(Platform::instance().preferences().getInt(kAvatarKey).value_or(0));
+    co_return int(Platform::instance().preferences().getInt(pref_keys::profileAvatar).value_or(0));
 }
 
 // Every caller passes a picker index or a value the server got from one; the index is stored as given.
 QCoro::Task<> ProfileService::setAvatar(int index, bool syncCloud) {
-    Platform::instance().preferences().setInt(kAvatarKey, index);
+    // As with the name: refused, the old avatar simply stays.
+    (void)Platform::instance().preferences().setInt(pref_keys::profileAvatar, index);
     Q_EMIT changed();
     if (syncCloud && !AuthService::suppressCloudSync) {
         AuthService::ProfilePatch patch;
@@ -91,8 +91,9 @@ QCoro::Task<> ProfileService::setAvatar(int index, bool syncCloud) {
 
 QCoro::Task<> ProfileService::resetProfile() {
     PreferencesStore& prefs = Platform::instance().preferences();
-    prefs.remove(kNameKey);
-    prefs.remove(kAvatarKey);
+    // Refused, the old name and avatar simply stay, as after no reset.
+    (void)prefs.remove(pref_keys::profileName);
+    (void)prefs.remove(pref_keys::profileAvatar);
     Q_EMIT changed();
     co_return;
 }

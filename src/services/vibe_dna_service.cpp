@@ -5,6 +5,7 @@
 #include "models/json.h"
 #include "platform/async.h"
 #include "platform/platform.h"
+#include "platform/preference_keys.h"
 #include "services/auth_service.h"
 #include "services/player_service.h"
 
@@ -14,9 +15,6 @@
 #include <algorithm>
 
 namespace {
-
-const QString kTotalKey = QStringLiteral("vibe_total_seconds");
-const QString kCountsKey = QStringLiteral("vibe_play_counts");
 
 /// The stored counts, or empty when the text is not a JSON object of integers.
 QList<QPair<QString, int64_t>> decodeCounts(const QString& text) {
@@ -79,8 +77,8 @@ QString VibeDnaService::categoryName(const Song& song) {
 }
 
 void VibeDnaService::_readStore() {
-    _totalSeconds = _prefs->getInt(kTotalKey).value_or(0);
-    _playCounts = decodeCounts(_prefs->getString(kCountsKey).value_or(QStringLiteral("{}")));
+    _totalSeconds = _prefs->getInt(pref_keys::vibeTotalSeconds).value_or(0);
+    _playCounts = decodeCounts(_prefs->getString(pref_keys::vibePlayCounts).value_or(QStringLiteral("{}")));
 }
 
 QCoro::Task<> VibeDnaService::init() {
@@ -103,7 +101,7 @@ void VibeDnaService::_tick() {
         if (_totalSeconds % 5 != 0)
             return;
         if (_prefs)
-            _prefs->setInt(kTotalKey, _totalSeconds);
+            (void)_prefs->setInt(pref_keys::vibeTotalSeconds, _totalSeconds); // the next save holds more
         fireAndForget(AuthService::syncDnaToCloud(_totalSeconds, _countsJson()), QString());
         _raiseRevision();
     } catch (...) {
@@ -127,7 +125,7 @@ QCoro::Task<> VibeDnaService::recordPlay(Song song) {
     else
         _playCounts.append({name, 1});
     const QString text = _countsJson();
-    if (_prefs && !_prefs->setString(kCountsKey, text))
+    if (_prefs && !_prefs->setString(pref_keys::vibePlayCounts, text))
         throw std::runtime_error("the play counts could not be stored");
     fireAndForget(AuthService::syncDnaToCloud(_totalSeconds, text), QString());
     _raiseRevision();
@@ -182,8 +180,9 @@ QCoro::Task<> VibeDnaService::resetVibeDna() {
     _playCounts.clear();
     if (!_prefs)
         _prefs = &Platform::instance().preferences();
-    _prefs->remove(kTotalKey);
-    _prefs->remove(kCountsKey);
+    // The figures are zero for this run either way; refused, the old ones come back at the next start.
+    (void)_prefs->remove(pref_keys::vibeTotalSeconds);
+    (void)_prefs->remove(pref_keys::vibePlayCounts);
     _raiseRevision();
     co_return;
 }

@@ -110,6 +110,7 @@ QCoro::Task<> VisualizerService::disableFx() {
         co_await Platform::instance().channels().invokeMethod(methodChannelName(),
                                                               QStringLiteral("disableFx"));
     } catch (...) {
+        // No effects handler (or it failed): there are no effects left running to turn off.
     }
 }
 
@@ -158,5 +159,6 @@ QCoro::Task<> VisualizerService::set8dOrbit(bool enabled, double pan) {
         co_await Platform::instance().channels().invokeMethod(methodChannelName(),
                                                               QStringLiteral("set8dOrbit"), args);
     } catch (...) {
+        // The orbit is only sound colour: without a handler the music plays unpanned.
     }
 }

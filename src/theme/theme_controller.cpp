@@ -2,6 +2,7 @@
 #include "theme/theme_controller.h"
 
 #include "platform/platform.h"
+#include "platform/preference_keys.h"
 
 #include <QJSEngine>
 
@@ -19,7 +20,7 @@ ThemeController* ThemeController::create(QQmlEngine*, QJSEngine*) {
 
 QCoro::Task<> ThemeController::load() {
     PreferencesStore& prefs = Platform::instance().preferences();
-    const QString key = QString::fromLatin1(preferenceKey);
+    const QString key = pref_keys::selectedTheme;
     const std::optional<PrefValue> raw = prefs.getRaw(key);
     if (!raw) {
         _current = AppThemeType::sakura;
@@ -31,7 +32,8 @@ QCoro::Task<> ThemeController::load() {
         // Older builds stored the picker index; move it to the name form once it is understood.
         if (const auto type = appThemeTypeFromIndex(*index)) {
             _current = *type;
-            prefs.setString(key, appThemeTypeName(*type));
+            (void)prefs.setString(key,
+                                  appThemeTypeName(*type)); // unsaved, the old form is read again next time
         }
     } else {
         _current = AppThemeType::sakura;
@@ -44,7 +46,7 @@ void ThemeController::setCurrent(AppThemeType type) {
         return;
     _current = type;
     // A failed write is not reported: the theme still applies for this run.
-    Platform::instance().preferences().setString(QString::fromLatin1(preferenceKey), appThemeTypeName(type));
+    (void)Platform::instance().preferences().setString(pref_keys::selectedTheme, appThemeTypeName(type));
     Q_EMIT changed();
 }
 

@@ -21,8 +21,6 @@ class ThemeController : public QObject {
     Q_PROPERTY(QStringList themeNames READ themeNames CONSTANT)
 
 public:
-    static constexpr const char* preferenceKey = "selected_theme";
-
     static ThemeController& instance();
     static ThemeController* create(QQmlEngine*, QJSEngine*);
 

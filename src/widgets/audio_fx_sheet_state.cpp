@@ -97,13 +97,6 @@ QList<double> AudioFxSheetState::customGains() const {
     return PlayerFXService::instance().customEqualizerGains();
 }
 
-QString AudioFxSheetState::presetLabel(const QString& name) const {
-    for (const EqualizerPreset& preset : presetTable())
-        if (name == QLatin1String(preset.name))
-            return QString::fromLatin1(preset.labelKey);
-    return QString();
-}
-
 void AudioFxSheetState::setBoost(double boost) {
     boost = snapBoost(boost);
     if (boost != _volumeBoost) {

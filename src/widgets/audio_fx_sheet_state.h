@@ -60,7 +60,6 @@ public:
     Q_INVOKABLE void selectPreset(const QString& name);
     /// The custom equalizer changed a band: "Custom" is selected, the gains applied and kept.
     Q_INVOKABLE void applyCustomGains(const QList<double>& gains);
-    Q_INVOKABLE QString presetLabel(const QString& name) const;
 
 Q_SIGNALS:
     void volumeBoostChanged();

@@ -69,7 +69,6 @@ public:
     qint64 position() const { return _position; }
     bool listAttached() const { return _listAttached; }
     void setListAttached(bool attached);
-    int lastCentredIndex() const { return _lastCentredIndex; }
 
     /// Opens the sheet on @p song (a Song or its JSON map) and the playing engine's position.
     Q_INVOKABLE void start(const QVariant& song);

@@ -15,15 +15,14 @@ class QQmlEngine;
 /**
  * @brief The app's snack bar messages: one shown at a time, the rest queued in order.
  *
- * Anyone may raise a message, a service in C++ as well as a screen in QML:
+ * Messages are raised in C++ only, by a service or a screen's state, with the text translated there:
  *
- *     SnackBarService::instance().show(text, SnackBarService::Error);   // C++
- *     SnackBarService.show(I18n.format(qsTrId("added_to_playlist"), {name: n}))   // QML
+ *     SnackBarService::instance().show(text, SnackBarService::Error);
  *
- * Texts are already translated by the caller. The app root's SnackBarHost displays the current message;
- * each message stays for durationMs, or until dismissed. A message equal to the one shown or to the
- * last one waiting is not queued again, and at most kMaxWaiting messages wait, so a burst of failures
- * cannot keep the bar busy for minutes.
+ * so a test of the state sees every message, and QML only shows them. The app root's SnackBarHost displays
+ * the current message; each message stays for durationMs, or until dismissed. A message equal to the one
+ * shown or to the last one waiting is not queued again, and at most kMaxWaiting messages wait, so a burst of
+ * failures cannot keep the bar busy for minutes.
  */
 class SnackBarService : public QObject {
     Q_OBJECT
@@ -61,7 +60,7 @@ public:
     void setDurationMs(int ms);
 
     /// Shows @p text now, or after the messages before it. Blank texts are ignored.
-    Q_INVOKABLE void show(const QString& text, int tone = Neutral);
+    void show(const QString& text, int tone = Neutral);
     /// The same with a button labelled @p actionText that runs @p action (once) and ends the message.
     void showWithAction(const QString& text, const QString& actionText, std::function<void()> action,
                         int tone = Neutral);

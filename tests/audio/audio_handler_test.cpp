@@ -353,11 +353,11 @@ TEST_F(AudioHandlerTest, playbackModesAreRestoredClampedAndExclusive) {
           Case{false, 1, false, TembroRepeatMode::all}, Case{false, 7, false, TembroRepeatMode::one},
           Case{false, -1, false, TembroRepeatMode::off}, Case{true, 2, true, TembroRepeatMode::off}}) {
         SCOPED_TRACE(testing::Message() << t.shuffle.value_or(false) << " " << t.repeat.value_or(-99));
-        prefs().clear();
+        EXPECT_TRUE(prefs().clear());
         if (t.shuffle)
-            prefs().setBool(QStringLiteral("player_shuffle_enabled"), *t.shuffle);
+            EXPECT_TRUE(prefs().setBool(QStringLiteral("player_shuffle_enabled"), *t.shuffle));
         if (t.repeat)
-            prefs().setInt(QStringLiteral("player_repeat_mode"), *t.repeat);
+            EXPECT_TRUE(prefs().setInt(QStringLiteral("player_repeat_mode"), *t.repeat));
         KorvaneAudioHandler handler;
         EXPECT_EQ(handler.shuffleEnabled(), t.expectShuffle);
         EXPECT_EQ(handler.repeatMode(), t.expectRepeat);
@@ -365,7 +365,7 @@ TEST_F(AudioHandlerTest, playbackModesAreRestoredClampedAndExclusive) {
                   t.expectRepeat == TembroRepeatMode::one ? LoopMode::one : LoopMode::off);
     }
 
-    prefs().clear();
+    EXPECT_TRUE(prefs().clear());
     KorvaneAudioHandler handler;
     run(handler.applyRepeatMode(TembroRepeatMode::one));
     EXPECT_EQ(handler.player().loopMode(), LoopMode::one);
@@ -502,7 +502,7 @@ TEST_F(AudioHandlerTest, automaticAdvanceFollowsTheRepeatMode) {
     }
     {
         SCOPED_TRACE("one song, repeat off: pauses at zero at its end");
-        prefs().clear(); // the cases above stored their modes
+        EXPECT_TRUE(prefs().clear()); // the cases above stored their modes
         KorvaneAudioHandler handler;
         ASSERT_EQ(handler.repeatMode(), TembroRepeatMode::off);
         ASSERT_TRUE(finish(handler.playQueue(threeSongs().mid(0, 1), 0)).error.isEmpty());

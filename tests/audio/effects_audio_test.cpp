@@ -6,6 +6,7 @@
 #include "platform/app_settings.h"
 #include "platform/debug_log.h"
 #include "platform/platform.h"
+#include "platform/preference_keys.h"
 #include "services/audio_handler.h"
 #include "services/player_fx_service.h"
 #include "services/player_service.h"
@@ -529,8 +530,8 @@ TEST_F(EffectsAudio, customGainsAreStoredAndReappliedAfterARestart) {
          {QStringList{QStringLiteral("1"), QStringLiteral("x"), QStringLiteral("1"), QStringLiteral("1"),
                       QStringLiteral("1")},
           QStringList{QStringLiteral("1"), QStringLiteral("2")}}) {
-        Platform::instance().preferences().setStringList(QString::fromLatin1(PlayerFXService::customGainsKey),
-                                                         damaged);
+        EXPECT_TRUE(Platform::instance().preferences().setStringList(pref_keys::customEqualizerGains.text(),
+                                                                     damaged));
         fx.resetForTest();
         run(fx.init());
         EXPECT_EQ(fx.customEqualizerGains(), (QList<double>{0, 0, 0, 0, 0}))

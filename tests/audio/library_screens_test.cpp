@@ -82,7 +82,8 @@ protected:
         return path;
     }
     void storeFolders(const QStringList& folders) {
-        Platform::instance().preferences().setStringList(QStringLiteral("desktop_music_folders"), folders);
+        EXPECT_TRUE(Platform::instance().preferences().setStringList(QStringLiteral("desktop_music_folders"),
+                                                                     folders));
     }
     static bool settled(const LibraryScreenState& state) {
         return spinUntil([&] { return state.loadsRunning() == 0 && !state.loading(); });

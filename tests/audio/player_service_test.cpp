@@ -92,8 +92,9 @@ TEST_F(PlayerServiceTest, restoreLoadsAWindowPausedAtTheSavedPosition) {
     };
     for (const Case c : {Case{10, 0, 51, 10}, Case{480, 440, 60, 40}, Case{250, 210, 81, 40}}) {
         SCOPED_TRACE(c.saved);
-        prefs->setInt(QStringLiteral("last_played_song_id"), LocalMusicService::_stableId(paths[c.saved]));
-        prefs->setInt(QStringLiteral("last_played_position"), 95000);
+        EXPECT_TRUE(prefs->setInt(QStringLiteral("last_played_song_id"),
+                                  LocalMusicService::_stableId(paths[c.saved])));
+        EXPECT_TRUE(prefs->setInt(QStringLiteral("last_played_position"), 95000));
         run(service().restoreLastPlayed());
         const QList<Song>& queue = handler->songQueue();
         ASSERT_EQ(queue.size(), c.size);
@@ -125,11 +126,11 @@ TEST_F(PlayerServiceTest, restoreLoadsAWindowPausedAtTheSavedPosition) {
 
 TEST_F(PlayerServiceTest, restoreOfAMissingSongDoesNothingQuietly) {
     makeLibrary(3, 300);
-    prefs->setInt(QStringLiteral("last_played_song_id"), 12345);
+    EXPECT_TRUE(prefs->setInt(QStringLiteral("last_played_song_id"), 12345));
     run(service().restoreLastPlayed());
     EXPECT_TRUE(handler->songQueue().isEmpty());
     EXPECT_TRUE(DebugLog::recent().filter(QStringLiteral("restoreLastPlayed failed: ")).isEmpty());
-    prefs->remove(QStringLiteral("last_played_song_id"));
+    EXPECT_TRUE(prefs->remove(QStringLiteral("last_played_song_id")));
     run(service().restoreLastPlayed());
     EXPECT_TRUE(handler->songQueue().isEmpty());
 }

@@ -12,6 +12,7 @@
 #include "support/audio_stream_server.h"
 #include "support/fresh_state.h"
 #include "support/radio_directory_server.h"
+#include "widgets/snack_bar_service.h"
 
 #include <QSignalSpy>
 
@@ -102,10 +103,12 @@ TEST_F(RadioPlaybackTest, anEndlessStationPlaysWithTheStreamHeadersAndReconnects
 }
 
 TEST_F(RadioPlaybackTest, aDeadStationGivesASnackBarAndThePlayerStaysUsable) {
-    QSignalSpy snacks(tab.get(), &RadioScreenState::snackRequested);
+    SnackBarService& bar = SnackBarService::instance();
+    QSignalSpy snacks(&bar, &SnackBarService::currentChanged);
     tab->play(1);
     ASSERT_TRUE(snacks.wait(30000));
-    EXPECT_EQ(snacks.first().first().toString(), QStringLiteral("Could not play Dead FM"));
+    EXPECT_EQ(bar.text(), QStringLiteral("Could not play Dead FM"));
+    EXPECT_EQ(bar.tone(), SnackBarService::Error);
     EXPECT_FALSE(engine().playing());
 
     tab->play(0);
@@ -114,7 +117,7 @@ TEST_F(RadioPlaybackTest, aDeadStationGivesASnackBarAndThePlayerStaysUsable) {
 }
 
 TEST_F(RadioPlaybackTest, aFailureOvertakenByAnotherTapIsNotReported) {
-    QSignalSpy snacks(tab.get(), &RadioScreenState::snackRequested);
+    QSignalSpy snacks(&SnackBarService::instance(), &SnackBarService::currentChanged);
     tab->play(1);
     tab->play(0);
     EXPECT_EQ(tab->playCounter(), 2);

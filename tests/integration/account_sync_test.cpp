@@ -70,7 +70,7 @@ protected:
             EXPECT_TRUE(temp_tree::makeFile(temp_tree::bytes(dir->path() + u'/' + t + QStringLiteral(".mp3")),
                                             "ID3"));
         const QString path = dir->path();
-        prefs->setStringList(QStringLiteral("desktop_music_folders"), {path});
+        EXPECT_TRUE(prefs->setStringList(QStringLiteral("desktop_music_folders"), {path}));
         _folders.push_back(std::move(dir));
         return path;
     }
@@ -146,7 +146,7 @@ TEST_F(AccountSyncTest, signUpSavesTheSessionAndUploadsTheLocalProfile) {
         {byTitle(songs, QStringLiteral("Beta")), byTitle(songs, QStringLiteral("Gamma"))}));
     run(ProfileService::instance().setName(QStringLiteral("Asha"), false));
     run(ProfileService::instance().setAvatar(5, false));
-    prefs->setInt(QStringLiteral("vibe_total_seconds"), 125);
+    EXPECT_TRUE(prefs->setInt(QStringLiteral("vibe_total_seconds"), 125));
     server.clearRequests();
 
     const AuthResult r = auth(false, QStringLiteral("  ") + kEmail + QStringLiteral(" "));

@@ -69,7 +69,8 @@ TEST_F(LocalMusicScanTest, directoryScanningStopsAt20000SongsButOpenedFilesStill
         makeFiles(QStringLiteral("Opened"), 1, "stored ") + QStringLiteral("/stored 0.mp3");
     const QString pending =
         makeFiles(QStringLiteral("Cli"), 1, "pending ") + QStringLiteral("/pending 0.mp3");
-    Platform::instance().preferences().setStringList(QStringLiteral("desktop_music_files"), {stored});
+    EXPECT_TRUE(
+        Platform::instance().preferences().setStringList(QStringLiteral("desktop_music_files"), {stored}));
     LocalMusicService::pendingOpenPaths = {pending};
 
     LocalMusicService service;
@@ -111,7 +112,8 @@ TEST_F(LocalMusicScanTest, entriesVanishingMidScanAreSkippedAndTheRestIsKept) {
     makeFiles(QStringLiteral("Music/Big"), 3000);
     makeFiles(QStringLiteral("Music/Sub/Deeper"), 200);
     const QString kept = makeFiles(QStringLiteral("Kept"), 40);
-    Platform::instance().preferences().setStringList(QStringLiteral("desktop_music_folders"), {kept});
+    EXPECT_TRUE(
+        Platform::instance().preferences().setStringList(QStringLiteral("desktop_music_folders"), {kept}));
     LocalMusicService::scanSliceMs = 0;
 
     // At the scan's first turn of the event loop the whole default folder goes away, while listings of

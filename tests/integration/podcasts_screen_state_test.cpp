@@ -8,6 +8,7 @@
 #include "platform/app_settings.h"
 #include "support/podcast_directory_server.h"
 #include "support/test_util.h"
+#include "widgets/snack_bar_service.h"
 
 #include <QSignalSpy>
 
@@ -94,7 +95,8 @@ TEST_F(PodcastsScreenStateTest, openingAShowGivesItsEpisodesOrTellsWhyNot) {
     tab.setShown(true);
     ASSERT_TRUE(spinUntil([&] { return idle(); }));
     QSignalSpy opened(&tab, &PodcastsScreenState::showOpened);
-    QSignalSpy snacks(&tab, &PodcastsScreenState::snackRequested);
+    SnackBarService& bar = SnackBarService::instance();
+    QSignalSpy snacks(&bar, &SnackBarService::currentChanged);
 
     tab.openShow(rowOf(QStringLiteral("Vinyl After Dark")));
     EXPECT_TRUE(tab.opening());
@@ -121,16 +123,16 @@ TEST_F(PodcastsScreenStateTest, openingAShowGivesItsEpisodesOrTellsWhyNot) {
                   "<rss><channel><item><title>x</title></item></channel></rss>");
     tab.openShow(rowOf(QStringLiteral("Vinyl After Dark")));
     ASSERT_TRUE(snacks.wait(10000));
-    EXPECT_EQ(snacks.last().first().toString(),
-              Localization::instance().tr(QStringLiteral("error_no_playable_episodes")));
+    EXPECT_EQ(bar.text(), Localization::instance().tr(QStringLiteral("error_no_playable_episodes")));
+    EXPECT_EQ(bar.tone(), SnackBarService::Error);
     EXPECT_FALSE(tab.opening());
+    bar.dismiss();
 
     // The directory fails too: the load error.
     server.answer(QStringLiteral("/lookup"), "oops", 200);
     tab.openShow(rowOf(QStringLiteral("Bassline Letters")));
     ASSERT_TRUE(snacks.wait(10000));
-    EXPECT_EQ(snacks.last().first().toString(),
-              Localization::instance().tr(QStringLiteral("error_load_episodes")));
+    EXPECT_EQ(bar.text(), Localization::instance().tr(QStringLiteral("error_load_episodes")));
     EXPECT_EQ(opened.size(), 1);
 }
 

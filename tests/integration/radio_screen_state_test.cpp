@@ -85,6 +85,17 @@ TEST_F(RadioScreenStateTest, aTagClearsTheSearchAndAFailureOffersRetryOfThePopul
     EXPECT_TRUE(s->hasError());
     EXPECT_EQ(s->errorKey(), QStringLiteral("error_load_tag_stations"));
     EXPECT_EQ(s->errorText(), QStringLiteral("Could not load rock stations"));
+    {
+        // The view shows errorText as it is: a new language must reach it without a reload.
+        QSignalSpy changed(s.get(), &RadioScreenState::changed);
+        Localization::instance().setLocale(QStringLiteral("hi"));
+        EXPECT_FALSE(changed.isEmpty());
+        EXPECT_EQ(s->errorText(),
+                  Localization::instance().tr(QStringLiteral("error_load_tag_stations"),
+                                              {{QStringLiteral("tag"), QStringLiteral("rock")}}));
+        EXPECT_NE(s->errorText(), QStringLiteral("Could not load rock stations"));
+        Localization::instance().setLocale(QStringLiteral("en"));
+    }
     EXPECT_EQ(s->stations().size(), 6) << "kept, only hidden behind the error";
 
     use(Behaviour::fixtures);

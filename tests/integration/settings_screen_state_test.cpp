@@ -91,7 +91,7 @@ TEST_F(SettingsStateTest, theAppsOwnNameBecomesTheDefaultUserWithoutASync) {
                                                          {"Asha", "Asha"}};
     for (const auto& [stored, shown] : cases) {
         SCOPED_TRACE(stored);
-        prefs->setString(QStringLiteral("profile_name"), QString::fromUtf8(stored));
+        EXPECT_TRUE(prefs->setString(QStringLiteral("profile_name"), QString::fromUtf8(stored)));
         AuthService::_saveSession(QStringLiteral("a@b.c"), 1); // signed in: a sync would be sent
         SettingsScreenState state;
         run(state._load());
@@ -104,7 +104,7 @@ TEST_F(SettingsStateTest, theAppsOwnNameBecomesTheDefaultUserWithoutASync) {
 }
 
 TEST_F(SettingsStateTest, anAvatarChosenButNotSavedIsNotStored) {
-    prefs->setInt(QStringLiteral("profile_avatar"), 2);
+    EXPECT_TRUE(prefs->setInt(QStringLiteral("profile_avatar"), 2));
     {
         SettingsScreenState state;
         run(state._load());
@@ -172,7 +172,7 @@ TEST_F(SettingsStateTest, resetClearsEverythingLocallyPostsTheDefaultsOnceAndSta
 
 TEST_F(SettingsStateTest, logoutForgetsTheAccountButKeepsTheData) {
     AuthService::_saveSession(QStringLiteral("a@b.c"), 7);
-    prefs->setString(QStringLiteral("profile_name"), QStringLiteral("Asha"));
+    EXPECT_TRUE(prefs->setString(QStringLiteral("profile_name"), QStringLiteral("Asha")));
     SettingsScreenState state;
     run(state._load());
     EXPECT_TRUE(state.signedIn());

@@ -20,7 +20,7 @@ RunningApp::RunningApp(Options options) {
         music = std::make_unique<MusicHome>(options.music, options.toneLength);
     PreferencesStore& prefs = test_util::freshState();
     if (!options.language.isEmpty()) {
-        prefs.setString(QStringLiteral("app_locale_code"), options.language);
+        EXPECT_TRUE(prefs.setString(QStringLiteral("app_locale_code"), options.language));
         _restoreLanguage = true;
     }
     if (options.seed)

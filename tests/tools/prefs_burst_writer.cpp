@@ -12,21 +12,22 @@ int main(int argc, char** argv) {
     SqlitePreferencesStore store(QString::fromLocal8Bit(argv[1]));
     const QString big(50000, QLatin1Char('x'));
     for (int64_t round = 0;; ++round) {
+        // Results are not looked at: the test judges only what reached the file once this is killed.
         for (int k = 0; k < 8; ++k) {
             const QString key = QStringLiteral("k%1").arg(k);
             switch (k % 4) {
             case 0:
-                store.setString(key, QStringLiteral("v%1").arg(round));
+                (void)store.setString(key, QStringLiteral("v%1").arg(round));
                 break;
             case 1:
-                store.setInt(key, round);
+                (void)store.setInt(key, round);
                 break;
             case 2:
-                store.setStringList(key,
-                                    {QStringLiteral("v%1").arg(round), QStringLiteral("v%1").arg(round)});
+                (void)store.setStringList(
+                    key, {QStringLiteral("v%1").arg(round), QStringLiteral("v%1").arg(round)});
                 break;
             default:
-                store.setString(key, QStringLiteral("v%1").arg(round) + big);
+                (void)store.setString(key, QStringLiteral("v%1").arg(round) + big);
             }
         }
         std::printf("round %lld\n", static_cast<long long>(round));

@@ -176,8 +176,8 @@ TEST(AppShellUi, wideWindowCentresTheAppAndTheDock) {
 
 TEST(AppShellUi, storedChoicesApplyAtStart) {
     RunningApp app({.seed = [](PreferencesStore& prefs) {
-        prefs.setString(QStringLiteral("app_locale_code"), QStringLiteral("gu"));
-        prefs.setInt(QStringLiteral("selected_theme"), 8);
+        EXPECT_TRUE(prefs.setString(QStringLiteral("app_locale_code"), QStringLiteral("gu")));
+        EXPECT_TRUE(prefs.setInt(QStringLiteral("selected_theme"), 8));
     }});
     EXPECT_EQ(app.window->color().rgba(), 0xFF021008u) << "emeraldMatrix from the legacy index";
     EXPECT_EQ(app.window->property("font").value<QFont>().family(), QStringLiteral("Noto Sans Gujarati"));

@@ -32,7 +32,9 @@ namespace {
 /// station ("/live"), which plays or answers with @p status.
 class RadioApp {
 public:
-    explicit RadioApp(int status = 200) {
+    explicit RadioApp(int status = 200,
+                      RadioDirectoryServer::Behaviour behaviour = RadioDirectoryServer::Behaviour::fixtures)
+        : directory(behaviour) {
         if (status == 200)
             streams.route(QStringLiteral("/live"), AudioStreamServer::Mode::endless,
                           test_util::readFile(test_audio::tone(2000, QStringLiteral("mp3"))));
@@ -204,6 +206,22 @@ TEST(RadioUi, aDeadStationSaysSoInASnackBar) {
     QTest::mouseClick(app->window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
     EXPECT_TRUE(spinUntil([&] { return heart->property("favorite").toBool(); }));
     EXPECT_EQ(app.radio()->playCounter(), plays) << "the heart does not play";
+}
+
+TEST(RadioUi, aFailedListSaysWhyInTheCurrentLanguage) {
+    RadioApp app(200, RadioDirectoryServer::Behaviour::status503);
+    ASSERT_TRUE(app.openTab());
+    ASSERT_TRUE(app.radio()->hasError());
+    EXPECT_EQ(app->text(QStringLiteral("radioErrorText")),
+              QStringLiteral("Could not load stations. Check your connection."));
+    EXPECT_TRUE(app->shows(QStringLiteral("radioErrorText")));
+
+    LocaleService::instance().selectLanguage(QStringLiteral("hi"));
+    EXPECT_TRUE(spinUntil([&] {
+        return app->text(QStringLiteral("radioErrorText")) ==
+               QString::fromUtf8("स्टेशन लोड नहीं हो सके। अपना कनेक्शन जाँचें।");
+    }));
+    LocaleService::instance().selectLanguage(QStringLiteral("en"));
 }
 
 TEST(RadioScreenshots, underX11) {

@@ -177,8 +177,8 @@ TEST(SettingsUi, themeAndLanguageChosenHereAreFollowedByTheHomeScreen) {
 
 TEST(SettingsUi, signUpThenResetEverythingAfterConfirming) {
     SettingsApp app({.seed = [](PreferencesStore& prefs) {
-        prefs.setString(QStringLiteral("profile_name"), QStringLiteral("Asha"));
-        prefs.setInt(QStringLiteral("profile_avatar"), 4);
+        EXPECT_TRUE(prefs.setString(QStringLiteral("profile_name"), QStringLiteral("Asha")));
+        EXPECT_TRUE(prefs.setInt(QStringLiteral("profile_avatar"), 4));
     }});
     ASSERT_TRUE(app.open());
     SettingsScreenState* settings = app.state();

@@ -5,6 +5,7 @@
 #include "audio/desktop_effects_engine.h"
 #include "audio/mpris_player_adaptor.h"
 #include "audio/mpris_session.h"
+#include "platform/preference_keys.h"
 #include "services/locale_service.h"
 #include "services/localization.h"
 #include "services/player_fx_service.h"
@@ -221,9 +222,7 @@ TEST(StudioUi, theOrbitSwitchMovesThePanOnTheEngine) {
     EXPECT_TRUE(app.waitFor([&] { return PlayerFXService::instance().beatSyncLighting(); }));
     app.click(QStringLiteral("followMusicCard"));
     EXPECT_TRUE(app.waitFor([&] { return PlayerFXService::instance().followMusic(); }));
-    EXPECT_EQ(
-        Platform::instance().preferences().getBool(QString::fromLatin1(PlayerFXService::followMusicKey)),
-        true);
+    EXPECT_EQ(Platform::instance().preferences().getBool(pref_keys::beatSyncFollowMusic.text()), true);
 }
 
 // "Reduce motion" holds the theme's scene still, from a tap on the card, the switch or a screen reader's
@@ -240,9 +239,7 @@ TEST(StudioUi, reduceMotionHoldsTheBackgroundStill) {
     app.click(QStringLiteral("reduceMotionCard"));
     ASSERT_TRUE(app.waitFor([&] { return scene->frozen(); }));
     EXPECT_FALSE(scene->running());
-    EXPECT_EQ(
-        Platform::instance().preferences().getBool(QString::fromLatin1(PlayerFXService::reduceMotionKey)),
-        true);
+    EXPECT_EQ(Platform::instance().preferences().getBool(pref_keys::reduceMotion.text()), true);
     QQuickItem* toggle = app.shown(QStringLiteral("reduceMotionSwitch"));
     ASSERT_NE(toggle, nullptr);
     EXPECT_TRUE(toggle->property("checked").toBool());

@@ -151,8 +151,9 @@ TEST(VibeUi, theVibeDnaCardFollowsTheStatisticsAndSharesItsCard) {
               tr("percent_to_level", {{QStringLiteral("percent"), 0}, {QStringLiteral("level"), 2}}));
 
     PreferencesStore& prefs = Platform::instance().preferences();
-    prefs.setInt(QStringLiteral("vibe_total_seconds"), 199 * 60 + 59);
-    prefs.setString(QStringLiteral("vibe_play_counts"), QStringLiteral(R"({"A":5,"B":9,"C":1,"D":7})"));
+    EXPECT_TRUE(prefs.setInt(QStringLiteral("vibe_total_seconds"), 199 * 60 + 59));
+    EXPECT_TRUE(
+        prefs.setString(QStringLiteral("vibe_play_counts"), QStringLiteral(R"({"A":5,"B":9,"C":1,"D":7})")));
     run(dna.reloadFromPrefs());
     ASSERT_TRUE(app.waitFor([&] { return !app.shows(QStringLiteral("vibeDnaEmpty")); }));
     EXPECT_EQ(app.text(QStringLiteral("vibeDnaProgressText")),
@@ -162,7 +163,7 @@ TEST(VibeUi, theVibeDnaCardFollowsTheStatisticsAndSharesItsCard) {
     EXPECT_EQ(app.text(QStringLiteral("vibeDnaLevel")),
               tr("vibe_level", {{QStringLiteral("level"), 1}, {QStringLiteral("title"), tr("vibe_tier_1")}}));
 
-    prefs.setInt(QStringLiteral("vibe_total_seconds"), 1000 * 60);
+    EXPECT_TRUE(prefs.setInt(QStringLiteral("vibe_total_seconds"), 1000 * 60));
     run(dna.reloadFromPrefs());
     ASSERT_TRUE(
         app.waitFor([&] { return app.text(QStringLiteral("vibeDnaProgressText")) == tr("max_level"); }));
@@ -170,7 +171,7 @@ TEST(VibeUi, theVibeDnaCardFollowsTheStatisticsAndSharesItsCard) {
     EXPECT_EQ(fill->width(), app.item(QStringLiteral("vibeDnaProgressBar"))->width());
 
     // Level 3 and 512 minutes, shared from the card.
-    prefs.setInt(QStringLiteral("vibe_total_seconds"), 512 * 60);
+    EXPECT_TRUE(prefs.setInt(QStringLiteral("vibe_total_seconds"), 512 * 60));
     run(dna.reloadFromPrefs());
     ASSERT_TRUE(app.click(QStringLiteral("vibeDnaShareButton")));
     ASSERT_TRUE(app.waitFor([&] { return settled(app.shown(QStringLiteral("shareCardShareButton"))); }));
@@ -241,10 +242,10 @@ TEST(VibeScreenshotChild, capture) {
     VibeDnaService& dna = VibeDnaService::instance();
     dna.isPlaying = [] { return false; };
     PreferencesStore& prefs = Platform::instance().preferences();
-    prefs.setInt(QStringLiteral("vibe_total_seconds"), 512 * 60 + 20);
-    prefs.setString(
+    EXPECT_TRUE(prefs.setInt(QStringLiteral("vibe_total_seconds"), 512 * 60 + 20));
+    EXPECT_TRUE(prefs.setString(
         QStringLiteral("vibe_play_counts"),
-        QStringLiteral(R"({"Midnight Boulevard":12,"Radio · Jazz FM":9,"Podcast · Night Talks":4})"));
+        QStringLiteral(R"({"Midnight Boulevard":12,"Radio · Jazz FM":9,"Podcast · Night Talks":4})")));
     run(dna.reloadFromPrefs());
     const QString artifacts = QStringLiteral(TEMBRO_TEST_ARTIFACTS);
     auto keepPicture = [&](const QString& name, const QString& as) {

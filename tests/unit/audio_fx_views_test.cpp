@@ -2,6 +2,7 @@
 // The audio FX sheet, the custom equalizer and the Studio page, down to the handler and the effects
 // service. Each test runs in its own process (ctest), so the process-wide player service starts fresh.
 #include "platform/platform.h"
+#include "platform/preference_keys.h"
 #include "screens/studio_screen_state.h"
 #include "services/audio_handler.h"
 #include "services/player_fx_service.h"
@@ -182,9 +183,7 @@ TEST_F(AudioFxViews, theStudioPageSwitchesThroughTheEffectsService) {
     // Following the music: the backgrounds wait for the bass; the choice is stored.
     studio.setFollowMusic(true);
     EXPECT_TRUE(studio.followMusic());
-    EXPECT_EQ(
-        Platform::instance().preferences().getBool(QString::fromLatin1(PlayerFXService::followMusicKey)),
-        true);
+    EXPECT_EQ(Platform::instance().preferences().getBool(pref_keys::beatSyncFollowMusic.text()), true);
     EXPECT_FALSE(fx.backgroundBoosted());
     fx.resetForTest();
     run(fx.init());

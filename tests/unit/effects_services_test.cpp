@@ -3,6 +3,7 @@
 // against none at all.
 #include "platform/debug_log.h"
 #include "platform/platform.h"
+#include "platform/preference_keys.h"
 #include "platform/preferences_store.h"
 #include "services/player_fx_service.h"
 #include "services/visualizer_service.h"
@@ -100,12 +101,12 @@ TEST_F(EffectsServices, beatSyncLightingIsStoredAndRestored) {
     EXPECT_TRUE(fx.visualizerActive());
 
     // With it off (or absent) both stay off.
-    prefs->setBool(QStringLiteral("beatSyncLighting"), false);
+    EXPECT_TRUE(prefs->setBool(QStringLiteral("beatSyncLighting"), false));
     fx.resetForTest();
     run(fx.init());
     EXPECT_FALSE(fx.beatSyncLighting());
     EXPECT_FALSE(fx.visualizerActive());
-    prefs->remove(QStringLiteral("beatSyncLighting"));
+    EXPECT_TRUE(prefs->remove(QStringLiteral("beatSyncLighting")));
     run(fx.init());
     EXPECT_FALSE(fx.beatSyncLighting());
 }
@@ -120,7 +121,7 @@ TEST_F(EffectsServices, reduceMotionIsStoredRestoredAndHoldsTheBackgrounds) {
     EXPECT_TRUE(fx.reduceMotion());
     EXPECT_TRUE(fx.motionReduced());
     EXPECT_EQ(reduced.count(), 1);
-    EXPECT_EQ(prefs->getBool(QString::fromLatin1(PlayerFXService::reduceMotionKey)), true);
+    EXPECT_EQ(prefs->getBool(pref_keys::reduceMotion.text()), true);
 
     fx.resetForTest();
     EXPECT_FALSE(fx.motionReduced());
@@ -158,7 +159,7 @@ TEST_F(EffectsServices, presetsAreNotStoredAndStartNeutral) {
     EXPECT_TRUE(prefs->keys().isEmpty());
     run(fx.saveCustomEqualizerGains({3, 1, 0, -2, 6}));
     EXPECT_EQ(fx.customEqualizerGains(), (QList<double>{3, 1, 0, -2, 6}));
-    EXPECT_EQ(prefs->keys(), QStringList{QString::fromLatin1(PlayerFXService::customGainsKey)});
+    EXPECT_EQ(prefs->keys(), QStringList{pref_keys::customEqualizerGains.text()});
 }
 
 TEST_F(EffectsServices, withoutANativeSideCallsFailQuietly) {

@@ -68,7 +68,7 @@ protected:
     QStringList storedIds() const { return prefs->getStringList(kIds).value_or(QStringList{}); }
     QList<Song> records() const { return CloudLibrarySync::decodeFavoritesMeta(prefs->getString(kMeta)); }
     void storeRecords(const QList<Song>& songs) {
-        prefs->setString(kMeta, CloudLibrarySync::encodeFavoritesMeta(songs));
+        EXPECT_TRUE(prefs->setString(kMeta, CloudLibrarySync::encodeFavoritesMeta(songs)));
     }
 
     MemoryPreferencesStore* prefs = nullptr;
@@ -100,7 +100,8 @@ TEST_F(FavoritesTest, toggleStoresIdAndRecordAndUploads) {
 
 TEST_F(FavoritesTest, toggleTwiceRestoresStateAndDropsUnparsableIds) {
     const Song other = local(9, QStringLiteral("Other"));
-    prefs->setStringList(kIds, {QStringLiteral("9"), QStringLiteral("abc"), QStringLiteral("12x")});
+    EXPECT_TRUE(
+        prefs->setStringList(kIds, {QStringLiteral("9"), QStringLiteral("abc"), QStringLiteral("12x")}));
     storeRecords({other});
     const Song s = local(5, QStringLiteral("Tune"));
     toggle(s);
@@ -171,7 +172,8 @@ TEST_F(FavoritesTest, togglingOneOfTwoStationsWithOneAddressRemovesBoth) {
     storeRecords({radio(-1, QStringLiteral("Jazz"), QStringLiteral("http://jazz")),
                   radio(-2, QStringLiteral("Jazz HD"), QStringLiteral("http://jazz")),
                   radio(-3, QStringLiteral("Rock"), QStringLiteral("http://rock"))});
-    prefs->setStringList(kIds, {QStringLiteral("-1"), QStringLiteral("-2"), QStringLiteral("-3")});
+    EXPECT_TRUE(
+        prefs->setStringList(kIds, {QStringLiteral("-1"), QStringLiteral("-2"), QStringLiteral("-3")}));
     EXPECT_FALSE(toggle(radio(-1, QStringLiteral("Jazz"), QStringLiteral("http://jazz"))));
     EXPECT_EQ(ids(records()), QList<int64_t>{-3});
     // The id of the second station stays in the id list: it is its own song.
@@ -191,15 +193,15 @@ TEST_F(FavoritesTest, allFavoritesWithoutLocalSongsGivesStationsAndEpisodesInOrd
 }
 
 TEST_F(FavoritesTest, storedRemoteRecordWithIdZeroGetsANegativeId) {
-    prefs->setString(kMeta,
-                     QStringLiteral(R"([{"id":0,"title":"FM","data":"http://fm","sourceKind":"radio"}])"));
+    EXPECT_TRUE(prefs->setString(
+        kMeta, QStringLiteral(R"([{"id":0,"title":"FM","data":"http://fm","sourceKind":"radio"}])")));
     const QList<Song> shown = test_util::run(fav().allFavorites({}));
     ASSERT_EQ(shown.size(), 1);
     EXPECT_EQ(shown[0].id, Song::remoteIdFor(QStringLiteral("radio:http://fm")));
 }
 
 TEST_F(FavoritesTest, damagedRecordsCountAsNoneAndAreOverwrittenOnSave) {
-    prefs->setString(kMeta, QStringLiteral("{broken"));
+    EXPECT_TRUE(prefs->setString(kMeta, QStringLiteral("{broken")));
     const Song s = local(5, QStringLiteral("Tune"));
     EXPECT_FALSE(isFavorite(s));
     toggle(s);
@@ -207,7 +209,8 @@ TEST_F(FavoritesTest, damagedRecordsCountAsNoneAndAreOverwrittenOnSave) {
 }
 
 TEST_F(FavoritesTest, cloudTextIsBuiltFromIdsWhenNoRecordsExist) {
-    prefs->setStringList(kIds, {QStringLiteral("2"), QStringLiteral("1"), QStringLiteral("404")});
+    EXPECT_TRUE(
+        prefs->setStringList(kIds, {QStringLiteral("2"), QStringLiteral("1"), QStringLiteral("404")}));
     const QList<Song> library = {local(1, QStringLiteral("one")), local(2, QStringLiteral("two")),
                                  local(3, QStringLiteral("three"))};
     uploads.clear();
@@ -222,7 +225,7 @@ TEST_F(FavoritesTest, cloudTextIsBuiltFromIdsWhenNoRecordsExist) {
 TEST_F(FavoritesTest, cloudTextRematchesAndCleansOrKeepsRecords) {
     // Rematched: the store is cleaned up to the songs found.
     storeRecords({local(100, QStringLiteral("one")), local(101, QStringLiteral("gone"))});
-    prefs->setStringList(kIds, {QStringLiteral("100"), QStringLiteral("101")});
+    EXPECT_TRUE(prefs->setStringList(kIds, {QStringLiteral("100"), QStringLiteral("101")}));
     const QList<Song> library = {local(1, QStringLiteral("one"))};
     EXPECT_EQ(test_util::run(fav().encodeFavoritesForCloud(library)),
               CloudLibrarySync::encodeFavoritesMeta(library));
@@ -282,8 +285,8 @@ TEST_F(FavoritesTest, aRefusedSaveKeepsThePreviousStateInBothKeys) {
     for (const QString& refused : {kMeta, kIds}) {
         SCOPED_TRACE(refused.toStdString());
         auto store = std::make_unique<RefusingStore>();
-        store->setStringList(kIds, idsBefore);
-        store->setString(kMeta, metaBefore);
+        EXPECT_TRUE(store->setStringList(kIds, idsBefore));
+        EXPECT_TRUE(store->setString(kMeta, metaBefore));
         store->refusedKey = refused;
         prefs = store.get();
         Platform::instance().preferencesImpl = std::move(store);

@@ -54,12 +54,12 @@ TEST_F(HistoryTest, damagedCountsFailTheCountButKeepTheList) {
     const char* damaged[] = {"not json", "[1,2]", R"({"5":"many"})"};
     for (const char* text : damaged) {
         SCOPED_TRACE(text);
-        prefs->setString(QStringLiteral("play_counts"), QString::fromUtf8(text));
+        EXPECT_TRUE(prefs->setString(QStringLiteral("play_counts"), QString::fromUtf8(text)));
         EXPECT_THROW(play(5), FormatException);
         EXPECT_EQ(recent().first(), QStringLiteral("5"));
         EXPECT_EQ(*prefs->getString(QStringLiteral("play_counts")), QString::fromUtf8(text));
     }
-    prefs->setString(QStringLiteral("play_counts"), QStringLiteral(R"({"5":2.9})"));
+    EXPECT_TRUE(prefs->setString(QStringLiteral("play_counts"), QStringLiteral(R"({"5":2.9})")));
     play(5);
     EXPECT_EQ(*prefs->getString(QStringLiteral("play_counts")), QStringLiteral(R"({"5":3})"));
 }

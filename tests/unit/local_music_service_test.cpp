@@ -243,9 +243,9 @@ TEST_F(LocalMusicServiceTest, rootsNamedLikeSystemFoldersAreNotScanned) {
     file(QStringLiteral(".hidden/a.mp3"));
     file(QStringLiteral("AppData/b.mp3"));
     file(QStringLiteral("Fine/c.mp3"));
-    prefs().setStringList(QStringLiteral("desktop_music_folders"),
-                          {root + QStringLiteral("/.hidden"), root + QStringLiteral("/AppData"),
-                           root + QStringLiteral("/Fine/"), root + QStringLiteral("/Missing")});
+    EXPECT_TRUE(prefs().setStringList(QStringLiteral("desktop_music_folders"),
+                                      {root + QStringLiteral("/.hidden"), root + QStringLiteral("/AppData"),
+                                       root + QStringLiteral("/Fine/"), root + QStringLiteral("/Missing")}));
     EXPECT_EQ(titles(scan()), QStringList{QStringLiteral("c")});
 }
 
@@ -277,10 +277,12 @@ TEST_F(LocalMusicServiceTest, oneFileReachedTwiceGivesOneSong) {
     // The same file again: stored with other letter case, with backslashes, and pending as typed.
     QString backslashed = song;
     backslashed.replace(u'/', u'\\');
-    prefs().setStringList(QStringLiteral("desktop_music_files"), {song.toUpper(), backslashed, song});
+    EXPECT_TRUE(
+        prefs().setStringList(QStringLiteral("desktop_music_files"), {song.toUpper(), backslashed, song}));
     LocalMusicService::pendingOpenPaths = {song};
     // The default folder stored again, also written with a trailing slash.
-    prefs().setStringList(QStringLiteral("desktop_music_folders"), {musicDir(), musicDir() + u'/'});
+    EXPECT_TRUE(
+        prefs().setStringList(QStringLiteral("desktop_music_folders"), {musicDir(), musicDir() + u'/'}));
 
     const QList<Song> songs = scan();
     ASSERT_EQ(songs.size(), 1);
@@ -291,8 +293,8 @@ TEST_F(LocalMusicServiceTest, storedAndPendingFilesJoinTheScan) {
     const QString opened = file(QStringLiteral("elsewhere/Opened.flac"));
     const QString pending = file(QStringLiteral("cli/From CLI.mp3"));
     const QString notAudio = file(QStringLiteral("cli/readme.txt"));
-    prefs().setStringList(QStringLiteral("desktop_music_files"),
-                          {opened, root + QStringLiteral("/gone/Missing.mp3")});
+    EXPECT_TRUE(prefs().setStringList(QStringLiteral("desktop_music_files"),
+                                      {opened, root + QStringLiteral("/gone/Missing.mp3")}));
     LocalMusicService::pendingOpenPaths = {pending, notAudio, root + QStringLiteral("/cli")};
     const QList<Song> songs = scan();
     EXPECT_EQ(paths(songs), (QStringList{pending, opened}));
@@ -542,7 +544,7 @@ TEST_F(LocalMusicServiceTest, openAudioFilesRemembersAndQueuesThePickedPaths) {
     LocalMusicService service;
     LibraryTick& tick = LocalMusicService::libraryTick();
     const int start = tick.value();
-    prefs().setStringList(QStringLiteral("desktop_music_files"), {"/m/old.mp3", "/m/b.mp3"});
+    EXPECT_TRUE(prefs().setStringList(QStringLiteral("desktop_music_files"), {"/m/old.mp3", "/m/b.mp3"}));
     LocalMusicService::pendingOpenPaths = {"/m/stale.mp3"};
 
     picker->files = QList<PickedFile>{{QStringLiteral("/m/a.mp3"), "a.mp3"},
@@ -645,7 +647,7 @@ TEST_F(LocalMusicServiceTest, walkedSongsEqualTheirPathsSongsInTitleOrder) {
     // Ties keep the order in which the scan met them: stored files come in their stored order.
     const QStringList ties = {file(QStringLiteral("t/3/tie.mp3")), file(QStringLiteral("t/1/TIE.mp3")),
                               file(QStringLiteral("t/2/Tie.mp3"))};
-    prefs().setStringList(QStringLiteral("desktop_music_files"), ties);
+    EXPECT_TRUE(prefs().setStringList(QStringLiteral("desktop_music_files"), ties));
 
     const QList<Song> songs = scan();
     ASSERT_EQ(songs.size(), qsizetype(std::size(names)) - 2 + ties.size());

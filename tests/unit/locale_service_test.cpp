@@ -40,10 +40,10 @@ TEST_F(LocaleServiceTest, initReadsStoredCodeAndFallsBackToEnglish) {
         {PrefValue(int64_t(3)), QStringLiteral("en")},           // wrong type
     };
     for (const Case& c : cases) {
-        prefs->clear();
+        EXPECT_TRUE(prefs->clear());
         LocaleService::instance().resetForTest();
         if (c.stored)
-            prefs->set(key, *c.stored);
+            EXPECT_TRUE(prefs->set(key, *c.stored));
         QSignalSpy spy(&LocaleService::instance(), &LocaleService::changed);
         test_util::run(LocaleService::instance().init());
         EXPECT_EQ(LocaleService::instance().locale(), c.expected);
@@ -51,7 +51,7 @@ TEST_F(LocaleServiceTest, initReadsStoredCodeAndFallsBackToEnglish) {
     }
     // An unknown stored code stays stored until the user picks a language.
     EXPECT_EQ(prefs->getString(key), std::nullopt);
-    prefs->setString(key, QStringLiteral("fr"));
+    EXPECT_TRUE(prefs->setString(key, QStringLiteral("fr")));
     test_util::run(LocaleService::instance().init());
     EXPECT_EQ(prefs->getString(key), QStringLiteral("fr"));
 }

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/platform.h"
+#include "platform/preference_keys.h"
 #include "services/auth_service.h"
 #include "services/cloud_library_sync.h"
 #include "services/playlist_service.h"
@@ -137,7 +138,7 @@ TEST_F(PlaylistServiceTest, loadReadsOnceAndRefusesADamagedText) {
     for (const char* damaged :
          {R"({"id":"1","name":"x","songs":[]})", "not json", R"([{"id":"1","songs":[]}])"}) {
         service().resetForTest();
-        prefs->setString(kKey, QString::fromUtf8(damaged));
+        EXPECT_TRUE(prefs->setString(kKey, QString::fromUtf8(damaged)));
         changed.clear();
         EXPECT_THROW(test_util::run(service().loadPlaylists()), FormatException) << damaged;
         EXPECT_FALSE(service().loaded()) << damaged;
@@ -150,9 +151,9 @@ TEST_F(PlaylistServiceTest, loadReadsOnceAndRefusesADamagedText) {
 // A change made before the first load keeps the stored playlists: it loads them and applies on top.
 // Over a text nobody can read, the change keeps a copy of that text before it starts afresh.
 TEST_F(PlaylistServiceTest, changeBeforeFirstLoadKeepsStoredPlaylists) {
-    prefs->setString(kKey, CloudLibrarySync::encodePlaylistsJson(
-                               {Playlist(QStringLiteral("1600000000000"), QStringLiteral("Old favourites"),
-                                         {local(1, QStringLiteral("One"))})}));
+    EXPECT_TRUE(prefs->setString(kKey, CloudLibrarySync::encodePlaylistsJson({Playlist(
+                                           QStringLiteral("1600000000000"), QStringLiteral("Old favourites"),
+                                           {local(1, QStringLiteral("One"))})})));
     create(QStringLiteral("Made early"));
     ASSERT_EQ(stored().size(), 2);
     EXPECT_EQ(stored()[0].name, QStringLiteral("Old favourites"));
@@ -163,9 +164,9 @@ TEST_F(PlaylistServiceTest, changeBeforeFirstLoadKeepsStoredPlaylists) {
     EXPECT_EQ(service().playlists().size(), 2);
 
     service().resetForTest();
-    prefs->setString(kKey, QStringLiteral("[{\"broken\""));
+    EXPECT_TRUE(prefs->setString(kKey, QStringLiteral("[{\"broken\"")));
     create(QStringLiteral("Fresh"));
-    EXPECT_EQ(prefs->getString(PlaylistService::kUnreadableKey), QStringLiteral("[{\"broken\""));
+    EXPECT_EQ(prefs->getString(pref_keys::playlistsUnreadable.text()), QStringLiteral("[{\"broken\""));
     ASSERT_EQ(stored().size(), 1);
     EXPECT_EQ(stored()[0].name, QStringLiteral("Fresh"));
 }

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/debug_log.h"
+#include "platform/preference_keys.h"
 #include "platform/preferences_store.h"
 #include "support/faulty_disk.h"
 #include "support/test_util.h"
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -79,11 +81,11 @@ TEST(SqlitePreferencesStore, valuesSurviveReopening) {
     const QString big(1 << 20, QLatin1Char('z'));
     {
         SqlitePreferencesStore s(path);
-        s.setString(QStringLiteral("big"), big);
-        s.setBool(QStringLiteral("flag"), true);
-        s.setInt(QStringLiteral("n"), -7);
-        s.setStringList(QStringLiteral("list"), {QStringLiteral("x")});
-        s.remove(QStringLiteral("n"));
+        EXPECT_TRUE(s.setString(QStringLiteral("big"), big));
+        EXPECT_TRUE(s.setBool(QStringLiteral("flag"), true));
+        EXPECT_TRUE(s.setInt(QStringLiteral("n"), -7));
+        EXPECT_TRUE(s.setStringList(QStringLiteral("list"), {QStringLiteral("x")}));
+        EXPECT_TRUE(s.remove(QStringLiteral("n")));
     }
     SqlitePreferencesStore s(path);
     EXPECT_TRUE(s.movedAsidePath().isEmpty());
@@ -415,4 +417,15 @@ TEST(SqlitePreferencesStore, severalValuesAreOneWrite) {
     SqlitePreferencesStore other(path);
     EXPECT_EQ(other.getInt(QStringLiteral("last_played_song_id")), 2);
     EXPECT_EQ(other.getInt(QStringLiteral("last_played_position")), 2000);
+}
+
+TEST(PreferenceKeys, noTwoOwnersShareAKey) {
+    QHash<QString, QString> owners;
+    for (const pref_keys::Key& key : pref_keys::all) {
+        EXPECT_FALSE(key.text().isEmpty()) << key.owner;
+        const auto seen = owners.constFind(key.text());
+        EXPECT_TRUE(seen == owners.constEnd())
+            << key.name << " is claimed by " << key.owner << " and " << qPrintable(seen.value());
+        owners.insert(key.text(), QString::fromLatin1(key.owner));
+    }
 }

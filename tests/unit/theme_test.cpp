@@ -20,10 +20,10 @@ protected:
         AppThemeManager::instance(); // listening before anything changes, as at start-up
     }
     AppThemeType loadWith(std::optional<PrefValue> stored) {
-        prefs->clear();
+        EXPECT_TRUE(prefs->clear());
         ThemeController::instance().resetForTest();
         if (stored)
-            prefs->set(key, *stored);
+            EXPECT_TRUE(prefs->set(key, *stored));
         QSignalSpy spy(&ThemeController::instance(), &ThemeController::changed);
         test_util::run(ThemeController::instance().load());
         EXPECT_EQ(spy.count(), 0) << "load runs before the UI and never notifies";
@@ -65,7 +65,7 @@ TEST_F(ThemeControllerTest, loadRules) {
 
 TEST_F(ThemeControllerTest, anOutOfRangeIndexKeepsTheCurrentType) {
     ThemeController::instance().setCurrent(AppThemeType::ocean);
-    prefs->setInt(key, 42);
+    EXPECT_TRUE(prefs->setInt(key, 42));
     test_util::run(ThemeController::instance().load());
     EXPECT_EQ(ThemeController::instance().current(), AppThemeType::ocean);
 }

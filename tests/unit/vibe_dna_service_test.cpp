@@ -40,7 +40,7 @@ protected:
     static VibeDnaService& dna() { return VibeDnaService::instance(); }
     /// Starts the service with @p seconds of listening stored.
     void startWith(int64_t seconds) {
-        prefs->setInt(QStringLiteral("vibe_total_seconds"), seconds);
+        EXPECT_TRUE(prefs->setInt(QStringLiteral("vibe_total_seconds"), seconds));
         run(dna().init());
     }
 
@@ -97,7 +97,8 @@ TEST_F(VibeDnaTest, playsCountPerKindAndTitleAndTheTopListIsOrdered) {
     EXPECT_EQ(posted.last().second, *prefs->getString(QStringLiteral("vibe_play_counts")));
 
     // A = 5, B = 9, C = 1, D = 7: B, D, A.
-    prefs->setString(QStringLiteral("vibe_play_counts"), QStringLiteral(R"({"A":5,"B":9,"C":1,"D":7})"));
+    EXPECT_TRUE(
+        prefs->setString(QStringLiteral("vibe_play_counts"), QStringLiteral(R"({"A":5,"B":9,"C":1,"D":7})")));
     run(dna().reloadFromPrefs());
     const QList<QPair<QString, int64_t>> top{
         {QStringLiteral("B"), 9}, {QStringLiteral("D"), 7}, {QStringLiteral("A"), 5}};
@@ -108,7 +109,7 @@ TEST_F(VibeDnaTest, playsCountPerKindAndTitleAndTheTopListIsOrdered) {
 TEST_F(VibeDnaTest, damagedCountsStartEmptyAndAreReplacedByTheNextPlay) {
     for (const char* stored : {"not json", "[1,2]", R"({"A":"x"})", R"({"A":1.5})"}) {
         SCOPED_TRACE(stored);
-        prefs->setString(QStringLiteral("vibe_play_counts"), QString::fromUtf8(stored));
+        EXPECT_TRUE(prefs->setString(QStringLiteral("vibe_play_counts"), QString::fromUtf8(stored)));
         run(dna().init());
         EXPECT_TRUE(dna().playCounts().isEmpty());
     }

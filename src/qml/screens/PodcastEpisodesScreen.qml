@@ -22,13 +22,6 @@ ThemeBackground {
         episodes: root.episodes
     }
 
-    Connections {
-        target: page
-        function onSnackRequested(message) {
-            SnackBarService.show(message, SnackBarService.Error)
-        }
-    }
-
     SharedPlayerScaffold {
         id: scaffold
         anchors.fill: parent

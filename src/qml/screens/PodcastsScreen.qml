@@ -23,9 +23,6 @@ Item {
 
     Connections {
         target: podcasts
-        function onSnackRequested(message) {
-            SnackBarService.show(message, SnackBarService.Error)
-        }
         // Opened and closed by call, not by a binding: a popup hidden through its visible property
         // can leave its modal dimmer over the window.
         function onOpeningChanged() {
@@ -100,7 +97,7 @@ Item {
                 width: Math.min(420, parent.width - 32)
                 visible: !podcasts.loading && podcasts.hasError
                 iconName: "podcasts"
-                text: podcasts.errorKey.length > 0 ? qsTrId(podcasts.errorKey) : ""
+                text: podcasts.errorText
                 textObjectName: "podcastErrorText"
                 retryObjectName: "podcastRetry"
                 onRetry: podcasts.retry()

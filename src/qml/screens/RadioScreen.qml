@@ -21,14 +21,6 @@ Item {
         shown: pageShown.shown
     }
 
-    // A failed play is told in the app's snack bar.
-    Connections {
-        target: radio
-        function onSnackRequested(message) {
-            SnackBarService.show(message, SnackBarService.Error)
-        }
-    }
-
     ColumnLayout {
         anchors.fill: parent
         spacing: 8
@@ -158,7 +150,7 @@ Item {
                 width: Math.min(420, parent.width - 32)
                 visible: !radio.loading && radio.hasError
                 iconName: "radio"
-                text: radio.errorKey.length > 0 ? I18n.format(qsTrId(radio.errorKey), radio.errorArgs) : ""
+                text: radio.errorText
                 textObjectName: "radioErrorText"
                 retryObjectName: "radioRetry"
                 onRetry: {

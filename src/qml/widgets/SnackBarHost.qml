@@ -5,7 +5,7 @@ import Tembro
 
 // Shows the current message of SnackBarService at the bottom of the window: one at a time, in the
 // theme's card colour, or green for a success and red for an error. Place one host at the app root;
-// raise messages through SnackBarService.show(text, tone) from anywhere. The bar is a popup of its own
+// messages are raised in C++ (SnackBarService::show, text and tone). The bar is a popup of its own
 // above every other one, so a message raised while a dialog or sheet is open stands above its dim
 // backdrop. The text wraps to three lines and follows the layout direction, so every language reads
 // in full.

@@ -1,0 +1,61 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QString>
+
+/// Every key of the preferences store in one table: its text (stored on users' disks, so never
+/// renamed), the type of its value and the class that reads and writes it.
+namespace pref_keys {
+
+enum class Type { text, integer, boolean, real, textList };
+
+struct Key {
+    const char* name;
+    Type type;
+    const char* owner;
+
+    QString text() const { return QString::fromLatin1(name); }
+    operator QString() const { return text(); }
+};
+
+// clang-format off
+inline constexpr Key selectedTheme        {"selected_theme",           Type::text,     "ThemeController"};
+inline constexpr Key localeCode           {"app_locale_code",          Type::text,     "LocaleService"};
+inline constexpr Key playerVolume         {"player_volume",            Type::real,     "KorvaneAudioHandler"};
+inline constexpr Key shuffleEnabled       {"player_shuffle_enabled",   Type::boolean,  "KorvaneAudioHandler"};
+inline constexpr Key repeatMode           {"player_repeat_mode",       Type::integer,  "KorvaneAudioHandler"};
+inline constexpr Key lastSongId           {"last_played_song_id",      Type::integer,  "PlayerService"};
+inline constexpr Key lastPosition         {"last_played_position",     Type::integer,  "PlayerService"};
+// The last song's whole record, so a file played from outside the library folders (the command
+// line, "Open with", the desktop's OpenUri) can be restored too.
+inline constexpr Key lastSongRecord       {"last_played_song",         Type::text,     "PlayerService"};
+inline constexpr Key beatSyncLighting     {"beatSyncLighting",         Type::boolean,  "PlayerFXService"};
+inline constexpr Key customEqualizerGains {"custom_equalizer_gains",   Type::textList, "PlayerFXService"};
+inline constexpr Key beatSyncFollowMusic  {"beat_sync_follow_music",   Type::boolean,  "PlayerFXService"};
+inline constexpr Key reduceMotion         {"reduce_motion",            Type::boolean,  "PlayerFXService"};
+inline constexpr Key recentlyPlayed       {"recently_played",          Type::textList, "HistoryService"};
+inline constexpr Key playCounts           {"play_counts",              Type::text,     "HistoryService"};
+inline constexpr Key favoriteIds          {"favorite_song_ids",        Type::textList, "FavoritesService"};
+inline constexpr Key favoriteMeta         {"favorite_song_meta",       Type::text,     "FavoritesService"};
+inline constexpr Key playlists            {"playlists",                Type::text,     "PlaylistService"};
+inline constexpr Key playlistsUnreadable  {"playlists_unreadable",     Type::text,     "PlaylistService"};
+inline constexpr Key musicFolders         {"desktop_music_folders",    Type::textList, "LocalMusicService"};
+inline constexpr Key musicFiles           {"desktop_music_files",      Type::textList, "LocalMusicService"};
+inline constexpr Key episodeResume        {"podcast_resume_positions", Type::textList, "episode_resume_store"};
+inline constexpr Key vibeTotalSeconds     {"vibe_total_seconds",       Type::integer,  "VibeDnaService"};
+inline constexpr Key vibePlayCounts       {"vibe_play_counts",         Type::text,     "VibeDnaService"};
+inline constexpr Key profileName          {"profile_name",             Type::text,     "ProfileService"};
+inline constexpr Key profileAvatar        {"profile_avatar",           Type::integer,  "ProfileService"};
+inline constexpr Key savedUserEmail       {"saved_user_email",         Type::text,     "AuthService"};
+inline constexpr Key savedUserId          {"saved_user_id",            Type::integer,  "AuthService"};
+
+inline constexpr Key all[] = {
+    selectedTheme, localeCode, playerVolume, shuffleEnabled, repeatMode, lastSongId, lastPosition,
+    lastSongRecord, beatSyncLighting, customEqualizerGains, beatSyncFollowMusic, reduceMotion,
+    recentlyPlayed, playCounts, favoriteIds, favoriteMeta, playlists, playlistsUnreadable, musicFolders,
+    musicFiles, episodeResume, vibeTotalSeconds, vibePlayCounts, profileName, profileAvatar,
+    savedUserEmail, savedUserId,
+};
+// clang-format on
+
+} // namespace pref_keys
