@@ -571,13 +571,13 @@ void AudioEngine::stop() {
 QCoro::Task<> AudioEngine::seekInternal(Ms position) {
     if (_pendingSeek)
         settle(_pendingSeek); // superseded: the newer seek decides where we end up
-    const auto flags = GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
     const gint64 target = toClockTime(position);
     auto op = std::make_shared<PendingOp>();
     _pendingSeek = op;
     _lastPosition = Ms(target / GST_MSECOND);
     _worker->post(
-        [this, replies = _worker->replies(), playbin = _playbin, rate = _rate, flags, target, op, position] {
+        [this, replies = _worker->replies(), playbin = _playbin, rate = _rate, target, op, position] {
+            const auto flags = GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
             if (gst_element_seek(playbin, rate, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET, target,
                                  GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE))
                 return;

@@ -20,10 +20,12 @@ namespace {
 /// Puts back the values @p before held, for a store without transactions whose write failed halfway.
 void restore(PreferencesStore& store, const QList<QPair<QString, std::optional<PrefValue>>>& before) {
     for (const auto& [key, value] : before) {
+        // Best effort: the write that failed is already reported; a key that cannot be put back either
+        // keeps what the failed write left, and the caller's answer says the write failed.
         if (value)
-            store.set(key, *value);
+            (void)store.set(key, *value);
         else
-            store.remove(key);
+            (void)store.remove(key);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "support/screenshots.h"
 #include "support/test_util.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QImage>
 #include <QQmlApplicationEngine>
@@ -42,6 +43,18 @@ RunningApp::~RunningApp() {
     // The language is the process's: the next test in this process starts from English.
     if (_restoreLanguage)
         LocaleService::instance().selectLanguage(QStringLiteral("en"));
+    // Nothing is left half-made when the scene goes: every popup closed and what a closing popup or a
+    // language change asks for done. QML objects still being made when the engine is torn down are
+    // never freed, and the sanitizer run's leak check reports them.
+    if (window) {
+        for (const popup_bounds::Settled& open : popup_bounds::settled(window))
+            QMetaObject::invokeMethod(open.popup, "close");
+        test_util::spinUntil(
+            [&] { return popup_bounds::settled(window).isEmpty() && popup_bounds::noneMoving(window); },
+            std::chrono::seconds(3));
+        (void)window->grabWindow();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
     // The app goes before its music home.
     startup.reset();
 }

@@ -5,7 +5,6 @@
 #include <QCoroSignal>
 #include <QList>
 #include <QObject>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -57,13 +56,21 @@ TEST(LatestRequest, ticketsGoStaleWithTheirOwner) {
 }
 
 namespace {
+/// What a load waits behind until the test opens it. Its own signal: QTimer's timeout carries Qt's
+/// private tag, which the signal awaiter binds to a null reference.
+class Gate : public QObject {
+    Q_OBJECT
+Q_SIGNALS:
+    void opened();
+};
+
 /// An owner whose loads wait until the test opens their gate, so answers can come in any order.
 class Loader : public QObject {
 public:
     explicit Loader(QList<int>& shown) : _shown(shown) {}
-    QCoro::Task<> load(int value, QTimer* gate) {
+    QCoro::Task<> load(int value, Gate* gate) {
         const RequestTicket ticket = _load.next();
-        co_await qCoro(gate, &QTimer::timeout);
+        co_await qCoro(gate, &Gate::opened);
         if (!ticket)
             co_return;
         _shown.append(value);
@@ -79,9 +86,8 @@ QCoro::Task<> finish(QCoro::Task<> task, bool& done) {
     done = true;
 }
 
-void open(QTimer& gate, bool& done) {
-    gate.setSingleShot(true);
-    gate.start(0);
+void open(Gate& gate, bool& done) {
+    Q_EMIT gate.opened();
     ASSERT_TRUE(test_util::spinUntil([&] { return done; }));
 }
 } // namespace
@@ -89,7 +95,7 @@ void open(QTimer& gate, bool& done) {
 TEST(LatestRequest, aSlowOlderLoadNeverOverwritesANewerOne) {
     QList<int> shown;
     Loader loader(shown);
-    QTimer firstGate, secondGate;
+    Gate firstGate, secondGate;
     bool firstDone = false, secondDone = false;
     auto first = finish(loader.load(1, &firstGate), firstDone);
     auto second = finish(loader.load(2, &secondGate), secondDone);
@@ -101,10 +107,12 @@ TEST(LatestRequest, aSlowOlderLoadNeverOverwritesANewerOne) {
 TEST(LatestRequest, aLoadWhoseOwnerWentTouchesNothing) {
     QList<int> shown;
     auto* loader = new Loader(shown);
-    QTimer gate;
+    Gate gate;
     bool done = false;
     auto task = finish(loader->load(1, &gate), done);
     delete loader;
     open(gate, done);
     EXPECT_TRUE(shown.isEmpty());
 }
+
+#include "latest_request_test.moc"
