@@ -15,13 +15,14 @@ configure_and_build() {
 
 # The guard build (test.sh, fuzz.sh): clang with AddressSanitizer and UndefinedBehaviorSanitizer, at
 # -O1 without debug information (it only has to run the tests and name the functions in a report).
-# One folder serves the sanitizer test run and the fuzz targets.
+# One folder serves the sanitizer test run and the fuzz targets. Its warnings are errors, so a new
+# warning stops the test command (the normal tree only shows them).
 GUARD_BUILD_DIR="${GUARD_BUILD_DIR:-$here/build-asan}"
 
 configure_guard_build() {
   cmake -S "$here" -B "$GUARD_BUILD_DIR" -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG" \
-    -DTEMBRO_SANITIZE=ON -DTEMBRO_BUILD_FUZZ=ON "$@" >/dev/null
+    -DTEMBRO_SANITIZE=ON -DTEMBRO_BUILD_FUZZ=ON -DTEMBRO_WERROR=ON "$@" >/dev/null
 }
 
 # Every sanitizer report ends the process with an error; leaks are reported at exit except the
