@@ -386,9 +386,10 @@ TEST_F(MprisTest, openUriOfAFifoFailsWithoutFreezingThePlayer) {
         client.call(service, kPlayer, QStringLiteral("OpenUri"),
                     {QUrl::fromLocalFile(dir->filePath(QStringLiteral("fifo.mp3"))).toString()});
     EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage);
+    // The file is looked at on the engine's worker: the failure comes a moment after the answer.
+    ASSERT_TRUE(spinUntil([&] { return failed.size() == 1; }));
     EXPECT_EQ(client.get(service, kPlayer, QStringLiteral("PlaybackStatus")).toString(),
               QStringLiteral("Stopped"));
-    ASSERT_TRUE(spinUntil([&] { return failed.size() == 1; }));
     EXPECT_EQ(failed.first().at(0).value<Song>().title, QStringLiteral("fifo"));
     EXPECT_FALSE(handler.player().playing());
     EXPECT_FALSE(fifo.readerSeen());
