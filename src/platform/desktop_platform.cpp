@@ -81,6 +81,20 @@ QString nameFilter(const QString& name, const QStringList& extensions) {
     return name + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
 }
 
+/// Shows @p dialog and answers the first file or folder chosen, or nothing when the user cancels (or
+/// the dialog went away meanwhile).
+QCoro::Task<std::optional<QString>> firstChosen(QPointer<QFileDialog> dialog) {
+    dialog->open();
+    const int result = co_await qCoro(dialog.data(), &QFileDialog::finished);
+    if (!dialog)
+        co_return std::nullopt;
+    const QStringList files = dialog->selectedFiles();
+    dialog->deleteLater();
+    if (result != QDialog::Accepted || files.isEmpty())
+        co_return std::nullopt;
+    co_return files.first();
+}
+
 } // namespace
 
 QCoro::Task<std::optional<QList<PickedFile>>> DesktopFilePicker::pickFiles(QString dialogTitle,
@@ -111,15 +125,7 @@ QCoro::Task<std::optional<QString>> DesktopFilePicker::getDirectoryPath(QString 
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setOption(QFileDialog::ShowDirsOnly, true);
     dialog->setDirectory(startFolder());
-    dialog->open();
-    const int result = co_await qCoro(dialog.data(), &QFileDialog::finished);
-    if (!dialog)
-        co_return std::nullopt;
-    const QStringList files = dialog->selectedFiles();
-    dialog->deleteLater();
-    if (result != QDialog::Accepted || files.isEmpty())
-        co_return std::nullopt;
-    co_return files.first();
+    co_return co_await firstChosen(dialog);
 }
 
 QCoro::Task<std::optional<QString>> DesktopFilePicker::saveFile(QString dialogTitle, QString suggestedName,
@@ -134,15 +140,7 @@ QCoro::Task<std::optional<QString>> DesktopFilePicker::saveFile(QString dialogTi
     if (!extensions.isEmpty())
         dialog->setDefaultSuffix(extensions.first());
     dialog->selectFile(suggestedName);
-    dialog->open();
-    const int result = co_await qCoro(dialog.data(), &QFileDialog::finished);
-    if (!dialog)
-        co_return std::nullopt;
-    const QStringList files = dialog->selectedFiles();
-    dialog->deleteLater();
-    if (result != QDialog::Accepted || files.isEmpty())
-        co_return std::nullopt;
-    co_return files.first();
+    co_return co_await firstChosen(dialog);
 }
 
 void DesktopHaptics::feedback(Kind kind) {

@@ -112,65 +112,54 @@ QCoro::Task<QString> PlaylistService::createPlaylist(QString name, QList<Song> s
     co_return QString(id);
 }
 
-QCoro::Task<> PlaylistService::addSongToPlaylist(QString playlistId, Song song) {
+QCoro::Task<> PlaylistService::_editPlaylist(QString playlistId, std::function<bool(Playlist&)> edit) {
     const auto turn = co_await _changes.next();
     _loadBeforeChange();
     QList<Playlist> next = _playlists;
     for (Playlist& p : next) {
         if (p.id != playlistId)
             continue;
-        for (const Song& s : p.songs) {
-            if (s.id == song.id)
-                co_return; // already there: nothing saved, nobody told
-        }
-        p.songs.append(std::move(song));
-        _commit(std::move(next));
+        if (edit(p))
+            _commit(std::move(next));
         co_return;
     }
+}
+
+QCoro::Task<> PlaylistService::addSongToPlaylist(QString playlistId, Song song) {
+    co_await _editPlaylist(std::move(playlistId), [&](Playlist& p) {
+        for (const Song& s : p.songs) {
+            if (s.id == song.id)
+                return false; // already there: nothing saved, nobody told
+        }
+        p.songs.append(std::move(song));
+        return true;
+    });
 }
 
 QCoro::Task<> PlaylistService::removeSongFromPlaylist(QString playlistId, int64_t songId) {
-    const auto turn = co_await _changes.next();
-    _loadBeforeChange();
-    QList<Playlist> next = _playlists;
-    for (Playlist& p : next) {
-        if (p.id != playlistId)
-            continue;
+    co_await _editPlaylist(std::move(playlistId), [&](Playlist& p) {
         p.songs.removeIf([&](const Song& s) { return s.id == songId; });
-        _commit(std::move(next));
-        co_return;
-    }
+        return true;
+    });
 }
 
 QCoro::Task<> PlaylistService::renamePlaylist(QString playlistId, QString name) {
-    const auto turn = co_await _changes.next();
-    _loadBeforeChange();
-    QList<Playlist> next = _playlists;
-    for (Playlist& p : next) {
-        if (p.id != playlistId)
-            continue;
+    co_await _editPlaylist(std::move(playlistId), [&](Playlist& p) {
         if (p.name == name)
-            co_return;
+            return false;
         p.name = std::move(name);
-        _commit(std::move(next));
-        co_return;
-    }
+        return true;
+    });
 }
 
 QCoro::Task<> PlaylistService::moveSongInPlaylist(QString playlistId, int from, int to) {
-    const auto turn = co_await _changes.next();
-    _loadBeforeChange();
-    QList<Playlist> next = _playlists;
-    for (Playlist& p : next) {
-        if (p.id != playlistId)
-            continue;
+    co_await _editPlaylist(std::move(playlistId), [&](Playlist& p) {
         const int count = int(p.songs.size());
         if (from == to || from < 0 || to < 0 || from >= count || to >= count)
-            co_return;
+            return false;
         p.songs.move(from, to);
-        _commit(std::move(next));
-        co_return;
-    }
+        return true;
+    });
 }
 
 QCoro::Task<> PlaylistService::deletePlaylist(QString id) {

@@ -13,6 +13,7 @@
 
 #include <QCoroTask>
 
+#include <functional>
 #include <optional>
 
 class QJSEngine;
@@ -90,6 +91,9 @@ private:
     bool _save(bool syncCloud = true);
     /// Saves @p next as the playlists; on a refused write the previous list stays. Then notifies.
     void _commit(QList<Playlist> next, bool syncCloud = true);
+    /// In turn with the other changes: @p edit changes the playlist @p playlistId in a copy of the list,
+    /// which is committed when it answers true (a change that changes nothing saves nothing).
+    QCoro::Task<> _editPlaylist(QString playlistId, std::function<bool(Playlist&)> edit);
     QString _newId() const;
 
     QList<Playlist> _playlists;
