@@ -34,15 +34,6 @@ Song localSong(int64_t id, const QString& path, std::optional<QString> uri = std
                 .uri = std::move(uri)};
 }
 
-Song radioSong(const QString& name, const QString& url) {
-    return Song{.id = Song::remoteIdFor(QStringLiteral("radio:") + name),
-                .title = name,
-                .artist = QStringLiteral("Radio"),
-                .data = url,
-                .uri = url,
-                .sourceKind = SongSourceKind::radio};
-}
-
 /// A song without any playable address.
 Song unplayable(int64_t id) {
     return Song{.id = id,
@@ -538,8 +529,9 @@ TEST_F(AudioHandlerTest, radioStreamEndingDoesNotAdvance) {
     server.route(QStringLiteral("/radio"), AudioStreamServer::Mode::chunked,
                  test_util::readFile(Tones::instance().get(QStringLiteral("mp3"), 600)));
     KorvaneAudioHandler handler;
-    const QList<Song> songs{radioSong(QStringLiteral("Loop FM"), server.url(QStringLiteral("/radio"))),
-                            localSong(2, Tones::instance().get(QStringLiteral("wav")))};
+    const QList<Song> songs{
+        test_audio::radioSong(QStringLiteral("Loop FM"), server.url(QStringLiteral("/radio"))),
+        localSong(2, Tones::instance().get(QStringLiteral("wav")))};
     ASSERT_TRUE(finish(handler.playQueue(songs, 0)).error.isEmpty());
     EXPECT_TRUE(handler.player().isLive());
     EXPECT_FALSE(handler.mediaItem()->duration.has_value());

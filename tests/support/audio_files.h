@@ -71,4 +71,14 @@ inline Song localSong(int64_t id, const QString& title, const QString& path) {
                 .uri = path};
 }
 
+/// A station of the radio directory that streams from @p url.
+inline Song radioSong(const QString& name, const QString& url) {
+    return Song{.id = Song::remoteIdFor(QStringLiteral("radio:") + name),
+                .title = name,
+                .artist = QStringLiteral("Radio"),
+                .data = url,
+                .uri = url,
+                .sourceKind = SongSourceKind::radio};
+}
+
 } // namespace test_audio

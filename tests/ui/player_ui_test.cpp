@@ -36,15 +36,6 @@ using test_util::spinUntil;
 
 namespace {
 
-Song radioSong(const QString& name, const QString& url) {
-    return Song{.id = Song::remoteIdFor(QStringLiteral("radio:") + name),
-                .title = name,
-                .artist = QStringLiteral("Radio"),
-                .data = url,
-                .uri = url,
-                .sourceKind = SongSourceKind::radio};
-}
-
 /// The running app with what the player tests read off it: the mini player, the player screen, the
 /// real engine and handler.
 class PlayerApp : public RunningApp {
@@ -258,7 +249,7 @@ TEST(PlayerUi, radioStationShowsLiveLabelsAndNoLyrics) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(app.window));
     ASSERT_TRUE(app.waitForMain());
     run(PlayerService::instance().playSong(
-        radioSong(QStringLiteral("Loop FM"), server.url(QStringLiteral("/live")))));
+        test_audio::radioSong(QStringLiteral("Loop FM"), server.url(QStringLiteral("/live")))));
     ASSERT_TRUE(app.waitFor([&] { return app.miniPlayer()->height() > 0; }));
     EXPECT_EQ(app.text(QStringLiteral("miniPlayerTitle")), QStringLiteral("Loop FM"));
     EXPECT_TRUE(app.mini()->isRadio());
