@@ -25,7 +25,9 @@ void printHelp() {
                 "Tembro Player: local music, internet radio and podcasts in one queue.\n"
                 "Audio files named here start playing once the library has loaded.\n\n"
                 "  --help       show this text and exit\n"
-                "  --version    show the version and build number and exit\n\n"
+                "  --version    show the version and build number and exit\n"
+                "  --renderer=auto|software|accelerated\n"
+                "               Qt Quick's renderer (the \"renderer\" setting)\n\n"
                 "Settings are read from $TEMBRO_CONFIG_DIR/settings.json (default ~/.config/tembro-player)\n"
                 "and from TEMBRO_<NAME> environment variables; see README.md.\n");
 }
@@ -45,6 +47,11 @@ int main(int argc, char** argv) {
     }
 
     QApplication app(argc, argv);
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--renderer=", 11) == 0)
+            AppSettings::instance().setOverride(QStringLiteral("renderer"),
+                                                QString::fromLocal8Bit(argv[i] + 11));
+    }
     QApplication::setApplicationName(QStringLiteral("tembro-player"));
     QApplication::setApplicationDisplayName(QStringLiteral("Tembro Player"));
     QApplication::setApplicationVersion(QStringLiteral(TEMBRO_VERSION_NAME));

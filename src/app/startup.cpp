@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/startup.h"
 #include "app/button_keys.h"
+#include "app/renderer_choice.h"
 
 #include "audio/audio_backend.h"
 #include "audio/mpris_session.h"
@@ -149,6 +150,8 @@ Startup::Steps Startup::defaultSteps() {
         Q_UNUSED(follow);
         // A dark Material look that the root recolours from the current theme.
         QQuickStyle::setStyle(QStringLiteral("Material"));
+        // The renderer is fixed before the first window exists.
+        renderer_choice::apply();
         _engine = std::make_unique<QQmlApplicationEngine>();
         _engine->addImportPath(QStringLiteral("qrc:/"));
         _engine->rootContext()->setContextProperty(QStringLiteral("supportedLocales"), locales);

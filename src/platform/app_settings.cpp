@@ -37,6 +37,8 @@ const QList<QPair<QString, QString>>& AppSettings::defaults() {
         {QStringLiteral("store_app_id"), QStringLiteral("com.tembrolabs.tembroplayer")},
         {QStringLiteral("store_developer_id"), QStringLiteral("Tembro+Labs")},
         {QStringLiteral("privacy_url"), QStringLiteral("https://tembroplayer.com/privacy")},
+        // Qt Quick's renderer: auto (software without a GPU, else accelerated), software or accelerated
+        {QStringLiteral("renderer"), QStringLiteral("auto")},
     };
     return d;
 }
