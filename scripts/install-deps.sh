@@ -15,7 +15,7 @@ APT_PACKAGES=(
   qt6-svg-dev qt6-tools-dev libqt6svg6 qt6-qpa-plugins qt6-wayland libgl-dev
   qml6-module-qtqml qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-templates
   qml6-module-qtquick-layouts qml6-module-qtquick-window qml6-module-qtquick-shapes
-  qml6-module-qtquick-dialogs qml6-module-qtqml-workerscript qml6-module-qt5compat-graphicaleffects
+  qml6-module-qtquick-dialogs qml6-module-qtqml-workerscript
   qml6-module-qtqml-models qml6-module-qt-labs-platform qml6-module-qtquick-particles
   # coroutines
   qcoro-qt6-dev

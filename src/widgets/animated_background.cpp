@@ -262,6 +262,18 @@ void AnimatedBackground::paint(QPainter* painter) {
     painter->restore();
 }
 
+void AnimatedBackground::paintScene(QPainter& painter) const {
+    if (!_definition)
+        return;
+    const QSizeF size(width(), height());
+    _definition->base.paint(painter, size);
+    const QRectF area = _painterArea();
+    painter.save();
+    painter.translate(area.topLeft());
+    _definition->painter->render(painter, area.size(), _progress, _paintBoosted);
+    painter.restore();
+}
+
 void AnimatedBackground::componentComplete() {
     QQuickPaintedItem::componentComplete();
     _updateRunning();

@@ -109,6 +109,9 @@ public:
     int paintCount() const { return _paintCount; }
 
     void paint(QPainter* painter) override;
+    /// The picture shown now, painted afresh through @p painter (its transform places and scales it):
+    /// the base layer and the scene, without the caches of paint(). Frosted panels draw it small.
+    void paintScene(QPainter& painter) const;
 
 Q_SIGNALS:
     void sceneChanged();

@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Qt5Compat.GraphicalEffects
 import Tembro
 
 // The settings page: profile and account, Vibe DNA, theme and language, library data, about and exit.
@@ -400,7 +399,7 @@ Item {
         default property alias content: inner.data
         Layout.fillWidth: true
         implicitHeight: inner.childrenRect.height + 36
-        RectangularGlow {
+        SoftGlow {
             anchors.fill: parent
             anchors.topMargin: 4
             glowRadius: 14

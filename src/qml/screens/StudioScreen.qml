@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Qt5Compat.GraphicalEffects
 import Tembro
 
 // The Studio page: glass cards over the theme's background for the 8D orbit, the speed/pitch preset,
@@ -252,7 +251,7 @@ Item {
         Layout.fillWidth: true
         implicitHeight: inner.childrenRect.height + 36
 
-        RectangularGlow {
+        SoftGlow {
             anchors.fill: parent
             anchors.topMargin: 4
             glowRadius: 14

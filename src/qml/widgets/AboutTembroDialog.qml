@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Qt5Compat.GraphicalEffects
 import Tembro
 
 // The about dialog: the app's icon, name and version, a short description and a card leading to the
@@ -41,7 +40,7 @@ Popup {
     }
 
     background: Item {
-        RectangularGlow {
+        SoftGlow {
             anchors.fill: parent
             glowRadius: 18
             spread: 0.05
@@ -125,25 +124,14 @@ Popup {
                     color: UiTheme.withAlpha(UiTheme.primary, 0.18)
                     border.width: 2
                     border.color: UiTheme.primary
-                    Image {
+                    RoundedPicture {
                         id: icon
                         anchors.centerIn: parent
                         width: 76
                         height: 76
+                        radius: width / 2
                         source: "qrc:/assets/images/tembro_player_app_icon.png"
                         sourceSize: Qt.size(152, 152)
-                        visible: false
-                    }
-                    Rectangle {
-                        id: iconMask
-                        anchors.fill: icon
-                        radius: width / 2
-                        visible: false
-                    }
-                    OpacityMask {
-                        anchors.fill: icon
-                        source: icon
-                        maskSource: iconMask
                     }
                 }
                 Label {

@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Tembro
 
 // A fixed-size, rounded picture slot: the artwork from a web address (cached on disk) or a local
@@ -13,7 +12,7 @@ Item {
     property color placeholderColor: "#7C5CFF"
     property Component placeholder: defaultPlaceholder
 
-    readonly property bool showingPicture: !artwork.showPlaceholder && picture.status === Image.Ready
+    readonly property bool showingPicture: !artwork.showPlaceholder && picture.status === RoundedPicture.Ready
 
     ArtworkState {
         id: artwork
@@ -25,16 +24,6 @@ Item {
     Item {
         id: content
         anchors.fill: parent
-        // Rounded corners need the shader effect; the software renderer cannot draw it and would drop
-        // the picture, so there the corners stay square.
-        layer.enabled: root.radius > 0 && GraphicsInfo.api !== GraphicsInfo.Software
-        layer.effect: OpacityMask {
-            maskSource: Rectangle {
-                width: content.width
-                height: content.height
-                radius: root.radius
-            }
-        }
 
         Loader {
             anchors.fill: parent
@@ -42,17 +31,17 @@ Item {
             sourceComponent: root.placeholder
         }
 
-        Image {
+        // Rounded on the CPU, so both renderers show the corners.
+        RoundedPicture {
             id: picture
+            objectName: "artworkPicture"
             anchors.fill: parent
+            radius: root.radius
             source: artwork.source
             visible: root.showingPicture
-            asynchronous: true
-            cache: true
-            fillMode: Image.PreserveAspectCrop
             sourceSize: Qt.size(Math.ceil(root.width * Screen.devicePixelRatio),
                                 Math.ceil(root.height * Screen.devicePixelRatio))
-            onStatusChanged: if (status === Image.Error) artwork.pictureFailed()
+            onStatusChanged: if (status === RoundedPicture.Error) artwork.pictureFailed()
         }
     }
 

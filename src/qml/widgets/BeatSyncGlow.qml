@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Tembro
 
 // The beat-sync glow: two soft shadows of the glow colour behind the child's rounded shape that breathe
@@ -34,7 +33,7 @@ Item {
             { opacity: glow.outerOpacity, blur: glow.outerBlur, spread: glow.outerSpread },
             { opacity: glow.innerOpacity, blur: glow.innerBlur, spread: glow.innerSpread }
         ]
-        delegate: RectangularGlow {
+        delegate: SoftGlow {
             required property var modelData
             objectName: "glowLayer"
             visible: glow.glowVisible && root.height > 0

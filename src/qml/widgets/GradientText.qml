@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Qt5Compat.GraphicalEffects
+import Tembro
 
 // Text painted with a linear gradient, left to right or corner to corner.
 Item {
@@ -28,33 +28,14 @@ Item {
         visible: false
     }
 
-    LinearGradient {
-        id: fill
+    // Painted on the CPU: the software renderer shows the same gradient as the accelerated one.
+    GradientShape {
+        objectName: "gradientTextFill"
         anchors.fill: parent
-        source: label
-        start: Qt.point(0, root.diagonal ? 0 : height / 2)
-        end: Qt.point(width, root.diagonal ? height : height / 2)
-        gradient: Gradient {
-            id: grad
-        }
-        Component.onCompleted: rebuild()
-        function rebuild() {
-            for (let i = 0; i < grad.stops.length; ++i)
-                grad.stops[i].destroy()
-            const stops = []
-            const n = root.colors.length
-            for (let i = 0; i < n; ++i)
-                stops.push(stopComponent.createObject(grad, { position: n > 1 ? i / (n - 1) : 0, color: root.colors[i] }))
-            grad.stops = stops
-        }
-        Connections {
-            target: root
-            function onColorsChanged() { fill.rebuild() }
-        }
-    }
-
-    Component {
-        id: stopComponent
-        GradientStop {}
+        text: label.text
+        font: label.font
+        horizontalAlignment: label.effectiveHorizontalAlignment
+        colors: root.colors
+        direction: root.diagonal ? GradientShape.Diagonal : GradientShape.Horizontal
     }
 }

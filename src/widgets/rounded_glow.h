@@ -1,0 +1,63 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QQuickPaintedItem>
+#include <QtQml/qqmlregistration.h>
+
+/**
+ * @brief The soft glow (or shadow) of a rounded rectangle, painted on the CPU so that it looks the same
+ * on the software renderer and on the accelerated one.
+ *
+ * The item covers the glow's whole area: the rectangle plus `margin` on every side (SoftGlow.qml places
+ * it). The falloff is separable, a smooth step across each axis multiplied together and shaped by the
+ * spread, so a picture costs one multiply and one table look-up per pixel; it is kept until a property
+ * or the size changes.
+ */
+class RoundedGlow : public QQuickPaintedItem {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY changed)
+    Q_PROPERTY(double glowRadius READ glowRadius WRITE setGlowRadius NOTIFY changed)
+    Q_PROPERTY(double spread READ spread WRITE setSpread NOTIFY changed)
+    /// The glow's corner radius (the rectangle's own plus the glow radius), already clamped.
+    Q_PROPERTY(double cornerRadius READ cornerRadius WRITE setCornerRadius NOTIFY changed)
+    /// How many pictures have been made (tests).
+    Q_PROPERTY(int renderCount READ renderCount NOTIFY changed)
+
+public:
+    explicit RoundedGlow(QQuickItem* parent = nullptr);
+
+    QColor color() const { return _color; }
+    void setColor(const QColor& c);
+    double glowRadius() const { return _glowRadius; }
+    void setGlowRadius(double r);
+    double spread() const { return _spread; }
+    void setSpread(double s);
+    double cornerRadius() const { return _cornerRadius; }
+    void setCornerRadius(double r);
+    int renderCount() const { return _renderCount; }
+
+    /// The glow picture of an area of @p pixels for the given values.
+    static QImage render(QSize pixels, QColor color, double glowRadius, double spread, double cornerRadius,
+                         double scale);
+
+    void paint(QPainter* painter) override;
+
+Q_SIGNALS:
+    void changed();
+
+protected:
+    void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
+
+private:
+    void _invalidate();
+
+    QColor _color = Qt::white;
+    double _glowRadius = 0;
+    double _spread = 0;
+    double _cornerRadius = 0;
+    QImage _picture;
+    int _renderCount = 0;
+};
