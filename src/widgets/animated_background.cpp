@@ -50,26 +50,28 @@ const QList<SceneDefinition>& sceneTable() {
     // the process: the table is never destroyed, so no painter is left behind unowned at exit.
     // 60 frames a second where particles move faster than about 150 pixels a second at 1280 × 800:
     // the matrix streaks, and boosted the galaxy's outer arms, embers, abyss bubbles and dark-red embers.
+    // 20 frames a second for the slow drifts (a period of ten seconds or more, nothing faster than about
+    // 80 pixels a second) while they are not boosted: a third fewer pictures, and the eye sees no step.
     // clang-format off
     static const auto* scenes = new QList<SceneDefinition>{
-        {QStringLiteral("StarsBackground"),          20000, 1.6, false, linear(0x040614, 0x010204),                  false, false, new StarsPainter, 30, 30},
-        {QStringLiteral("GalaxyBackground"),         30000, 1.7, false, radial(0x1B0A38, 0x030108, {0.5, 0.5}, 1.5), false, false, new GalaxyPainter, 30, 60},
-        {QStringLiteral("AuroraBackground"),         12000, 0,   false, linear(0x02131C, 0x010408),                  false, false, new AuroraPainter, 30, 30},
-        {QStringLiteral("SakuraBackground"),         10000, 1.6, false, linear(0x180A14, 0x0A0308),                  false, false, new SakuraPainter, 30, 30},
+        {QStringLiteral("StarsBackground"),          20000, 1.6, false, linear(0x040614, 0x010204),                  false, false, new StarsPainter, 20, 30},
+        {QStringLiteral("GalaxyBackground"),         30000, 1.7, false, radial(0x1B0A38, 0x030108, {0.5, 0.5}, 1.5), false, false, new GalaxyPainter, 20, 60},
+        {QStringLiteral("AuroraBackground"),         12000, 0,   false, linear(0x02131C, 0x010408),                  false, false, new AuroraPainter, 20, 20},
+        {QStringLiteral("SakuraBackground"),         10000, 1.6, false, linear(0x180A14, 0x0A0308),                  false, false, new SakuraPainter, 20, 30},
         {QStringLiteral("OceanBackground"),          8000,  1.6, false, linear(0x03162C, 0x01060E),                  false, false, new OceanPainter, 30, 30},
-        {QStringLiteral("AutumnBackground"),         10000, 0,   false, noBase(),                                     false, true,  new AutumnPainter, 30, 30},
+        {QStringLiteral("AutumnBackground"),         10000, 0,   false, noBase(),                                     false, true,  new AutumnPainter, 20, 20},
         {QStringLiteral("BubblesBackground"),        9000,  1.6, false, linear(0x04151F, 0x010609),                  false, false, new BubblesPainter, 30, 30},
         {QStringLiteral("EmberBackground"),          7000,  1.8, false, radial(0x220C04, 0x080201, {0.5, 1.0}, 1.3), false, false, new EmberPainter, 30, 60},
         {QStringLiteral("EmeraldMatrixBackground"),  5000,  1.9, false, linear(0x021008, 0x000502),                  false, false, new MatrixPainter, 60, 60},
         {QStringLiteral("MidnightNeonBackground"),   6000,  1.8, true,  radial(0x240A38, 0x08020F, {0.5, 0.5}, 1.3), false, false, new MidnightNeonPainter, 30, 30},
-        {QStringLiteral("SunsetVibeBackground"),     12000, 1.6, false, noBase(),                                     true,  false, new SunsetPainter, 30, 30},
+        {QStringLiteral("SunsetVibeBackground"),     12000, 1.6, false, noBase(),                                     true,  false, new SunsetPainter, 20, 30},
         {QStringLiteral("RoyalAmethystBackground"),  9000,  1.7, false, radial(0x261042, 0x090314, {1.0, 0.0}, 1.4), false, false, new AmethystPainter, 30, 30},
         {QStringLiteral("CyberpunkGridBackground"),  5000,  1.8, false, linear(0x041018, 0x020508),                  false, false, new CyberpunkPainter, 30, 30},
         {QStringLiteral("FrostGlassBackground"),     8000,  1.5, false, linear(0x06101E, 0x02050A),                  false, false, new FrostPainter, 30, 30},
         {QStringLiteral("SolarFlareBackground"),     8000,  0,   false, radial(0x3D0E02, 0x0A0201, {0.5, 1.0}, 1.3), false, false, new SolarPainter, 30, 30},
         {QStringLiteral("DeepOceanAbyssBackground"), 9000,  1.5, false, noBase(),                                     true,  false, new AbyssPainter, 30, 60},
         {QStringLiteral("VolcanoBackground"),        6000,  0,   false, radial(0x2C0A0A, 0x0C0202, {0.5, 1.0}, 1.3), false, false, new VolcanoPainter, 30, 30},
-        {QStringLiteral("EclipseBackground"),        14000, 1.6, false, noBase(),                                     true,  false, new EclipsePainter, 30, 30},
+        {QStringLiteral("EclipseBackground"),        14000, 1.6, false, noBase(),                                     true,  false, new EclipsePainter, 20, 30},
         {QStringLiteral("DarkRedBackground"),        9000,  1.7, false, noBase(),                                     true,  false, new DarkRedPainter, 30, 60},
     };
     // clang-format on

@@ -12,7 +12,9 @@
 
 namespace {
 
-constexpr double smallScale = 0.25;
+// An eighth of the size: a blur this wide (15 to 18 pixels) looks the same made there and scaled up
+// smoothly, at a sixty-fourth of the pixels.
+constexpr double smallScale = 0.125;
 constexpr int visibleStep = 3;
 
 /// One box pass of half-width @p r along a line of @p n pixels, @p stride apart, clamped at the ends.

@@ -14,7 +14,7 @@ class AnimatedBackground;
  * @brief The frosted glass of a panel: the animated scene behind it, blurred and tinted, inside the
  * panel's rounded shape; made on the CPU so that both renderers show it.
  *
- * The scene is painted again for the panel's area at a quarter of the size (a sixteenth of the
+ * The scene is painted again for the panel's area at an eighth of the size (a sixty-fourth of the
  * pixels), blurred there and scaled back up: a blur this wide looks the same that way. That happens at
  * a low rate (`intervalMs`) and only while the scene moves; the new picture replaces the shown one only
  * when some pixel differs by more than the eye can see, so a slow drift repaints the panel now and then,

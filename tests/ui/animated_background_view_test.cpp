@@ -81,15 +81,15 @@ TEST(AnimatedBackgroundView, animatesWhileShownAndPausesWhenHidden) {
     ASSERT_TRUE(spinUntil([&] { return background->running(); }));
 }
 
-// Reduced motion holds the scene on its current picture; the slow scenes tick at 30 frames a second
-// and only the fast ones at 60.
+// Reduced motion holds the scene on its current picture; the slow drifts tick at 20 frames a second,
+// the others at 30, and only the fast ones at 60.
 TEST(AnimatedBackgroundView, frozenHoldsStillAndTheFrameRateFollowsTheMotion) {
     auto view = showScene("GalaxyBackground");
     ASSERT_TRUE(view);
     AnimatedBackground* background = backgroundIn(*view);
     ASSERT_NE(background, nullptr);
     ASSERT_TRUE(spinUntil([&] { return background->running() && background->progress() > 0; }));
-    EXPECT_EQ(background->frameIntervalMs(), 33);
+    EXPECT_EQ(background->frameIntervalMs(), 50);
     background->setBoosted(true); // the outer arms turn fast
     EXPECT_EQ(background->frameIntervalMs(), 16);
     background->setBoosted(false);
@@ -115,6 +115,8 @@ TEST(AnimatedBackgroundView, frozenHoldsStillAndTheFrameRateFollowsTheMotion) {
     background->setScene(QStringLiteral("EmeraldMatrixBackground"));
     EXPECT_EQ(background->frameIntervalMs(), 16);
     background->setScene(QStringLiteral("SakuraBackground"));
+    EXPECT_EQ(background->frameIntervalMs(), 50);
+    background->setScene(QStringLiteral("OceanBackground"));
     EXPECT_EQ(background->frameIntervalMs(), 33);
 }
 

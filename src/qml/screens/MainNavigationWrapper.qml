@@ -31,7 +31,12 @@ Item {
                 objectName: "section_" + modelData.name
                 anchors.fill: parent
                 visible: index === nav.selectedSection
-                // Home is part of this frame; the other sections appear once their views are built in.
+                // Home is part of the first frame; another section is built when it is first opened and
+                // kept after that, so the first frame pays for nothing the home screen does not show.
+                property bool opened: false
+                active: opened || index === nav.selectedSection
+                onActiveChanged: if (active) opened = true
+                Component.onCompleted: if (active) opened = true
                 source: modelData.name === "home" ? "qrc:/Tembro/HomeScreen.qml"
                         : (modelData.source.length > 0 ? modelData.source : "qrc:/Tembro/EmptyPage.qml")
                 onLoaded: {
