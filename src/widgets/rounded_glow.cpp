@@ -20,8 +20,14 @@ double smoothstep(double e0, double e1, double x) {
 
 } // namespace
 
+namespace {
+constexpr int minRepaintMs = 33;
+}
+
 RoundedGlow::RoundedGlow(QQuickItem* parent) : QQuickPaintedItem(parent) {
     setAntialiasing(false);
+    _repaintTimer.setSingleShot(true);
+    connect(&_repaintTimer, &QTimer::timeout, this, [this] { _repaintSoon(); });
 }
 
 void RoundedGlow::setColor(const QColor& c) {
@@ -53,9 +59,21 @@ void RoundedGlow::setCornerRadius(double r) {
 }
 
 void RoundedGlow::_invalidate() {
-    _picture = QImage();
-    update();
+    _stale = true;
+    _repaintSoon();
     Q_EMIT changed();
+}
+
+void RoundedGlow::_repaintSoon() {
+    if (_repaintTimer.isActive())
+        return;
+    const qint64 since = _sinceRepaint.isValid() ? _sinceRepaint.elapsed() : minRepaintMs;
+    if (since < minRepaintMs) {
+        _repaintTimer.start(int(minRepaintMs - since));
+        return;
+    }
+    _sinceRepaint.start();
+    update();
 }
 
 void RoundedGlow::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) {
@@ -67,10 +85,15 @@ void RoundedGlow::geometryChange(const QRectF& newGeometry, const QRectF& oldGeo
 QImage RoundedGlow::render(QSize pixels, QColor color, double glowRadius, double spread, double cornerRadius,
                            double scale) {
     QImage out(pixels, QImage::Format_ARGB32_Premultiplied);
-    if (pixels.isEmpty())
-        return out;
-    const int w = pixels.width();
-    const int h = pixels.height();
+    if (!pixels.isEmpty())
+        renderInto(out, color, glowRadius, spread, cornerRadius, scale);
+    return out;
+}
+
+void RoundedGlow::renderInto(QImage& out, QColor color, double glowRadius, double spread, double cornerRadius,
+                             double scale) {
+    const int w = out.width();
+    const int h = out.height();
     // The same falloff as a classic rectangular glow: along each axis a smooth step over the glow's
     // relative size, the two multiplied, then shaped by the spread and squared.
     const double logicalW = w / scale;
@@ -108,7 +131,6 @@ QImage RoundedGlow::render(QSize pixels, QColor color, double glowRadius, double
         for (int x = 0; x < w; ++x)
             line[x] = table[size_t(int(fx[size_t(x)] * row * steps))];
     }
-    return out;
 }
 
 void RoundedGlow::paint(QPainter* painter) {
@@ -116,9 +138,15 @@ void RoundedGlow::paint(QPainter* painter) {
     const QSize pixels = (size() * dpr).toSize();
     if (pixels.isEmpty() || _color.alpha() == 0)
         return;
-    if (_picture.size() != pixels) {
-        _picture = render(pixels, _color, _glowRadius, _spread, _cornerRadius, dpr);
+    if (_stale || _picture.size() != pixels) {
+        const size_t bytes = size_t(pixels.width()) * size_t(pixels.height()) * 4;
+        if (_storage.size() < bytes)
+            _storage.resize(bytes);
+        _picture = QImage(_storage.data(), pixels.width(), pixels.height(), pixels.width() * 4,
+                          QImage::Format_ARGB32_Premultiplied);
+        renderInto(_picture, _color, _glowRadius, _spread, _cornerRadius, dpr);
         _picture.setDevicePixelRatio(dpr);
+        _stale = false;
         ++_renderCount;
     }
     painter->drawImage(QPointF(0, 0), _picture);

@@ -2,9 +2,13 @@
 #pragma once
 
 #include <QColor>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QQuickPaintedItem>
+#include <QTimer>
 #include <QtQml/qqmlregistration.h>
+
+#include <vector>
 
 /**
  * @brief The soft glow (or shadow) of a rounded rectangle, painted on the CPU so that it looks the same
@@ -13,7 +17,8 @@
  * The item covers the glow's whole area: the rectangle plus `margin` on every side (SoftGlow.qml places
  * it). The falloff is separable, a smooth step across each axis multiplied together and shaped by the
  * spread, so a picture costs one multiply and one table look-up per pixel; it is kept until a property
- * or the size changes.
+ * or the size changes. A breathing glow changes every display frame; it is painted at most 30 times a
+ * second (a breath lasts about a second), into the same memory each time.
  */
 class RoundedGlow : public QQuickPaintedItem {
     Q_OBJECT
@@ -42,6 +47,9 @@ public:
     /// The glow picture of an area of @p pixels for the given values.
     static QImage render(QSize pixels, QColor color, double glowRadius, double spread, double cornerRadius,
                          double scale);
+    /// The same into @p out, whose size is the picture's.
+    static void renderInto(QImage& out, QColor color, double glowRadius, double spread, double cornerRadius,
+                           double scale);
 
     void paint(QPainter* painter) override;
 
@@ -53,11 +61,16 @@ protected:
 
 private:
     void _invalidate();
+    void _repaintSoon();
 
     QColor _color = Qt::white;
     double _glowRadius = 0;
     double _spread = 0;
     double _cornerRadius = 0;
     QImage _picture;
+    bool _stale = true;
+    std::vector<uchar> _storage; ///< the pictures' memory, grown to the largest size seen
+    QElapsedTimer _sinceRepaint;
+    QTimer _repaintTimer;
     int _renderCount = 0;
 };

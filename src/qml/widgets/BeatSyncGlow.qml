@@ -27,25 +27,32 @@ Item {
                   && root.Window.visibility !== Window.Minimized && root.Window.visibility !== Window.Hidden
     }
 
-    // The outer, wide and faint layer, then the inner, tight and strong one.
-    Repeater {
-        model: [
-            { opacity: glow.outerOpacity, blur: glow.outerBlur, spread: glow.outerSpread },
-            { opacity: glow.innerOpacity, blur: glow.innerBlur, spread: glow.innerSpread }
-        ]
-        delegate: SoftGlow {
-            required property var modelData
-            objectName: "glowLayer"
-            visible: glow.glowVisible && root.height > 0
-            x: -modelData.spread
-            y: -modelData.spread
-            width: root.width + 2 * modelData.spread
-            height: root.height + 2 * modelData.spread
-            glowRadius: Math.max(1, modelData.blur * 0.8)
-            spread: 0.15
-            color: Qt.rgba(root.color.r, root.color.g, root.color.b, modelData.opacity)
-            cornerRadius: root.radius + modelData.spread + glowRadius
-        }
+    // The outer, wide and faint layer, then the inner, tight and strong one: two fixed items whose
+    // values follow the breath (a model rebuilt on every step would make new layers each frame).
+    component GlowLayer: SoftGlow {
+        required property real layerOpacity
+        required property real layerBlur
+        required property real layerSpread
+        objectName: "glowLayer"
+        visible: glow.glowVisible && root.height > 0
+        x: -layerSpread
+        y: -layerSpread
+        width: root.width + 2 * layerSpread
+        height: root.height + 2 * layerSpread
+        glowRadius: Math.max(1, layerBlur * 0.8)
+        spread: 0.15
+        color: Qt.rgba(root.color.r, root.color.g, root.color.b, layerOpacity)
+        cornerRadius: root.radius + layerSpread + glowRadius
+    }
+    GlowLayer {
+        layerOpacity: glow.outerOpacity
+        layerBlur: glow.outerBlur
+        layerSpread: glow.outerSpread
+    }
+    GlowLayer {
+        layerOpacity: glow.innerOpacity
+        layerBlur: glow.innerBlur
+        layerSpread: glow.innerSpread
     }
 
     Item {
