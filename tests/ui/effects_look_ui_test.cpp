@@ -6,6 +6,7 @@
 #include "support/screenshots.h"
 #include "support/test_util.h"
 #include "theme/app_theme_manager.h"
+#include "widgets/animated_background.h"
 
 #include <QQuickWindow>
 #include <QSGRendererInterface>
@@ -37,6 +38,29 @@ TEST(EffectsLookScreenshots, bothRenderers) {
                     QStringLiteral(TEMBRO_TEST_ARTIFACTS "/look_%1_%2_%3.png")
                         .arg(QLatin1String(screen), QLatin1String(theme), QLatin1String(renderer))))
                     << screen << " " << theme << " " << renderer;
+}
+
+// The player screen is opaque: the home scene under it stops, and starts again when the player closes.
+TEST(EffectsLookUi, nothingAnimatesUnderThePlayerScreen) {
+    RunningApp app;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(app.window));
+    ASSERT_TRUE(app.waitForMain());
+    run(PlayerService::instance().playSong(
+        test_audio::localSong(22, QStringLiteral("Under Glass"), test_audio::tone(60000))));
+    QQuickItem* slot = app.item(QStringLiteral("miniPlayerSlot"));
+    ASSERT_TRUE(app.waitFor([&] { return slot->height() > 0; }));
+    auto* scene = qobject_cast<AnimatedBackground*>(app.item(QStringLiteral("themeScene")));
+    ASSERT_NE(scene, nullptr);
+    ASSERT_TRUE(app.waitFor([&] { return scene->running(); }));
+
+    ASSERT_TRUE(app.click(QStringLiteral("miniPlayerTitle")));
+    ASSERT_TRUE(app.waitFor([&] { return app.routeDepth() == 2 && app.routesSettled(); }));
+    EXPECT_TRUE(app.waitFor([&] { return !scene->running(); })) << "the scene runs under the player screen";
+    EXPECT_FALSE(scene->isVisible());
+
+    ASSERT_TRUE(app.click(QStringLiteral("closePlayer")));
+    ASSERT_TRUE(app.waitFor([&] { return app.routeDepth() == 1 && app.routesSettled(); }));
+    EXPECT_TRUE(app.waitFor([&] { return scene->running(); }));
 }
 
 TEST(EffectsLookScreenshotChild, capture) {
