@@ -21,7 +21,7 @@ double smoothstep(double e0, double e1, double x) {
 } // namespace
 
 namespace {
-constexpr int minRepaintMs = 33;
+constexpr int minRepaintMs = 50;
 }
 
 RoundedGlow::RoundedGlow(QQuickItem* parent) : QQuickPaintedItem(parent) {

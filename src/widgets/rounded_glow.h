@@ -17,8 +17,8 @@
  * The item covers the glow's whole area: the rectangle plus `margin` on every side (SoftGlow.qml places
  * it). The falloff is separable, a smooth step across each axis multiplied together and shaped by the
  * spread, so a picture costs one multiply and one table look-up per pixel; it is kept until a property
- * or the size changes. A breathing glow changes every display frame; it is painted at most 30 times a
- * second (a breath lasts about a second), into the same memory each time.
+ * or the size changes. A breathing glow changes every display frame; it is painted at most 20 times a
+ * second (a breath lasts about a second, and the glow is soft), into the same memory each time.
  */
 class RoundedGlow : public QQuickPaintedItem {
     Q_OBJECT
