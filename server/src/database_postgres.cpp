@@ -127,6 +127,9 @@ private:
             _free.clear();
             throw Error("cannot connect to PostgreSQL: " + message);
         }
+        // Notices ("relation … already exists, skipping") are not errors; the log stays quiet.
+        PQsetNoticeProcessor(
+            conn, [](void*, const char*) {}, nullptr);
         return conn;
     }
     static void simple(PGconn* conn, const char* sql) {
