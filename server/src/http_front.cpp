@@ -3,6 +3,8 @@
 
 #include <httplib.h>
 
+#include <sys/socket.h>
+
 #include <chrono>
 #include <ctime>
 
@@ -11,6 +13,14 @@ using nlohmann::json;
 namespace {
 
 thread_local std::chrono::steady_clock::time_point requestStart;
+
+/// httplib listens with a backlog of 5, which drops connections when many clients arrive at once;
+/// this widens it on the bound socket.
+template <class Base> class WideBacklog : public Base {
+public:
+    using Base::Base;
+    void widenBacklog(int backlog) { ::listen(this->svr_sock_, backlog); }
+};
 
 const char* reasonOf(int status) {
     switch (status) {
@@ -69,20 +79,26 @@ std::string utcNow() {
 HttpFront::HttpFront(Accounts& accounts, db::Database& database, const Config& config, std::FILE* logSink)
     : _accounts(accounts), _db(database), _config(config), _log(logSink) {
     if (!config.tlsCertificate.empty()) {
-        auto secure =
-            std::make_unique<httplib::SSLServer>(config.tlsCertificate.c_str(), config.tlsKey.c_str());
+        auto secure = std::make_unique<WideBacklog<httplib::SSLServer>>(config.tlsCertificate.c_str(),
+                                                                        config.tlsKey.c_str());
         if (!secure->is_valid())
             throw std::runtime_error("cannot use the TLS certificate " + config.tlsCertificate +
                                      " with key " + config.tlsKey);
+        _widenBacklog = [server = secure.get()](int backlog) { server->widenBacklog(backlog); };
         _server = std::move(secure);
     } else {
-        _server = std::make_unique<httplib::Server>();
+        auto plain = std::make_unique<WideBacklog<httplib::Server>>();
+        _widenBacklog = [server = plain.get()](int backlog) { server->widenBacklog(backlog); };
+        _server = std::move(plain);
     }
     httplib::Server& http = *_server;
     const int threads = config.threads;
     // One thread per open connection: kept-alive connections of many clients each hold one.
     http.new_task_queue = [threads] { return new httplib::ThreadPool(size_t(threads)); };
     http.set_payload_max_length(config.maxBodyBytes);
+    // Headers and body leave in separate writes: without this, Nagle's wait for the peer's delayed ACK
+    // adds 40 ms to every answer on a kept-alive connection.
+    http.set_tcp_nodelay(true);
     http.set_keep_alive_timeout(2); // also bounds how long a stop waits for idle connections
     http.set_read_timeout(10);
     http.set_write_timeout(10);
@@ -170,6 +186,7 @@ int HttpFront::bind() {
                                      std::to_string(_config.port));
         _port = _config.port;
     }
+    _widenBacklog(1024);
     return _port;
 }
 

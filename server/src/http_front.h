@@ -6,6 +6,7 @@
 #include "database.h"
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -41,5 +42,6 @@ private:
     std::FILE* _log;
     std::mutex _logMutex;
     std::unique_ptr<httplib::Server> _server;
+    std::function<void(int)> _widenBacklog;
     int _port = 0;
 };
