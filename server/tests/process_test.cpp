@@ -21,10 +21,14 @@ std::string readAll(const std::filesystem::path& path) {
     return text.str();
 }
 
-/// Starts the server with @p args, its standard error going to @p log; gives its pid.
-pid_t spawn(const std::vector<std::string>& args, const std::filesystem::path& log) {
+/// Starts the server with @p args (and @p env added to its environment), its standard error going to
+/// @p log; gives its pid.
+pid_t spawn(const std::vector<std::string>& args, const std::filesystem::path& log,
+            const std::vector<std::pair<std::string, std::string>>& env = {}) {
     const pid_t pid = fork();
     if (pid == 0) {
+        for (const auto& [name, value] : env)
+            setenv(name.c_str(), value.c_str(), 1);
         const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(fd, 2);
         dup2(fd, 1);
@@ -58,20 +62,28 @@ TEST(AccountServerProcess, helpAndBadFlags) {
               1);
 }
 
+/// The port the server's log says it listens on; 0 when it has not come up (or ended) in 20 s.
+int waitForListening(pid_t pid, const std::filesystem::path& log) {
+    std::smatch match;
+    const std::regex listening("listening on http://127\\.0\\.0\\.1:([0-9]+)");
+    for (int i = 0; i < 20000; ++i) {
+        const std::string text = readAll(log);
+        if (std::regex_search(text, match, listening))
+            return std::stoi(match[1]);
+        if (waitpid(pid, nullptr, WNOHANG) == pid)
+            return 0;
+        usleep(1000); // polls the log file the server writes
+    }
+    return 0;
+}
+
 TEST(AccountServerProcess, logsOneLinePerRequestWithoutSecretsAndStopsOnSigterm) {
     TempDir dir;
     const auto log = dir.path() / "log";
     const pid_t pid = spawn({"--port", "0", "--database", (dir.path() / "a.db").string()}, log);
-    std::smatch match;
+    const int port = waitForListening(pid, log);
+    ASSERT_NE(port, 0) << readAll(log);
     std::string text;
-    const std::regex listening("listening on http://127\\.0\\.0\\.1:([0-9]+)");
-    // The log line naming the port is the signal that the server is up.
-    for (int i = 0; i < 20000 && !std::regex_search(text, match, listening); ++i) {
-        usleep(1000);
-        text = readAll(log);
-    }
-    ASSERT_TRUE(std::regex_search(text, match, listening)) << text;
-    const int port = std::stoi(match[1]);
 
     httplib::Client client("127.0.0.1", port);
     const auto made =
@@ -100,3 +112,37 @@ TEST(AccountServerProcess, logsOneLinePerRequestWithoutSecretsAndStopsOnSigterm)
 }
 
 } // namespace
+
+TEST(AccountServerProcess, theUnitsCommandWithThePackagedConfigServes) {
+    // The command line of the systemd unit, with the config file the package installs.
+    const std::string unit = readAll(TEMBRO_ACCOUNT_SERVER_PACKAGING "/tembro-account-server.service");
+    std::smatch exec;
+    ASSERT_TRUE(
+        std::regex_search(unit, exec, std::regex("\nExecStart=/usr/bin/tembro-account-server ([^\n]*)")));
+    std::vector<std::string> args;
+    std::istringstream words(exec[1].str());
+    for (std::string word; words >> word;)
+        args.push_back(word == "/etc/tembro-account-server/server.conf"
+                           ? std::string(TEMBRO_ACCOUNT_SERVER_PACKAGING "/server.conf")
+                           : word);
+    EXPECT_NE(unit.find("\nStateDirectory=tembro-account-server\n"), std::string::npos);
+    EXPECT_NE(readAll(TEMBRO_ACCOUNT_SERVER_PACKAGING "/server.conf")
+                  .find("\ndatabase = /var/lib/tembro-account-server/accounts.db\n"),
+              std::string::npos);
+
+    // Here the state folder is a temporary one and the port a free one, given as the environment.
+    TempDir dir;
+    const auto log = dir.path() / "log";
+    const pid_t pid = spawn(args, log,
+                            {{"TEMBRO_ACCOUNT_SERVER_DATABASE", (dir.path() / "accounts.db").string()},
+                             {"TEMBRO_ACCOUNT_SERVER_PORT", "0"}});
+    const int port = waitForListening(pid, log);
+    ASSERT_NE(port, 0) << readAll(log);
+    httplib::Client client("127.0.0.1", port);
+    const auto health = client.Get("/health");
+    ASSERT_TRUE(health);
+    EXPECT_EQ(health->status, 200);
+    kill(pid, SIGTERM);
+    EXPECT_EQ(exitStatus(pid), 0);
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "accounts.db"));
+}
