@@ -3,6 +3,8 @@
 
 #include "crypto.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <chrono>
 #include <thread>
@@ -55,6 +57,14 @@ int64_t waitAfter(int64_t failures, int freeAttempts) {
     return std::min<int64_t>(int64_t(1) << step, kMaxWaitSeconds);
 }
 
+/// The processors this process may run on (taskset, cgroup cpusets), not all of the machine's.
+int usableProcessors() {
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        return std::max(1, CPU_COUNT(&set));
+    return int(std::max(1u, std::thread::hardware_concurrency()));
+}
+
 Reply tooManyAttempts(int64_t seconds) {
     Reply reply = error(200, "Too many sign-in attempts. Please wait " + std::to_string(seconds) +
                                  (seconds == 1 ? " second" : " seconds") + " and try again.");
@@ -82,17 +92,33 @@ Accounts::Accounts(db::Database& database, const Config& config)
                              .count());
       }),
       _db(database), _config(config),
-      _hashSlots(std::clamp<std::ptrdiff_t>(config.hashConcurrency > 0
-                                                ? config.hashConcurrency
-                                                : std::max(1u, std::thread::hardware_concurrency() / 2),
-                                            1, 1024)) {
+      _hashSlots(config.hashConcurrency > 0 ? config.hashConcurrency : std::max(2, usableProcessors() / 2)) {
     _decoyRecord = crypto::hashPassword(crypto::randomToken(), _config.passwordHash);
+}
+
+HashSlots::HashSlots(int count) : _free(std::max(1, count)) {}
+
+void HashSlots::acquire() {
+    std::unique_lock lock(_mutex);
+    const uint64_t ticket = _nextTicket++;
+    _changed.wait(lock, [&] { return ticket == _serving && _free > 0; });
+    ++_serving;
+    --_free;
+    _changed.notify_all(); // the next ticket may find a free slot too
+}
+
+void HashSlots::release() {
+    {
+        std::lock_guard lock(_mutex);
+        ++_free;
+    }
+    _changed.notify_all();
 }
 
 std::string Accounts::hash(const std::string& password) {
     _hashSlots.acquire();
     struct Release {
-        std::counting_semaphore<1024>& slots;
+        HashSlots& slots;
         ~Release() { slots.release(); }
     } release{_hashSlots};
     return crypto::hashPassword(password, _config.passwordHash);
@@ -101,7 +127,7 @@ std::string Accounts::hash(const std::string& password) {
 bool Accounts::verify(const std::string& password, const std::string& record) {
     _hashSlots.acquire();
     struct Release {
-        std::counting_semaphore<1024>& slots;
+        HashSlots& slots;
         ~Release() { slots.release(); }
     } release{_hashSlots};
     return crypto::verifyPassword(password, record);

@@ -6,11 +6,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
-#include <semaphore>
 #include <string>
 
 /// An answer before it goes on the wire: the HTTP status, the JSON body and extra headers.
@@ -18,6 +19,21 @@ struct Reply {
     int status = 200;
     nlohmann::json body;
     std::map<std::string, std::string> headers;
+};
+
+/// A fixed number of slots, handed out first come, first served (so no sign-in waits behind later ones).
+class HashSlots {
+public:
+    explicit HashSlots(int count);
+    void acquire();
+    void release();
+
+private:
+    std::mutex _mutex;
+    std::condition_variable _changed;
+    uint64_t _nextTicket = 0;
+    uint64_t _serving = 0;
+    int _free;
 };
 
 /// The account operations of the player's protocol, over the database. Holds no state of its own
@@ -47,7 +63,7 @@ private:
 
     db::Database& _db;
     Config _config;
-    std::counting_semaphore<1024> _hashSlots;
+    HashSlots _hashSlots;
     /// Verified against when the e-mail has no account, so that both failures take the same time.
     std::string _decoyRecord;
 };

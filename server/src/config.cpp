@@ -66,7 +66,8 @@ const std::vector<Setting>& settings() {
          [](Config& c, const std::string& v) {
              c.tokenLifetimeDays = int(parseInt("token_lifetime_days", v, 1, 3650));
          }},
-        {"hash_concurrency", "N", "password hashes computed at once (default: half the processors)",
+        {"hash_concurrency", "N",
+         "password hashes computed at once (default: half the processors, at least 2)",
          [](Config& c, const std::string& v) {
              c.hashConcurrency = int(parseInt("hash_concurrency", v, 0, 1024));
          }},

@@ -27,7 +27,8 @@ struct Config {
     /// Bound of each of the JSON texts inside a profile (playlists, favorites, play counts).
     size_t maxJsonTextBytes = 8u << 20;
     int tokenLifetimeDays = 30;
-    /// Password hashes computed at once (each takes 64 MiB at the interactive strength); 0: half the cores.
+    /// Password hashes computed at once (each takes 64 MiB at the interactive strength); 0: half the
+    /// processors this process may use, at least 2.
     int hashConcurrency = 0;
     crypto::HashStrength passwordHash = crypto::HashStrength::interactive;
     /// Behind a reverse proxy on this machine: the client address is the last X-Forwarded-For entry.
