@@ -106,7 +106,7 @@ TEST(AccountServerProcess, logsOneLinePerRequestWithoutSecretsAndStopsOnSigterm)
     EXPECT_NE(text.find("127.0.0.1 POST /player_api/update_profile.php 400"), std::string::npos);
     EXPECT_NE(text.find("stopping on SIGTERM"), std::string::npos);
     EXPECT_NE(text.find("stopped"), std::string::npos);
-    for (const std::string secret :
+    for (const std::string& secret :
          {std::string("Pa55-in-the-body"), std::string("Name-in-the-body"), token, std::string("log@x.io")})
         EXPECT_EQ(text.find(secret), std::string::npos) << secret;
 }
