@@ -585,3 +585,49 @@ TEST_F(AccountSyncTest, aServerThatSendsNoTokenStillSignsInAndTheUpdatesGoWithou
     ASSERT_EQ(server.requestsTo(kUpdateDna).size(), 1);
     EXPECT_TRUE(server.requestsTo(kUpdateDna)[0].authorization.isEmpty());
 }
+
+TEST_F(AccountSyncTest, twoHomesKeepOneProfileThroughTheServer) {
+    // Home one signs up, then lives with the app: a new favorite, a new name, listening statistics.
+    musicFolder({QStringLiteral("Alpha"), QStringLiteral("Beta")});
+    QList<Song> songs = scan();
+    run(FavoritesService::instance().toggleFavorite(byTitle(songs, QStringLiteral("Alpha"))));
+    ASSERT_TRUE(auth(false).success);
+    run(FavoritesService::instance().toggleFavorite(byTitle(songs, QStringLiteral("Beta"))));
+    run(ProfileService::instance().setName(QStringLiteral("Asha at home")));
+    run(ProfileService::instance().setAvatar(11));
+    run(AuthService::syncDnaToCloud(600, QStringLiteral("{\"Podcast\":2}")));
+    // The debounced patch goes out a second later and the server takes it (it carries the token).
+    ASSERT_TRUE(test_util::spinUntil([&] {
+        const auto posts = server.requestsTo(kUpdateProfile);
+        return posts.size() >= 2 && posts.last().answerStatus != 0;
+    }));
+    for (const RealAccountServer::Request& post : server.requests())
+        EXPECT_EQ(post.answerStatus, 200) << post.path.toStdString();
+    AuthService::logout();
+
+    // Home two: its own data folder and its own copies of the songs.
+    prefs = &test_util::freshState();
+    PlaylistService::instance().resetForTest();
+    run(VibeDnaService::instance().reloadFromPrefs());
+    const QString second = musicFolder({QStringLiteral("Beta"), QStringLiteral("Alpha")});
+    ASSERT_TRUE(auth(true).success);
+    EXPECT_EQ(run(ProfileService::instance().getName()), QStringLiteral("Asha at home"));
+    EXPECT_EQ(run(ProfileService::instance().getAvatar()), 11);
+    const QList<Song> restored = favorites();
+    EXPECT_EQ(titles(restored), (QStringList{QStringLiteral("Alpha"), QStringLiteral("Beta")}));
+    for (const Song& s : restored)
+        EXPECT_TRUE(s.data.startsWith(second)) << s.data.toStdString();
+    EXPECT_EQ(VibeDnaService::instance().totalSeconds(), 600);
+    EXPECT_EQ(prefs->getString(QStringLiteral("vibe_play_counts")), QStringLiteral("{\"Podcast\":2}"));
+}
+
+TEST_F(AccountSyncTest, repeatedWrongPasswordsAreToldToWait) {
+    server.createAccount(kEmail, kPassword);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_FALSE(auth(true, kEmail, QStringLiteral("wrong-password")).success);
+    // The right password now waits too, and the user reads for how long.
+    const AuthResult r = auth(true);
+    EXPECT_FALSE(r.success);
+    EXPECT_TRUE(r.message.contains(QStringLiteral("wait"))) << r.message.toStdString();
+    EXPECT_FALSE(AuthService::savedEmail());
+}
