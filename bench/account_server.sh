@@ -2,7 +2,7 @@
 # Load and kill trials of tembro-account-server against SQLite and a private PostgreSQL (started here,
 # as the user nobody when run as root). Usage: bench/account_server.sh BUILD_DIR [SECONDS] [CPUS]
 #   SECONDS: length of each load run (default 30); CPUS: taskset list for the server (default 0,1)
-#   PG_CONNECTIONS (environment): the server's connections to PostgreSQL (default 8)
+#   PG_CONNECTIONS (environment): the server's connections to PostgreSQL (default 16)
 set -euo pipefail
 build="${1:?build folder with bench/account_server_load}"
 seconds="${2:-30}"
@@ -29,7 +29,7 @@ as=""
 if [ "$(id -u)" = 0 ]; then chown nobody "$work"; as="runuser -u nobody --"; fi
 $as "$pgbin/initdb" -D "$work/pg" -A trust -U tembro >/dev/null
 $as "$pgbin/pg_ctl" -D "$work/pg" -l "$work/pg.log" -w -o "-k $work -c listen_addresses='' -c max_connections=200" start >/dev/null
-export TEMBRO_ACCOUNT_SERVER_DATABASE_CONNECTIONS="${PG_CONNECTIONS:-8}"
+export TEMBRO_ACCOUNT_SERVER_DATABASE_CONNECTIONS="${PG_CONNECTIONS:-16}"
 echo "== PostgreSQL $("$pgbin/postgres" --version | awk '{print $3}'), $TEMBRO_ACCOUNT_SERVER_DATABASE_CONNECTIONS connections per server"
 n=0
 for mode in update signin; do

@@ -270,7 +270,11 @@ int killTrial(const Options& o) {
                 }
             });
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(150 + random() % 450));
+        // The kill falls at a random moment once updates are flowing (a kill during start-up shows nothing).
+        const auto flowing = Clock::now() + std::chrono::seconds(10);
+        while (roundAcked < 50 && Clock::now() < flowing)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(random() % 400));
         server.kill(SIGKILL);
         stop = true;
         for (auto& t : threads)

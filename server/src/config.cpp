@@ -48,9 +48,9 @@ const std::vector<Setting>& settings() {
          [](Config& c, const std::string& v) { c.tlsCertificate = v; }},
         {"tls_key", "FILE", "PEM private key of the certificate",
          [](Config& c, const std::string& v) { c.tlsKey = v; }},
-        {"threads", "N", "requests served at once (default 64)",
+        {"threads", "N", "connections served at once, each by its own thread (default 64)",
          [](Config& c, const std::string& v) { c.threads = int(parseInt("threads", v, 1, 4096)); }},
-        {"database_connections", "N", "connections to the database (default 8)",
+        {"database_connections", "N", "connections to the database (default 16)",
          [](Config& c, const std::string& v) {
              c.databaseConnections = int(parseInt("database_connections", v, 1, 1024));
          }},

@@ -22,7 +22,7 @@ struct Config {
     std::string tlsCertificate;
     std::string tlsKey;
     int threads = 64;
-    int databaseConnections = 8;
+    int databaseConnections = 16;
     size_t maxBodyBytes = 16u << 20;
     /// Bound of each of the JSON texts inside a profile (playlists, favorites, play counts).
     size_t maxJsonTextBytes = 8u << 20;
