@@ -18,8 +18,9 @@ constexpr size_t kMinPasswordChars = 4; // the player's own rule
 constexpr size_t kMaxPasswordBytes = 1024;
 constexpr size_t kMaxDisplayNameBytes = 400;
 constexpr int64_t kMaxListeningSeconds = int64_t(1) << 40;
-constexpr int64_t kAttemptWindowSeconds = 15 * 60;
-constexpr int64_t kMaxWaitSeconds = 5 * 60;
+constexpr int64_t kAttemptWindowMs = 15 * 60 * 1000;
+constexpr int64_t kMaxWaitMs = 5 * 60 * 1000;
+constexpr int64_t kDayMs = 86400 * 1000;
 constexpr const char* kWrongCredentials = "Wrong e-mail or password";
 
 const char* const kProfileFields[] = {"display_name",   "avatar_index",       "playlists_json",
@@ -48,13 +49,13 @@ size_t utf8Length(const std::string& text) {
     return size_t(std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; }));
 }
 
-/// The wait after @p failures failed attempts, when @p freeAttempts of them cost nothing: 1 s, 2 s,
-/// 4 s … up to five minutes.
+/// The wait in milliseconds after @p failures failed attempts, when @p freeAttempts of them cost
+/// nothing: 1 s, 2 s, 4 s … up to five minutes.
 int64_t waitAfter(int64_t failures, int freeAttempts) {
     if (failures <= freeAttempts)
         return 0;
     const int64_t step = std::min<int64_t>(failures - freeAttempts - 1, 20);
-    return std::min<int64_t>(int64_t(1) << step, kMaxWaitSeconds);
+    return std::min<int64_t>(int64_t(1000) << step, kMaxWaitMs);
 }
 
 /// The processors this process may run on (taskset, cgroup cpusets), not all of the machine's.
@@ -65,7 +66,8 @@ int usableProcessors() {
     return int(std::max(1u, std::thread::hardware_concurrency()));
 }
 
-Reply tooManyAttempts(int64_t seconds) {
+Reply tooManyAttempts(int64_t waitMs) {
+    const int64_t seconds = (waitMs + 999) / 1000; // a wait of 0.2 s reads as 1 second
     Reply reply = error(200, "Too many sign-in attempts. Please wait " + std::to_string(seconds) +
                                  (seconds == 1 ? " second" : " seconds") + " and try again.");
     reply.body["retry_after"] = seconds;
@@ -87,7 +89,7 @@ std::string emailKey(const std::string& email) {
 
 Accounts::Accounts(db::Database& database, const Config& config)
     : now([] {
-          return int64_t(std::chrono::duration_cast<std::chrono::seconds>(
+          return int64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
                              std::chrono::system_clock::now().time_since_epoch())
                              .count());
       }),
@@ -137,7 +139,7 @@ std::string Accounts::issueToken(db::Transaction& tx, int64_t userId, int64_t at
     const std::string token = crypto::randomToken();
     tx.exec("DELETE FROM sessions WHERE user_id = $1 AND expires_at <= $2", {userId, at});
     tx.exec("INSERT INTO sessions (token_hash, user_id, created_at, expires_at) VALUES ($1, $2, $3, $4)",
-            {crypto::sha256Hex(token), userId, at, at + int64_t(_config.tokenLifetimeDays) * 86400});
+            {crypto::sha256Hex(token), userId, at, at + int64_t(_config.tokenLifetimeDays) * kDayMs});
     return token;
 }
 
@@ -202,7 +204,7 @@ void Accounts::countFailure(const std::string& key, int freeAttempts, int64_t at
             " failures = CASE WHEN sign_in_attempts.last_failure < $3 THEN 1"
             " ELSE sign_in_attempts.failures + 1 END,"
             " last_failure = $2 RETURNING failures",
-            {key, at, at - kAttemptWindowSeconds});
+            {key, at, at - kAttemptWindowMs});
         const int64_t failures = rows.empty() ? 1 : db::asInt(rows[0][0]);
         tx.exec("UPDATE sign_in_attempts SET blocked_until = $2 WHERE key = $1",
                 {key, at + waitAfter(failures, freeAttempts)});
@@ -348,7 +350,7 @@ Reply Accounts::update(const std::string& body, const std::string& bearer, bool 
                 params);
         // Renewed by use: the token lives on for the full period after each update.
         tx.exec("UPDATE sessions SET expires_at = $1 WHERE token_hash = $2",
-                {time + int64_t(_config.tokenLifetimeDays) * 86400, tokenHash});
+                {time + int64_t(_config.tokenLifetimeDays) * kDayMs, tokenHash});
     });
     if (!allowed)
         return error(401, "Sign in again: the token is unknown, expired or not this account's");

@@ -49,12 +49,12 @@ public:
     Reply updateProfile(const std::string& body, const std::string& bearer);
     Reply updateDna(const std::string& body, const std::string& bearer);
 
-    /// Seconds since 1970; tests move it.
+    /// Milliseconds since 1970 (tokens, attempt counters); tests move it.
     std::function<int64_t()> now;
 
 private:
     Reply update(const std::string& body, const std::string& bearer, bool statisticsOnly);
-    /// The seconds until @p keys may try again (0: now).
+    /// The milliseconds until @p keys may try again (0 or less: now).
     int64_t waitFor(db::Transaction& tx, const std::vector<std::string>& keys, int64_t at);
     void countFailure(const std::string& key, int freeAttempts, int64_t at);
     std::string issueToken(db::Transaction& tx, int64_t userId, int64_t at);

@@ -15,6 +15,7 @@ const std::string kLogin = "/player_api/login.php";
 const std::string kSignup = "/player_api/signup.php";
 const std::string kProfile = "/player_api/update_profile.php";
 const std::string kDna = "/player_api/update_dna.php";
+constexpr int64_t kDay = 86400 * 1000; // the clock counts milliseconds
 
 enum class Backend { sqlite, postgresql };
 
@@ -140,12 +141,12 @@ TEST_P(AccountServerTest, updatesNeedALiveTokenOfThatAccountAndUseRenewsIt) {
 
     // Thirty days of life, counted again from each use.
     const int64_t start = server().accounts().now();
-    server().accounts().now = [start] { return start + 29 * 86400; };
+    server().accounts().now = [start] { return start + 29 * kDay; };
     EXPECT_EQ(server().post(kProfile, {{"email", "asha@x.io"}, {"avatar_index", 3}}, asha).status, 200);
-    server().accounts().now = [start] { return start + 58 * 86400; };
+    server().accounts().now = [start] { return start + 58 * kDay; };
     EXPECT_EQ(server().post(kProfile, {{"email", "asha@x.io"}, {"avatar_index", 4}}, asha).status, 200);
     EXPECT_EQ(server().post(kProfile, {{"email", "ravi@x.io"}, {"avatar_index", 4}}, ravi).status, 401);
-    server().accounts().now = [start] { return start + 89 * 86400; };
+    server().accounts().now = [start] { return start + 89 * kDay; };
     EXPECT_EQ(server().post(kProfile, {{"email", "asha@x.io"}, {"avatar_index", 5}}, asha).status, 401);
 
     server().accounts().now = [start] { return start; };
@@ -169,11 +170,13 @@ TEST_P(AccountServerTest, repeatedFailedSignInsWaitLongerAndSayHowLong) {
     EXPECT_NE(blocked.body["message"].get<std::string>().find("wait 1 second"), std::string::npos)
         << blocked.raw;
     EXPECT_EQ(blocked.retryAfter, "1");
-    clock += 1;
+    clock += 300; // part of a second left still reads as one
+    EXPECT_EQ(server().post(kLogin, right).body["retry_after"], 1);
+    clock += 700;
     server().post(kLogin, wrong);
     blocked = server().post(kLogin, right);
     EXPECT_EQ(blocked.body["retry_after"], 2);
-    clock += 2;
+    clock += 2000;
     EXPECT_EQ(server().post(kLogin, right).body["status"], "success");
     // A success clears the e-mail's count.
     EXPECT_EQ(server().post(kLogin, wrong).body["message"], "Wrong e-mail or password");
@@ -192,7 +195,7 @@ TEST_P(AccountServerTest, oneAddressTryingManyEmailsIsSlowedToo) {
     const auto blocked = server().post(kLogin, {{"email", "asha@x.io"}, {"password", "right-password"}});
     EXPECT_EQ(blocked.body["status"], "error");
     EXPECT_EQ(blocked.body["retry_after"], 1);
-    clock += 1;
+    clock += 1000;
     EXPECT_EQ(server().post(kLogin, {{"email", "asha@x.io"}, {"password", "right-password"}}).body["status"],
               "success");
 }

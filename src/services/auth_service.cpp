@@ -244,8 +244,17 @@ QCoro::Task<AuthResult> AuthService::authenticate(QString email, bool isLogin, Q
         if (!answer.is_object())
             throw std::runtime_error("the answer is not a JSON object");
         const auto status = answer.find("status");
-        if (status == answer.end() || !status->is_string() || status->get<std::string>() != "success")
+        if (status == answer.end() || !status->is_string() || status->get<std::string>() != "success") {
+            // A server that limits sign-in attempts says how long to wait; the user reads it in their
+            // own language rather than in the server's.
+            const auto wait = answer.find("retry_after");
+            if (wait != answer.end() && wait->is_number_integer() && wait->get<int64_t>() > 0) {
+                const qint64 seconds = wait->get<int64_t>();
+                co_return failure(Localization::instance().plural(
+                    QStringLiteral("auth_wait_seconds"), seconds, {{QStringLiteral("count"), seconds}}));
+            }
             co_return failure(serverMessage(answer).value_or(tr(QStringLiteral("auth_failed"))));
+        }
 
         _saveSession(trimmedEmail, userIdOf(answer), tokenOf(answer));
         if (isLogin)

@@ -625,9 +625,14 @@ TEST_F(AccountSyncTest, repeatedWrongPasswordsAreToldToWait) {
     server.createAccount(kEmail, kPassword);
     for (int i = 0; i < 6; ++i)
         EXPECT_FALSE(auth(true, kEmail, QStringLiteral("wrong-password")).success);
-    // The right password now waits too, and the user reads for how long.
+    // The right password now waits too, and the user reads for how long, in their own language.
+    Localization::instance().setLocale(QStringLiteral("ur"));
     const AuthResult r = auth(true);
+    const QString expected = Localization::instance().plural(QStringLiteral("auth_wait_seconds"), 1);
+    Localization::instance().setLocale(QStringLiteral("en"));
     EXPECT_FALSE(r.success);
-    EXPECT_TRUE(r.message.contains(QStringLiteral("wait"))) << r.message.toStdString();
+    EXPECT_EQ(r.message, expected);
+    EXPECT_TRUE(r.message.contains(QStringLiteral("سیکنڈ")) && r.message.contains(u'1'))
+        << r.message.toStdString();
     EXPECT_FALSE(AuthService::savedEmail());
 }
