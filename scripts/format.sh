@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# Formats every C++ file under src/, tests/ and bench/ with clang-format and the root .clang-format.
+# Formats every C++ file under src/, server/, tests/ and bench/ with clang-format and the root .clang-format.
 #   scripts/format.sh           rewrites the files in place
 #   scripts/format.sh --check   changes nothing; lists the files that differ and fails if there are any
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 CLANG_FORMAT="${CLANG_FORMAT:-clang-format}"
 
-mapfile -d '' files < <(find "$here/src" "$here/tests" "$here/bench" \
+mapfile -d '' files < <(find "$here/src" "$here/server" "$here/tests" "$here/bench" \
   -path "$here/tests/fixtures" -prune -o \
   -type f \( -name '*.cpp' -o -name '*.h' \) -print0 | sort -z)
 

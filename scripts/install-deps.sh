@@ -37,6 +37,8 @@ APT_PACKAGES=(
   fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji
   # node for the bundled Poppins font
   nodejs npm
+  # the account server: Argon2id password hashes, PostgreSQL storage; postgresql for its tests
+  libsodium-dev libpq-dev postgresql
 )
 
 missing=()

@@ -48,6 +48,7 @@ inline constexpr Key profileName          {"profile_name",             Type::tex
 inline constexpr Key profileAvatar        {"profile_avatar",           Type::integer,  "ProfileService"};
 inline constexpr Key savedUserEmail       {"saved_user_email",         Type::text,     "AuthService"};
 inline constexpr Key savedUserId          {"saved_user_id",            Type::integer,  "AuthService"};
+inline constexpr Key savedUserToken       {"saved_user_token",         Type::text,     "AuthService"};
 
 inline constexpr Key all[] = {
     selectedTheme, localeCode, playerVolume, shuffleEnabled, repeatMode, lastSongId, lastPosition,
@@ -55,6 +56,7 @@ inline constexpr Key all[] = {
     recentlyPlayed, playCounts, favoriteIds, favoriteMeta, playlists, playlistsUnreadable, musicFolders,
     musicFiles, episodeResume, vibeTotalSeconds, vibePlayCounts, profileName, profileAvatar,
     savedUserEmail, savedUserId,
+    savedUserToken,
 };
 // clang-format on
 

@@ -59,6 +59,20 @@ HttpHeaders jsonHeaders() {
     return {{QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json; charset=utf-8")}};
 }
 
+/// The sign-in token of the answer: a non-blank text of printable ASCII (it travels in a header), else none.
+std::optional<QString> tokenOf(const OrderedJson& answer) {
+    const auto it = answer.find("token");
+    if (it == answer.end() || !it->is_string())
+        return std::nullopt;
+    const QString token = json_util::toQString(it->get<std::string>()).trimmed();
+    if (token.isEmpty() || token.size() > 4096)
+        return std::nullopt;
+    for (const QChar c : token)
+        if (c.unicode() < 0x21 || c.unicode() > 0x7e)
+            return std::nullopt;
+    return token;
+}
+
 QString serverErrorText(int status) {
     QVariantMap args;
     args.insert(QStringLiteral("code"), status);
@@ -141,6 +155,15 @@ QCoro::Task<HttpResponse> AuthService::_send(QString path, OrderedJson body, int
     request.method = "POST";
     request.url = endpoint(path);
     request.headers = jsonHeaders();
+    // The updates carry the token of the sign-in, when the server gave one (never written to the log).
+    const bool signIn =
+        path == QLatin1String("/player_api/login.php") || path == QLatin1String("/player_api/signup.php");
+    if (!signIn) {
+        const std::optional<QString> token =
+            Platform::instance().preferences().getString(pref_keys::savedUserToken);
+        if (token && !token->isEmpty())
+            request.headers.append({QByteArrayLiteral("Authorization"), "Bearer " + token->toLatin1()});
+    }
     request.body = QByteArray::fromStdString(json_util::dump(body));
     request.timeoutMs = timeoutMs;
     request.redirectAllowed = redirectRule(request.url);
@@ -161,12 +184,18 @@ std::optional<QString> AuthService::savedEmail() {
     return email;
 }
 
-void AuthService::_saveSession(const QString& email, std::optional<int64_t> userId) {
+void AuthService::_saveSession(const QString& email, std::optional<int64_t> userId,
+                               std::optional<QString> token) {
     PreferencesStore& prefs = Platform::instance().preferences();
     // An unsaved session only means that the next start asks for a sign-in again.
     (void)prefs.setString(pref_keys::savedUserEmail, email.trimmed());
     if (userId)
         (void)prefs.setInt(pref_keys::savedUserId, *userId);
+    // A token of an earlier account never travels with this one's updates.
+    if (token)
+        (void)prefs.setString(pref_keys::savedUserToken, *token);
+    else
+        (void)prefs.remove(pref_keys::savedUserToken);
 }
 
 void AuthService::_cancelPendingPatch() {
@@ -182,6 +211,7 @@ void AuthService::logout() {
     // Signed out for this run either way; refused, the next start finds the old session again.
     (void)prefs.remove(pref_keys::savedUserEmail);
     (void)prefs.remove(pref_keys::savedUserId);
+    (void)prefs.remove(pref_keys::savedUserToken);
 }
 
 QCoro::Task<AuthResult> AuthService::authenticate(QString email, bool isLogin, QString password) {
@@ -214,10 +244,19 @@ QCoro::Task<AuthResult> AuthService::authenticate(QString email, bool isLogin, Q
         if (!answer.is_object())
             throw std::runtime_error("the answer is not a JSON object");
         const auto status = answer.find("status");
-        if (status == answer.end() || !status->is_string() || status->get<std::string>() != "success")
+        if (status == answer.end() || !status->is_string() || status->get<std::string>() != "success") {
+            // A server that limits sign-in attempts says how long to wait; the user reads it in their
+            // own language rather than in the server's.
+            const auto wait = answer.find("retry_after");
+            if (wait != answer.end() && wait->is_number_integer() && wait->get<int64_t>() > 0) {
+                const qint64 seconds = wait->get<int64_t>();
+                co_return failure(Localization::instance().plural(
+                    QStringLiteral("auth_wait_seconds"), seconds, {{QStringLiteral("count"), seconds}}));
+            }
             co_return failure(serverMessage(answer).value_or(tr(QStringLiteral("auth_failed"))));
+        }
 
-        _saveSession(trimmedEmail, userIdOf(answer));
+        _saveSession(trimmedEmail, userIdOf(answer), tokenOf(answer));
         if (isLogin)
             co_await _restoreFromServerPayload(answer);
         else

@@ -53,8 +53,11 @@ public:
     static QCoro::Task<AuthResult> authenticate(QString email, bool isLogin, QString password);
     /// The signed-in e-mail; none when signed out.
     static std::optional<QString> savedEmail();
-    static void _saveSession(const QString& email, std::optional<int64_t> userId);
-    /// Forgets the account (a waiting patch is dropped unsent); local data stay.
+    /// Stores the session; @p token is the server's sign-in token (kept only when the server sent one,
+    /// so a server without tokens leaves none behind).
+    static void _saveSession(const QString& email, std::optional<int64_t> userId,
+                             std::optional<QString> token = std::nullopt);
+    /// Forgets the account and its token (a waiting patch is dropped unsent); local data stay.
     static void logout();
 
     /// Queues @p patch for upload (callers start it without waiting).

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The account service end to end against the loopback account server: sign-in and sign-up with their
+// The account service end to end against tembro-account-server on loopback: sign-in and sign-up with their
 // failures, the saved session, restore and upload, the debounced profile patch and logout.
 #include "platform/app_settings.h"
 #include "platform/async.h"
@@ -12,9 +12,9 @@
 #include "services/playlist_service.h"
 #include "services/profile_service.h"
 #include "services/vibe_dna_service.h"
-#include "support/account_server.h"
 #include "support/fresh_state.h"
 #include "support/loopback_server.h"
+#include "support/real_account_server.h"
 #include "support/temp_tree.h"
 #include "support/test_util.h"
 #include "support/tls_loopback_server.h"
@@ -96,7 +96,7 @@ protected:
     }
     QList<Song> favorites() { return run(FavoritesService::instance().allFavorites(scan())); }
 
-    AccountServer server;
+    RealAccountServer server;
     QObject context;
     MemoryPreferencesStore* prefs = nullptr;
     std::vector<std::unique_ptr<QTemporaryDir>> _folders;
@@ -156,7 +156,7 @@ TEST_F(AccountSyncTest, signUpSavesTheSessionAndUploadsTheLocalProfile) {
     const OrderedJson account = *server.account(kEmail);
     EXPECT_EQ(prefs->getInt(QStringLiteral("saved_user_id")), account["user_id"].get<int64_t>());
 
-    const QList<AccountServer::Request> sent = server.requests();
+    const QList<RealAccountServer::Request> sent = server.requests();
     ASSERT_EQ(sent.size(), 2);
     EXPECT_EQ(sent[0].body["email"], kEmail.toStdString());
     EXPECT_EQ(sent[0].contentType, QStringLiteral("application/json; charset=utf-8"));
@@ -175,7 +175,7 @@ TEST_F(AccountSyncTest, signUpSavesTheSessionAndUploadsTheLocalProfile) {
 
     // The server keeps a salted slow hash, never the password.
     const QByteArray stored = server.storedPasswordRecord(kEmail);
-    EXPECT_TRUE(stored.startsWith("pbkdf2-sha256$"));
+    EXPECT_TRUE(stored.startsWith("$argon2id$")) << stored.toStdString();
     EXPECT_FALSE(stored.contains(kPassword.toUtf8()));
 }
 
@@ -242,13 +242,13 @@ TEST_F(AccountSyncTest, serverFailuresBecomeMessagesAndNoSession) {
     ASSERT_TRUE(auth(false).success);
     AuthService::logout();
 
-    server.setBehaviour(AccountServer::Behaviour::status500);
+    server.setBehaviour(RealAccountServer::Behaviour::status500);
     AuthResult r = auth(true);
     EXPECT_FALSE(r.success);
     EXPECT_EQ(r.message, Localization::instance().tr(QStringLiteral("auth_server_error"), {{"code", 500}}));
     EXPECT_TRUE(r.message.contains(QStringLiteral("500")));
 
-    server.setBehaviour(AccountServer::Behaviour::normal);
+    server.setBehaviour(RealAccountServer::Behaviour::normal);
     server.setFailureMessage(QStringLiteral("   "));
     r = auth(true, kEmail, QStringLiteral("wrong-password"));
     EXPECT_EQ(r.message, tr("auth_failed"));
@@ -257,7 +257,7 @@ TEST_F(AccountSyncTest, serverFailuresBecomeMessagesAndNoSession) {
     EXPECT_FALSE(r.success);
     EXPECT_EQ(r.message, QStringLiteral("Wrong password, try again"));
 
-    server.setBehaviour(AccountServer::Behaviour::notJson);
+    server.setBehaviour(RealAccountServer::Behaviour::notJson);
     DebugLog::clearRecent();
     r = auth(true);
     EXPECT_EQ(r.message, tr("auth_network_error"));
@@ -268,7 +268,7 @@ TEST_F(AccountSyncTest, serverFailuresBecomeMessagesAndNoSession) {
 }
 
 TEST_F(AccountSyncTest, aStalledServerTimesOut) {
-    server.setBehaviour(AccountServer::Behaviour::stall);
+    server.setBehaviour(RealAccountServer::Behaviour::stall);
     const AuthResult r = auth(false);
     EXPECT_FALSE(r.success);
     EXPECT_EQ(r.message, tr("auth_network_error"));
@@ -277,14 +277,14 @@ TEST_F(AccountSyncTest, aStalledServerTimesOut) {
 }
 
 TEST_F(AccountSyncTest, userIdAsTextIsParsedOrLeftOut) {
-    server.setBehaviour(AccountServer::Behaviour::userIdText);
+    server.setBehaviour(RealAccountServer::Behaviour::userIdText);
     ASSERT_TRUE(auth(false).success);
     EXPECT_EQ(prefs->getInt(QStringLiteral("saved_user_id")),
               (*server.account(kEmail))["user_id"].get<int64_t>());
 
     AuthService::logout();
     EXPECT_FALSE(prefs->containsKey(QStringLiteral("saved_user_id")));
-    server.setBehaviour(AccountServer::Behaviour::userIdWords);
+    server.setBehaviour(RealAccountServer::Behaviour::userIdWords);
     ASSERT_TRUE(auth(true).success);
     EXPECT_FALSE(prefs->containsKey(QStringLiteral("saved_user_id")));
     EXPECT_EQ(AuthService::savedEmail(), kEmail);
@@ -300,7 +300,7 @@ TEST_F(AccountSyncTest, changesWithinASecondGoOutAsOnePost) {
     run(FavoritesService::instance().clearFavorites());
     ASSERT_TRUE(test_util::spinUntil([&] { return !server.requestsTo(kUpdateProfile).isEmpty(); }));
     EXPECT_FALSE(AuthService::hasPendingProfilePatch()); // nothing left to send later
-    const QList<AccountServer::Request> posts = server.requestsTo(kUpdateProfile);
+    const QList<RealAccountServer::Request> posts = server.requestsTo(kUpdateProfile);
     ASSERT_EQ(posts.size(), 1);
     const OrderedJson& body = posts[0].body;
     EXPECT_EQ(body["email"], kEmail.toStdString());
@@ -341,7 +341,7 @@ TEST_F(AccountSyncTest, nothingIsSentAfterLogoutOrWhileARestoreRuns) {
     EXPECT_TRUE(changedDuringRestore);
     EXPECT_FALSE(AuthService::hasPendingProfilePatch());
     QStringList paths;
-    for (const AccountServer::Request& req : server.requests())
+    for (const RealAccountServer::Request& req : server.requests())
         paths << req.path;
     EXPECT_EQ(paths, QStringList{QStringLiteral("/player_api/login.php")});
 }
@@ -478,7 +478,7 @@ TEST_F(AccountSyncTest, redirectsToAnotherOriginAreRefused) {
 // Background posts that hang on a stalled server end after their long time-out, with their log lines.
 TEST_F(AccountSyncTest, backgroundPostsToAHungServerTimeOut) {
     ASSERT_TRUE(auth(false).success);
-    server.setBehaviour(AccountServer::Behaviour::stallSync);
+    server.setBehaviour(RealAccountServer::Behaviour::stallSync);
     AuthService::syncTimeoutMs = 300;
     DebugLog::clearRecent();
     AuthService::ProfilePatch patch;
@@ -498,15 +498,15 @@ TEST_F(AccountSyncTest, backgroundPostsToAHungServerTimeOut) {
 TEST_F(AccountSyncTest, statisticsWaitingBehindAHungPostCollapseToTheNewest) {
     ASSERT_TRUE(auth(false).success);
     server.clearRequests();
-    server.setBehaviour(AccountServer::Behaviour::stallSync);
+    server.setBehaviour(RealAccountServer::Behaviour::stallSync);
     QCoro::Task<> first = AuthService::syncDnaToCloud(10, QStringLiteral("{}"));
     for (const int seconds : {20, 30, 40})
         fireAndForget(AuthService::syncDnaToCloud(seconds, QStringLiteral("{}")), QStringLiteral("test: "));
     ASSERT_TRUE(test_util::spinUntil([&] { return !server.requestsTo(kUpdateDna).isEmpty(); }));
-    server.setBehaviour(AccountServer::Behaviour::normal);
+    server.setBehaviour(RealAccountServer::Behaviour::normal);
     server.releaseStalled();
     run(std::move(first)); // ends once nothing waits any more
-    const QList<AccountServer::Request> posts = server.requestsTo(kUpdateDna);
+    const QList<RealAccountServer::Request> posts = server.requestsTo(kUpdateDna);
     ASSERT_EQ(posts.size(), 2);
     EXPECT_EQ(posts[0].body["vibe_total_seconds"], 10);
     EXPECT_EQ(posts[1].body["vibe_total_seconds"], 40);
@@ -518,7 +518,7 @@ TEST_F(AccountSyncTest, statisticsWaitingBehindAHungPostCollapseToTheNewest) {
 TEST_F(AccountSyncTest, aServerThatHungAndRecoveredTakesTheNextSignIn) {
     ASSERT_TRUE(auth(false).success);
     server.clearRequests();
-    server.setBehaviour(AccountServer::Behaviour::stallSync);
+    server.setBehaviour(RealAccountServer::Behaviour::stallSync);
     for (int i = 0; i < 5; ++i)
         fireAndForget(AuthService::resetCloudProfile(), QStringLiteral("test: "));
     for (const int seconds : {10, 20, 30})
@@ -526,11 +526,113 @@ TEST_F(AccountSyncTest, aServerThatHungAndRecoveredTakesTheNextSignIn) {
     // Six hang: as many as one manager opens to a host.
     ASSERT_TRUE(test_util::spinUntil([&] { return server.requests().size() >= 6; }));
 
-    server.setBehaviour(AccountServer::Behaviour::normal);
+    server.setBehaviour(RealAccountServer::Behaviour::normal);
     AuthService::logout();
     DebugLog::clearRecent();
     const AuthResult r = auth(true);
     EXPECT_TRUE(r.success) << r.message.toStdString();
     EXPECT_EQ(server.requestsTo(QStringLiteral("/player_api/login.php")).size(), 1);
     EXPECT_TRUE(DebugLog::recent().filter(QStringLiteral("Network Error: ")).isEmpty());
+}
+
+TEST_F(AccountSyncTest, theSignInTokenTravelsWithEveryUpdateAndGoesAtLogout) {
+    ASSERT_TRUE(auth(false).success);
+    const std::optional<QString> token = prefs->getString(QStringLiteral("saved_user_token"));
+    ASSERT_TRUE(token && token->size() == 64) << token.value_or(QString()).toStdString();
+    const QList<RealAccountServer::Request> upload = server.requestsTo(kUpdateProfile);
+    ASSERT_EQ(upload.size(), 1);
+    EXPECT_EQ(upload[0].authorization, QStringLiteral("Bearer ") + *token);
+    EXPECT_EQ(upload[0].answerStatus, 200); // the server took the sign-up upload
+    EXPECT_TRUE(server.requestsTo(QStringLiteral("/player_api/signup.php"))[0].authorization.isEmpty());
+
+    run(AuthService::syncDnaToCloud(77, QStringLiteral("{\"Radio\":1}")));
+    ASSERT_EQ(server.requestsTo(kUpdateDna).size(), 1);
+    EXPECT_EQ(server.requestsTo(kUpdateDna)[0].answerStatus, 200);
+    EXPECT_EQ((*server.account(kEmail))["vibe_total_seconds"], 77);
+    EXPECT_FALSE(DebugLog::recent().join(u'\n').contains(*token));
+    EXPECT_FALSE(QString::fromUtf8(server.serverLog()).contains(*token));
+
+    // Logged out, the token is gone; a new sign-in brings a new one.
+    AuthService::logout();
+    EXPECT_FALSE(prefs->containsKey(QStringLiteral("saved_user_token")));
+    ASSERT_TRUE(auth(true).success);
+    const std::optional<QString> second = prefs->getString(QStringLiteral("saved_user_token"));
+    ASSERT_TRUE(second);
+    EXPECT_NE(*second, *token);
+
+    // Another server's updates without the token are refused, so nobody else can overwrite the profile.
+    httplib::Client other("127.0.0.1", QUrl(server.baseUrl()).port());
+    const auto forged =
+        other.Post("/player_api/update_profile.php",
+                   R"({"email":"asha@example.com","display_name":"Intruder"})", "application/json");
+    ASSERT_TRUE(forged);
+    EXPECT_EQ(forged->status, 401);
+    EXPECT_FALSE(server.account(kEmail)->contains("display_name") &&
+                 (*server.account(kEmail))["display_name"] == "Intruder");
+}
+
+TEST_F(AccountSyncTest, aServerThatSendsNoTokenStillSignsInAndTheUpdatesGoWithoutTheHeader) {
+    ASSERT_TRUE(auth(false).success);
+    ASSERT_TRUE(prefs->containsKey(QStringLiteral("saved_user_token")));
+    AuthService::logout();
+    server.setBehaviour(RealAccountServer::Behaviour::noToken);
+    server.clearRequests();
+    const AuthResult r = auth(true);
+    EXPECT_TRUE(r.success) << r.message.toStdString();
+    EXPECT_EQ(AuthService::savedEmail(), kEmail);
+    EXPECT_FALSE(prefs->containsKey(QStringLiteral("saved_user_token")));
+    run(AuthService::syncDnaToCloud(5, QStringLiteral("{}")));
+    ASSERT_EQ(server.requestsTo(kUpdateDna).size(), 1);
+    EXPECT_TRUE(server.requestsTo(kUpdateDna)[0].authorization.isEmpty());
+}
+
+TEST_F(AccountSyncTest, twoHomesKeepOneProfileThroughTheServer) {
+    // Home one signs up, then lives with the app: a new favorite, a new name, listening statistics.
+    musicFolder({QStringLiteral("Alpha"), QStringLiteral("Beta")});
+    QList<Song> songs = scan();
+    run(FavoritesService::instance().toggleFavorite(byTitle(songs, QStringLiteral("Alpha"))));
+    ASSERT_TRUE(auth(false).success);
+    run(FavoritesService::instance().toggleFavorite(byTitle(songs, QStringLiteral("Beta"))));
+    run(ProfileService::instance().setName(QStringLiteral("Asha at home")));
+    run(ProfileService::instance().setAvatar(11));
+    run(AuthService::syncDnaToCloud(600, QStringLiteral("{\"Podcast\":2}")));
+    // The debounced patch goes out a second later and the server takes it (it carries the token).
+    ASSERT_TRUE(test_util::spinUntil([&] {
+        const auto posts = server.requestsTo(kUpdateProfile);
+        return posts.size() >= 2 && posts.last().answerStatus != 0;
+    }));
+    for (const RealAccountServer::Request& post : server.requests())
+        EXPECT_EQ(post.answerStatus, 200) << post.path.toStdString();
+    AuthService::logout();
+
+    // Home two: its own data folder and its own copies of the songs.
+    prefs = &test_util::freshState();
+    PlaylistService::instance().resetForTest();
+    run(VibeDnaService::instance().reloadFromPrefs());
+    const QString second = musicFolder({QStringLiteral("Beta"), QStringLiteral("Alpha")});
+    ASSERT_TRUE(auth(true).success);
+    EXPECT_EQ(run(ProfileService::instance().getName()), QStringLiteral("Asha at home"));
+    EXPECT_EQ(run(ProfileService::instance().getAvatar()), 11);
+    const QList<Song> restored = favorites();
+    EXPECT_EQ(titles(restored), (QStringList{QStringLiteral("Alpha"), QStringLiteral("Beta")}));
+    for (const Song& s : restored)
+        EXPECT_TRUE(s.data.startsWith(second)) << s.data.toStdString();
+    EXPECT_EQ(VibeDnaService::instance().totalSeconds(), 600);
+    EXPECT_EQ(prefs->getString(QStringLiteral("vibe_play_counts")), QStringLiteral("{\"Podcast\":2}"));
+}
+
+TEST_F(AccountSyncTest, repeatedWrongPasswordsAreToldToWait) {
+    server.createAccount(kEmail, kPassword);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_FALSE(auth(true, kEmail, QStringLiteral("wrong-password")).success);
+    // The right password now waits too, and the user reads for how long, in their own language.
+    Localization::instance().setLocale(QStringLiteral("ur"));
+    const AuthResult r = auth(true);
+    const QString expected = Localization::instance().plural(QStringLiteral("auth_wait_seconds"), 1);
+    Localization::instance().setLocale(QStringLiteral("en"));
+    EXPECT_FALSE(r.success);
+    EXPECT_EQ(r.message, expected);
+    EXPECT_TRUE(r.message.contains(QStringLiteral("سیکنڈ")) && r.message.contains(u'1'))
+        << r.message.toStdString();
+    EXPECT_FALSE(AuthService::savedEmail());
 }

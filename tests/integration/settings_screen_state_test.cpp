@@ -15,9 +15,9 @@
 #include "services/playlist_service.h"
 #include "services/profile_service.h"
 #include "services/vibe_dna_service.h"
-#include "support/account_server.h"
 #include "support/fake_launchers.h"
 #include "support/fresh_state.h"
+#include "support/real_account_server.h"
 #include "support/test_util.h"
 #include "widgets/about_dialog_state.h"
 #include "widgets/snack_bar_service.h"
@@ -71,7 +71,7 @@ protected:
     }
     static QString tr(const char* key) { return Localization::instance().tr(QString::fromLatin1(key)); }
 
-    AccountServer server;
+    RealAccountServer server;
     QObject context;
     MemoryPreferencesStore* prefs = nullptr;
     FakeUrlLauncher* urls = nullptr;

@@ -7,8 +7,8 @@
 #include "services/locale_service.h"
 #include "services/localization.h"
 #include "services/profile_service.h"
-#include "support/account_server.h"
 #include "support/quick_items.h"
+#include "support/real_account_server.h"
 #include "support/running_app.h"
 #include "support/screenshots.h"
 #include "support/test_util.h"
@@ -86,7 +86,7 @@ public:
     }
     RunningApp* operator->() const { return app.get(); }
 
-    AccountServer server;
+    RealAccountServer server;
     std::unique_ptr<RunningApp> app;
 };
 

@@ -191,6 +191,7 @@ const std::vector<std::pair<const char*, QSet<QString>>> kCatalogue = {
     {"auth_enter_email_password", {}},
     {"auth_invalid_credentials", {}},
     {"auth_server_error", {"code"}},
+    {"auth_wait_seconds", {"count"}},
     {"auth_failed", {}},
     {"auth_network_error", {}},
     {"auth_restore_body", {}},
@@ -286,8 +287,9 @@ const std::vector<std::pair<const char*, QSet<QString>>> kCatalogue = {
 
 // Counted texts: each file gives a form for every category of its language ("one" and "other" in all
 // six), with the same arguments as the key.
-const QSet<QString> kCounted = {"songs_count", "plays_count", "total_listening_mins", "playlist_imported",
-                                "playlist_import_skipped"};
+const QSet<QString> kCounted = {
+    "songs_count",      "plays_count", "total_listening_mins", "playlist_imported", "playlist_import_skipped",
+    "auth_wait_seconds"};
 const QStringList kCategories = {"one", "other"};
 
 // Texts that are the same in every language.
