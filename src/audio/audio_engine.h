@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QPair>
@@ -98,7 +99,13 @@ public:
     /// Pitch factor, independent of the speed.
     void setPitch(double pitch);
     double pitch() const { return _pitch; }
-    void setLoopMode(LoopMode mode) { _loopMode = mode; }
+    void setLoopMode(LoopMode mode);
+    /// The local file that follows the loaded one without a gap: once the loaded source has been read
+    /// to its end, the pipeline goes straight on with @p uri, its first sample right after the last one
+    /// (the effect elements keep running; nothing is relinked or reset). An empty address: none, the
+    /// source ends as before. Every load and stop clears it; a loop of one song ignores it.
+    void setNextUri(const QUrl& uri);
+    QUrl nextUri() const;
     LoopMode loopMode() const { return _loopMode; }
 
     bool playing() const { return _playing; }
@@ -156,6 +163,11 @@ Q_SIGNALS:
     /// in dB per band from 0 Hz up to half of @p sampleRate.
     void spectrumAnalysed(QList<float> magnitudesDb, int sampleRate);
 
+    /// The next source set with setNextUri has begun to reach the output, without a gap: uri(),
+    /// position() and duration() are its own from now on. Emitted before currentIndexChanged, which
+    /// tells the same switch to listeners that follow the loaded item.
+    void advancedToNext(QUrl uri);
+
     /// Internal: a pending load or seek has settled.
     void _opSettled();
 
@@ -168,9 +180,12 @@ private:
 
     struct SourceSettings;
     struct BusStamp;
+    struct Gapless;
 
     static void onSourceSetup(GstElement* playbin, GstElement* source, void* settings);
     static int stampMessage(GstBus* bus, GstMessage* message, void* stamp);
+    /// playbin's "about-to-finish", on a streaming thread: hands the next address over in time.
+    static void onAboutToFinish(GstElement* playbin, void* gapless);
     /// Whether @p message was posted after the pipeline was last taken down at the engine's request
     /// (older ones belong to a source already given up).
     bool isCurrent(GstMessage* message) const;
@@ -197,6 +212,12 @@ private:
     void onElementMessage(GstMessage* message);
     void onTagMessage(GstMessage* message);
     void onClockLost();
+    /// The pipeline has taken the next address (posted by onAboutToFinish).
+    void onApplicationMessage(GstMessage* message);
+    /// A new stream reached the output: the next source, when one was handed over.
+    void onStreamStart();
+    /// Makes the handed-over source the loaded one.
+    void completeHandover();
 
     void setProcessingState(ProcessingState state);
     /// A load that failed for good: idle, and no longer meant to play.
@@ -225,6 +246,12 @@ private:
     std::shared_ptr<SourceSettings> _sourceSettings;
     /// Shared with the bus's sync handler, which stamps every message with the pipeline's generation.
     std::shared_ptr<BusStamp> _busStamp;
+    /// Shared with the about-to-finish handler: the next address, taken once.
+    std::shared_ptr<Gapless> _gapless;
+    /// The next address the pipeline has taken and not yet played out.
+    QUrl _handover;
+    /// Since the last handover: for a moment the output still answers the old song's position.
+    mutable QElapsedTimer _sinceHandover;
     /// The generation of the newest reset asked for: messages of older ones are stale.
     quint64 _generation = 0;
 

@@ -27,4 +27,8 @@ GstElement* buildSinkBin();
 /// or while the spectrum posts no messages, its buffers skip it untouched.
 void setSpectrumWanted(GstElement* spectrum, bool wanted);
 
+/// @brief Brings the pitch shifter into the flow (true) or takes it out (false), with a short
+/// crossfade at the next buffer. Out of the flow it costs nothing; the engine keeps it out at pitch 1.0.
+void setEffectEngaged(GstElement* element, bool engaged);
+
 } // namespace audio_sink_chain

@@ -58,6 +58,66 @@ void KorvaneAudioHandler::_applyNativeLoopMode() {
     } catch (...) {
         debugLog(QStringLiteral("setLoopMode failed: ") + errorText(std::current_exception()));
     }
+    _queueGaplessNext();
+}
+
+std::optional<int> KorvaneAudioHandler::upcomingIndex() const {
+    if (_queue.isEmpty())
+        return std::nullopt;
+    if (_repeatMode == TembroRepeatMode::one)
+        return _currentIndex;
+    if (_queue.size() > 1) {
+        if (_shuffleEnabled) {
+            if (_shuffleOrder.size() == _queue.size() && _shufflePosition + 1 < _shuffleOrder.size())
+                return _shuffleOrder[_shufflePosition + 1];
+            return std::nullopt; // the next pass is drawn when it begins
+        }
+        if (_currentIndex + 1 < _queue.size())
+            return _currentIndex + 1;
+    }
+    if (_repeatMode == TembroRepeatMode::all)
+        return 0;
+    return std::nullopt;
+}
+
+void KorvaneAudioHandler::_queueGaplessNext() {
+    QUrl next;
+    const std::optional<int> index = upcomingIndex();
+    const std::optional<Song> current = currentSongOrNull();
+    // Only from one local file to another: streams and episodes keep their own loads (headers,
+    // resume positions, reconnects), and repeat one is the engine's own loop.
+    if (index && current && _repeatMode != TembroRepeatMode::one &&
+        current->sourceKind == SongSourceKind::local && _player->uri().isLocalFile() &&
+        _player->processingState() != ProcessingState::idle) {
+        const Song& song = _queue[*index];
+        const QList<QUrl> candidates = _candidateUris(song);
+        if (song.sourceKind == SongSourceKind::local && !candidates.isEmpty()) {
+            const AudioSource source = _sourceFromUri(candidates.first(), MediaItem{});
+            if (source.uri.isLocalFile())
+                next = source.uri;
+        }
+    }
+    _gaplessIndex = next.isEmpty() ? std::nullopt : index;
+    _player->setNextUri(next);
+}
+
+void KorvaneAudioHandler::_onGaplessAdvance() {
+    if (!_gaplessIndex || *_gaplessIndex < 0 || *_gaplessIndex >= _queue.size())
+        return;
+    const int index = *_gaplessIndex;
+    _gaplessIndex.reset();
+    // The same step the advance at the end of a song takes (it moves the shuffle position on).
+    if (_resolveNextIndex(true) != index && _shuffleEnabled) {
+        const int pos = _shuffleOrder.indexOf(index);
+        if (pos >= 0)
+            _shufflePosition = pos;
+    }
+    _setCurrentIndex(index);
+    _countWhenPlayed.reset();
+    // The engine's index notice that follows records the play and publishes the song, also when the
+    // same song follows itself.
+    _lastIndexEventSongId.reset();
+    _queueGaplessNext();
 }
 
 QCoro::Task<> KorvaneAudioHandler::setShuffleEnabled(bool enabled) {

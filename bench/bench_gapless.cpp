@@ -1,0 +1,212 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The sound path measured on what it renders and what it costs: the silence inserted between two
+// consecutive 44.1 kHz FLAC files (goal 0), and the CPU time of the audio threads at neutral settings
+// with the pitch shifter out of the flow (as played) and forced into it (as it was before).
+#include "audio/audio_backend.h"
+#include "audio/audio_engine.h"
+#include "audio/audio_sink_chain.h"
+#include "platform/app_settings.h"
+#include "platform/async.h"
+
+#include "bench_support.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QHash>
+
+#include <benchmark/benchmark.h>
+#include <gst/gst.h>
+
+#include <cmath>
+#include <numbers>
+#include <unistd.h>
+
+namespace {
+
+using bench_support::spinUntil;
+using bench_support::workDir;
+
+constexpr int kRate = 44100;
+
+double sine(qint64 frame) {
+    return 0.5 * std::sin(2 * std::numbers::pi * 1000.0 * double(frame) / kRate);
+}
+
+void run(const QString& description) {
+    GstElement* p = gst_parse_launch(description.toUtf8().constData(), nullptr);
+    gst_element_set_state(p, GST_STATE_PLAYING);
+    GstBus* bus = gst_element_get_bus(p);
+    if (GstMessage* m = gst_bus_timed_pop_filtered(bus, GST_CLOCK_TIME_NONE,
+                                                   GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR)))
+        gst_message_unref(m);
+    gst_object_unref(bus);
+    gst_element_set_state(p, GST_STATE_NULL);
+    gst_object_unref(p);
+}
+
+/// Frames [from, from + frames) of the sine as a 16-bit stereo FLAC file.
+QString sineFlac(const QString& name, qint64 from, qint64 frames) {
+    const QString wav = workDir()->filePath(name + QStringLiteral(".wav"));
+    const QString flac = workDir()->filePath(name + QStringLiteral(".flac"));
+    QByteArray pcm;
+    for (qint64 i = 0; i < frames; ++i) {
+        const auto s = qint16(std::lround(sine(from + i) * 32767.0));
+        for (int c = 0; c < 2; ++c)
+            pcm.append(reinterpret_cast<const char*>(&s), 2);
+    }
+    QByteArray h("RIFF");
+    auto u32 = [&](quint32 v) { h.append(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&](quint16 v) { h.append(reinterpret_cast<const char*>(&v), 2); };
+    u32(quint32(36 + pcm.size()));
+    h.append("WAVEfmt ");
+    u32(16), u16(1), u16(2), u32(kRate), u32(kRate * 4), u16(4), u16(16);
+    h.append("data");
+    u32(quint32(pcm.size()));
+    QFile f(wav);
+    f.open(QIODevice::WriteOnly);
+    f.write(h + pcm);
+    f.close();
+    run(QStringLiteral(
+            "filesrc location=\"%1\" ! wavparse ! audioconvert ! flacenc ! filesink location=\"%2\"")
+            .arg(wav, flac));
+    return flac;
+}
+
+/// Left-channel samples of a 16-bit WAV file.
+std::vector<double> readLeft(const QString& path) {
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    const QByteArray all = f.readAll();
+    const int data = all.indexOf("data");
+    std::vector<double> out;
+    if (data < 0)
+        return out;
+    const auto* p = reinterpret_cast<const qint16*>(all.constData() + data + 8);
+    const qint64 n = (all.size() - data - 8) / 4;
+    for (qint64 i = 0; i < n; ++i)
+        out.push_back(p[2 * i] / 32768.0);
+    return out;
+}
+
+/// Two consecutive FLAC files rendered to a WAV file: inserted silence = frames more than the two
+/// files hold (negative: frames lost); mismatched = frames that differ from the continuous sine.
+void BM_GaplessBoundary(benchmark::State& state) {
+    const bool pitchInFlow = state.range(0) != 0;
+    const qint64 framesA = 3 * kRate + 123, framesB = 2 * kRate;
+    const QString a = sineFlac(QStringLiteral("gap_a"), 0, framesA);
+    const QString b = sineFlac(QStringLiteral("gap_b"), framesA, framesB);
+    const QString out = workDir()->filePath(QStringLiteral("gap_out.wav"));
+    for (auto _ : state) {
+        AppSettings::instance().setOverride(
+            QStringLiteral("audio_sink"),
+            QStringLiteral("audioconvert ! audio/x-raw,format=S16LE ! wavenc ! filesink location=\"%1\"")
+                .arg(out));
+        {
+            AudioEngine engine;
+            AppSettings::instance().setOverride(QStringLiteral("audio_sink"), QString());
+            if (pitchInFlow)
+                audio_sink_chain::setEffectEngaged(engine.element("pitch"), true);
+            bool loaded = false;
+            fireAndForget(
+                [](AudioEngine& e, QString uri, bool& done) -> QCoro::Task<> {
+                    co_await e.load(QUrl::fromLocalFile(uri));
+                    done = true;
+                }(engine, a, loaded),
+                QStringLiteral("bench load failed: "));
+            spinUntil([&] { return loaded; });
+            engine.setNextUri(QUrl::fromLocalFile(b));
+            engine.play();
+            spinUntil([&] { return engine.processingState() == ProcessingState::completed; });
+            engine.stop();
+        }
+        const std::vector<double> left = readLeft(out);
+        qint64 mismatched = 0;
+        for (qint64 i = 0; i < qint64(left.size()) && i < framesA + framesB; ++i)
+            mismatched += std::abs(left[size_t(i)] - sine(i)) > 4.0 / 32768;
+        // The longest run of silence within 50 ms of the boundary.
+        qint64 run = 0, longest = 0;
+        for (qint64 i = framesA - kRate / 20; i < std::min<qint64>(qint64(left.size()), framesA + kRate / 20);
+             ++i) {
+            run = std::abs(left[size_t(i)]) < 1e-3 ? run + 1 : 0;
+            longest = std::max(longest, run);
+        }
+        state.counters["inserted_silence_frames"] = double(qint64(left.size()) - (framesA + framesB));
+        state.counters["silent_run_at_boundary"] = double(longest);
+        state.counters["mismatched_frames"] = double(mismatched);
+    }
+}
+BENCHMARK(BM_GaplessBoundary)->Arg(0)->Arg(1)->ArgName("pitch_in_flow")->Iterations(1);
+
+/// CPU ticks (utime + stime) of every thread of this process but the main one, by thread id.
+QHash<int, long> threadTicks() {
+    QHash<int, long> ticks;
+    const QString self = QString::number(getpid());
+    for (const QString& tid :
+         QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (tid == self)
+            continue;
+        QFile f(QStringLiteral("/proc/self/task/%1/stat").arg(tid));
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = f.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 12)
+            ticks.insert(tid.toInt(), fields[11].toLong() + fields[12].toLong()); // utime, stime
+    }
+    return ticks;
+}
+
+/// The audio threads' CPU time for one minute of FLAC at neutral settings, rendered as fast as the chain
+/// goes (the sink does not wait for the clock): milliseconds of CPU per second of audio.
+void BM_AudioThreadCpuAtNeutral(benchmark::State& state) {
+    const bool pitchInFlow = state.range(0) != 0;
+    const QString path = bench_support::tone(60, QStringLiteral("flacenc"), QStringLiteral("flac"));
+    for (auto _ : state) {
+        AppSettings::instance().setOverride(QStringLiteral("audio_sink"),
+                                            QStringLiteral("fakesink sync=false"));
+        AudioEngine engine;
+        AppSettings::instance().setOverride(QStringLiteral("audio_sink"), QString());
+        if (pitchInFlow)
+            audio_sink_chain::setEffectEngaged(engine.element("pitch"), true);
+        bool loaded = false;
+        fireAndForget(
+            [](AudioEngine& e, QString uri, bool& done) -> QCoro::Task<> {
+                co_await e.load(QUrl::fromLocalFile(uri));
+                done = true;
+            }(engine, path, loaded),
+            QStringLiteral("bench load failed: "));
+        spinUntil([&] { return loaded; });
+        const QHash<int, long> before = threadTicks();
+        engine.play();
+        spinUntil([&] { return engine.processingState() == ProcessingState::completed; }, 120000);
+        const QHash<int, long> after = threadTicks();
+        long ticks = 0;
+        for (auto it = after.begin(); it != after.end(); ++it)
+            ticks += it.value() - before.value(it.key(), 0);
+        const double cpuMs = 1000.0 * double(ticks) / double(sysconf(_SC_CLK_TCK));
+        state.counters["audio_threads_cpu_ms"] = cpuMs;
+        state.counters["cpu_ms_per_audio_s"] = cpuMs / 60.0;
+        state.counters["pct_of_core_in_realtime"] = cpuMs / 60.0 / 10.0;
+        engine.stop();
+    }
+}
+BENCHMARK(BM_AudioThreadCpuAtNeutral)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("pitch_in_flow")
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (!qEnvironmentVariableIsSet("TEMBRO_QUIET_LOG"))
+        qputenv("TEMBRO_QUIET_LOG", "1");
+    QApplication app(argc, argv);
+    initAudioBackend(QStringLiteral("Tembro Player bench"));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
