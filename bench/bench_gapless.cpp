@@ -124,6 +124,19 @@ void BM_GaplessBoundary(benchmark::State& state) {
         qint64 mismatched = 0;
         for (qint64 i = 0; i < qint64(left.size()) && i < framesA + framesB; ++i)
             mismatched += std::abs(left[size_t(i)] - sine(i)) > 4.0 / 32768;
+        // Where the second file's first samples landed, against right after the first's last.
+        // Nearest lag first (the sine repeats every 441 frames); none found: the pitch shifter changed it.
+        double shift = std::nan("");
+        for (qint64 step = 0; step <= 4000; ++step) {
+            const qint64 lag = step % 2 ? (step + 1) / 2 : -step / 2;
+            bool match = framesA + lag >= 0 && framesA + lag + 2000 < qint64(left.size());
+            for (qint64 k = 0; match && k < 2000; ++k)
+                match = std::abs(left[size_t(framesA + lag + k)] - sine(framesA + k)) <= 4.0 / 32768;
+            if (match) {
+                shift = double(lag);
+                break;
+            }
+        }
         // The longest run of silence within 50 ms of the boundary.
         qint64 run = 0, longest = 0;
         for (qint64 i = framesA - kRate / 20; i < std::min<qint64>(qint64(left.size()), framesA + kRate / 20);
@@ -131,30 +144,27 @@ void BM_GaplessBoundary(benchmark::State& state) {
             run = std::abs(left[size_t(i)]) < 1e-3 ? run + 1 : 0;
             longest = std::max(longest, run);
         }
-        state.counters["inserted_silence_frames"] = double(qint64(left.size()) - (framesA + framesB));
+        state.counters["inserted_at_boundary_frames"] = shift;
+        state.counters["length_minus_both_files_frames"] = double(qint64(left.size()) - (framesA + framesB));
         state.counters["silent_run_at_boundary"] = double(longest);
         state.counters["mismatched_frames"] = double(mismatched);
     }
 }
 BENCHMARK(BM_GaplessBoundary)->Arg(0)->Arg(1)->ArgName("pitch_in_flow")->Iterations(1);
 
-/// CPU ticks (utime + stime) of every thread of this process but the main one, by thread id.
-QHash<int, long> threadTicks() {
-    QHash<int, long> ticks;
+/// CPU nanoseconds (the scheduler's run time) of every thread of this process but the main one, by id.
+QHash<int, long long> threadNs() {
+    QHash<int, long long> ns;
     const QString self = QString::number(getpid());
     for (const QString& tid :
          QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         if (tid == self)
             continue;
-        QFile f(QStringLiteral("/proc/self/task/%1/stat").arg(tid));
-        if (!f.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray line = f.readAll();
-        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 12)
-            ticks.insert(tid.toInt(), fields[11].toLong() + fields[12].toLong()); // utime, stime
+        QFile f(QStringLiteral("/proc/self/task/%1/schedstat").arg(tid));
+        if (f.open(QIODevice::ReadOnly))
+            ns.insert(tid.toInt(), f.readAll().split(' ').value(0).toLongLong());
     }
-    return ticks;
+    return ns;
 }
 
 /// The audio threads' CPU time for one minute of FLAC at neutral settings, rendered as fast as the chain
@@ -177,14 +187,14 @@ void BM_AudioThreadCpuAtNeutral(benchmark::State& state) {
             }(engine, path, loaded),
             QStringLiteral("bench load failed: "));
         spinUntil([&] { return loaded; });
-        const QHash<int, long> before = threadTicks();
+        const QHash<int, long long> before = threadNs();
         engine.play();
         spinUntil([&] { return engine.processingState() == ProcessingState::completed; }, 120000);
-        const QHash<int, long> after = threadTicks();
-        long ticks = 0;
+        const QHash<int, long long> after = threadNs();
+        long long ns = 0;
         for (auto it = after.begin(); it != after.end(); ++it)
-            ticks += it.value() - before.value(it.key(), 0);
-        const double cpuMs = 1000.0 * double(ticks) / double(sysconf(_SC_CLK_TCK));
+            ns += it.value() - before.value(it.key(), 0);
+        const double cpuMs = double(ns) / 1e6;
         state.counters["audio_threads_cpu_ms"] = cpuMs;
         state.counters["cpu_ms_per_audio_s"] = cpuMs / 60.0;
         state.counters["pct_of_core_in_realtime"] = cpuMs / 60.0 / 10.0;

@@ -300,6 +300,18 @@ QUrl AudioEngine::nextUri() const {
     return _gapless->nextUri.isEmpty() ? QUrl() : QUrl::fromEncoded(_gapless->nextUri);
 }
 
+void AudioEngine::setReplayGain(ReplayGainMode mode, double preampDb, bool limit) {
+    _replayGainMode = mode;
+    GstElement* rg = element("replaygain");
+    if (!rg)
+        return;
+    g_object_set(rg, "album-mode", gboolean(mode == ReplayGainMode::album), "pre-amp",
+                 std::clamp(preampDb, -15.0, 15.0), nullptr);
+    audio_sink_chain::setEffectEngaged(rg, mode != ReplayGainMode::off);
+    if (GstElement* limiter = element("rg_limiter"))
+        g_object_set(limiter, "enabled", gboolean(limit && mode != ReplayGainMode::off), nullptr);
+}
+
 void AudioEngine::setLoopMode(LoopMode mode) {
     _loopMode = mode;
     QMutexLocker lock(&_gapless->mutex);

@@ -29,6 +29,9 @@ QString processingStateName(ProcessingState state);
 /// The engine's own looping: replay the loaded source when it ends, or not.
 enum class LoopMode { off, one };
 
+/// Which gain of a song's ReplayGain tags the engine applies.
+enum class ReplayGainMode { off, track, album };
+
 /// A failure of the audio engine; what() is the engine's own error text.
 class AudioEngineException : public std::runtime_error {
 public:
@@ -100,6 +103,11 @@ public:
     void setPitch(double pitch);
     double pitch() const { return _pitch; }
     void setLoopMode(LoopMode mode);
+    /// Applies the track or album gain of the songs' ReplayGain tags (songs without tags keep their level),
+    /// plus @p preampDb, with a limiter against clipping when @p limit. Off: the gain element leaves the
+    /// flow. Takes effect within a few milliseconds, with a short crossfade.
+    void setReplayGain(ReplayGainMode mode, double preampDb, bool limit);
+    ReplayGainMode replayGainMode() const { return _replayGainMode; }
     /// The local file that follows the loaded one without a gap: once the loaded source has been read
     /// to its end, the pipeline goes straight on with @p uri, its first sample right after the last one
     /// (the effect elements keep running; nothing is relinked or reset). An empty address: none, the
@@ -264,6 +272,7 @@ private:
     double _rate = 1.0;
     double _pitch = 1.0;
     LoopMode _loopMode = LoopMode::off;
+    ReplayGainMode _replayGainMode = ReplayGainMode::off;
     std::optional<Ms> _duration;
     Ms _bufferedPosition{0};
     mutable Ms _lastPosition{0};

@@ -114,9 +114,11 @@ constexpr const char* fadingBypassKey = "tembro-fading-bypass";
 /// song following without a gap does not reset it (the pitch shifter would drop what it holds); a
 /// flush (a seek) resets it as usual, and the output starts from silence until the backlog is full.
 struct FadingBypass {
-    static constexpr int kFadeFrames = 882;     // 20 ms at 44.1 kHz
-    static constexpr int kBacklogFrames = 6144; // more than the pitch shifter ever holds back
+    static constexpr int kFadeFrames = 882; // 20 ms at 44.1 kHz
 
+    /// What the element must have given before its output is heard: more than it ever holds back (the
+    /// pitch shifter), or nothing for an element without latency.
+    int backlogFrames = 0;
     std::atomic<bool> wanted{false};
     GstPad* sink = nullptr;
     GstPad* src = nullptr;
@@ -187,7 +189,7 @@ struct FadingBypass {
             gst_buffer_unref(buffer);
             return fed;
         }
-        if (!consuming && backlog.size() >= size_t(kBacklogFrames * channels))
+        if (!consuming && backlog.size() >= size_t(backlogFrames * channels))
             consuming = true;
         if (!consuming && !want)
             wet = 0.0; // nothing of the element was heard yet: back to the plain sound at once
@@ -317,7 +319,7 @@ struct FadingBypass {
     }
 };
 
-void bypassWhenNeutral(GstElement* element) {
+void bypassWhenNeutral(GstElement* element, int backlogFrames) {
     GstPad* sink = gst_element_get_static_pad(element, "sink");
     GstPad* src = gst_element_get_static_pad(element, "src");
     if (!sink || !src) {
@@ -328,6 +330,7 @@ void bypassWhenNeutral(GstElement* element) {
         return;
     }
     auto* bypass = new FadingBypass;
+    bypass->backlogFrames = backlogFrames;
     bypass->sink = sink;
     bypass->src = src;
     gst_pad_add_probe(src,
@@ -399,6 +402,20 @@ GstElement* buildSinkBin() {
         g_object_set(caps, "caps", f32, nullptr);
         gst_caps_unref(f32);
         chain << caps;
+
+        // ReplayGain first, so that every effect after it hears the song at its corrected level. Out of
+        // the flow while it is off; its limiter works only while it is on.
+        if (GstElement* rg = gst_element_factory_make("rgvolume", "replaygain")) {
+            g_object_set(rg, "album-mode", FALSE, "pre-amp", 0.0, "fallback-gain", 0.0, nullptr);
+            chain << rg;
+            if (GstElement* rgLimiter = gst_element_factory_make("rglimiter", "rg_limiter")) {
+                g_object_set(rgLimiter, "enabled", FALSE, nullptr);
+                chain << rgLimiter;
+            }
+        } else {
+            debugLog(QStringLiteral("Audio engine: no ReplayGain element (rgvolume); songs play at their own "
+                                    "level"));
+        }
 
         chain << makeElement("scaletempo", "scaletempo");
         if (GstElement* pitch = gst_element_factory_make("pitch", "pitch")) {
@@ -476,7 +493,9 @@ GstElement* buildSinkBin() {
         if (g_strcmp0(GST_OBJECT_NAME(e), "spectrum") == 0)
             bypassWhileIdle(e);
         else if (g_strcmp0(GST_OBJECT_NAME(e), "pitch") == 0)
-            bypassWhenNeutral(e);
+            bypassWhenNeutral(e, 6144);
+        else if (g_strcmp0(GST_OBJECT_NAME(e), "replaygain") == 0)
+            bypassWhenNeutral(e, 0);
     }
     GstPad* pad = gst_element_get_static_pad(chain.first(), "sink");
     gst_element_add_pad(bin, gst_ghost_pad_new("sink", pad));

@@ -48,6 +48,11 @@ inline constexpr Key profileName          {"profile_name",             Type::tex
 inline constexpr Key profileAvatar        {"profile_avatar",           Type::integer,  "ProfileService"};
 inline constexpr Key savedUserEmail       {"saved_user_email",         Type::text,     "AuthService"};
 inline constexpr Key savedUserId          {"saved_user_id",            Type::integer,  "AuthService"};
+// ReplayGain: 0 off, 1 track, 2 album, 3 automatic (album gain while an album plays in order); the
+// pre-amp in dB; the limiter against clipping.
+inline constexpr Key replayGainMode       {"replaygain_mode",          Type::integer,  "KorvaneAudioHandler"};
+inline constexpr Key replayGainPreamp     {"replaygain_preamp_db",     Type::real,     "KorvaneAudioHandler"};
+inline constexpr Key replayGainLimiter    {"replaygain_limiter",       Type::boolean,  "KorvaneAudioHandler"};
 
 inline constexpr Key all[] = {
     selectedTheme, localeCode, playerVolume, shuffleEnabled, repeatMode, lastSongId, lastPosition,
@@ -55,6 +60,7 @@ inline constexpr Key all[] = {
     recentlyPlayed, playCounts, favoriteIds, favoriteMeta, playlists, playlistsUnreadable, musicFolders,
     musicFiles, episodeResume, vibeTotalSeconds, vibePlayCounts, profileName, profileAvatar,
     savedUserEmail, savedUserId,
+    replayGainMode, replayGainPreamp, replayGainLimiter,
 };
 // clang-format on
 

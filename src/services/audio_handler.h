@@ -110,6 +110,15 @@ public:
     QCoro::Task<> cycleRepeatMode();
 
     std::optional<Song> currentSongOrNull() const;
+    /// The stored ReplayGain choice ("replaygain_mode": off, track, album, automatic).
+    enum class GainChoice { off = 0, track = 1, album = 2, automatic = 3 };
+    /// Reads the stored ReplayGain settings and applies them to what plays now; automatic is album gain
+    /// while an album plays in order (no shuffle, the song's neighbour in the queue is of its album),
+    /// else track gain. Called again by every change of song, queue or shuffle.
+    void applyReplayGain();
+    /// Whether the current song is part of an album played in order.
+    bool albumPlaysInOrder() const;
+
     /// The queue index that plays when the current song ends by itself, in play order (shuffle and
     /// repeat applied; the current one again in repeat one); none when playback stops there or when the
     /// next shuffle pass is not drawn yet. Nothing changes by asking.

@@ -9,6 +9,7 @@
 #include "platform/preference_keys.h"
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 
 void KorvaneAudioHandler::_setShuffleFlag(bool enabled) {
@@ -61,6 +62,45 @@ void KorvaneAudioHandler::_applyNativeLoopMode() {
     _queueGaplessNext();
 }
 
+bool KorvaneAudioHandler::albumPlaysInOrder() const {
+    const std::optional<Song> current = currentSongOrNull();
+    if (_shuffleEnabled || !current || current->album.value_or(QString()).trimmed().isEmpty())
+        return false;
+    for (const int i : {_currentIndex - 1, _currentIndex + 1})
+        if (i >= 0 && i < _queue.size() && _queue[i].album == current->album)
+            return true;
+    return false;
+}
+
+void KorvaneAudioHandler::applyReplayGain() {
+    GainChoice choice = GainChoice::off;
+    double preamp = 0.0;
+    bool limit = true;
+    try {
+        PreferencesStore& prefs = Platform::instance().preferences();
+        choice = GainChoice(std::clamp<int64_t>(prefs.getInt(pref_keys::replayGainMode).value_or(0), 0, 3));
+        preamp = std::clamp(prefs.getDouble(pref_keys::replayGainPreamp).value_or(0.0), -15.0, 15.0);
+        limit = prefs.getBool(pref_keys::replayGainLimiter).value_or(true);
+    } catch (...) {
+        debugLog(QStringLiteral("ReplayGain settings unreadable: ") + errorText(std::current_exception()));
+    }
+    ReplayGainMode mode = ReplayGainMode::off;
+    switch (choice) {
+    case GainChoice::off:
+        break;
+    case GainChoice::track:
+        mode = ReplayGainMode::track;
+        break;
+    case GainChoice::album:
+        mode = ReplayGainMode::album;
+        break;
+    case GainChoice::automatic:
+        mode = albumPlaysInOrder() ? ReplayGainMode::album : ReplayGainMode::track;
+        break;
+    }
+    _player->setReplayGain(mode, std::isfinite(preamp) ? preamp : 0.0, limit);
+}
+
 std::optional<int> KorvaneAudioHandler::upcomingIndex() const {
     if (_queue.isEmpty())
         return std::nullopt;
@@ -99,6 +139,8 @@ void KorvaneAudioHandler::_queueGaplessNext() {
     }
     _gaplessIndex = next.isEmpty() ? std::nullopt : index;
     _player->setNextUri(next);
+    // Every change that decides what follows may also decide between album and track gain.
+    applyReplayGain();
 }
 
 void KorvaneAudioHandler::_onGaplessAdvance() {
