@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The sound path measured on what it renders and what it costs: the silence inserted between two
-// consecutive 44.1 kHz FLAC files (goal 0), and the CPU time of the audio threads at neutral settings
-// with the pitch shifter out of the flow (as played) and forced into it (as it was before).
+// consecutive 44.1 kHz FLAC files (goal 0), where the next song starts with a crossfade, and the CPU time of
+// the audio threads at neutral settings with the pitch shifter out of the flow (as played) and forced into it
+// (as it was before).
 #include "audio/audio_backend.h"
 #include "audio/audio_engine.h"
 #include "audio/audio_sink_chain.h"
@@ -151,6 +152,71 @@ void BM_GaplessBoundary(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_GaplessBoundary)->Arg(0)->Arg(1)->ArgName("pitch_in_flow")->Iterations(1);
+
+double other(qint64 frame) {
+    return 0.5 * std::sin(2 * std::numbers::pi * 660.0 * double(frame) / kRate);
+}
+
+/// With a crossfade of range(0) seconds: where the next song begins in the rendered output, against the
+/// end of the current one (negative: before it ends), read from the samples (the first frame that is
+/// not the current song alone), and the overlap the engine counted.
+void BM_CrossfadeStartOfNextSong(benchmark::State& state) {
+    const qint64 framesA = 12 * kRate;
+    const QString a = sineFlac(QStringLiteral("xf_a"), 0, framesA);
+    const QString b = workDir()->filePath(QStringLiteral("xf_b.flac"));
+    if (!QFile::exists(b)) {
+        // The next song: another pitch, so that its entry shows in the samples.
+        run(QStringLiteral(
+                "audiotestsrc freq=660 volume=0.5 num-buffers=800 samplesperbuffer=441 ! "
+                "audio/x-raw,rate=44100,channels=2 ! audioconvert ! flacenc ! filesink location=\"%1\"")
+                .arg(b));
+    }
+    const QString out = workDir()->filePath(QStringLiteral("xf_out.wav"));
+    for (auto _ : state) {
+        AppSettings::instance().setOverride(
+            QStringLiteral("audio_sink"),
+            QStringLiteral("audioconvert ! audio/x-raw,format=S16LE ! wavenc ! filesink location=\"%1\"")
+                .arg(out));
+        qint64 overlap = 0;
+        {
+            AudioEngine engine;
+            AppSettings::instance().setOverride(QStringLiteral("audio_sink"), QString());
+            bool loaded = false;
+            fireAndForget(
+                [](AudioEngine& e, QString uri, bool& done) -> QCoro::Task<> {
+                    co_await e.load(QUrl::fromLocalFile(uri));
+                    done = true;
+                }(engine, a, loaded),
+                QStringLiteral("bench load failed: "));
+            spinUntil([&] { return loaded; });
+            engine.setCrossfade(std::chrono::seconds(state.range(0)));
+            engine.setNextUri(QUrl::fromLocalFile(b));
+            if (state.range(0) > 0)
+                spinUntil([&] { return engine.crossfadePrepared(); });
+            engine.play();
+            spinUntil([&] { return engine.processingState() == ProcessingState::completed; });
+            overlap = engine.lastCrossfadeFrames();
+            engine.stop();
+        }
+        const std::vector<double> left = readLeft(out);
+        qint64 entry = std::min<qint64>(qint64(left.size()), framesA);
+        for (qint64 i = 0; i < qint64(left.size()) && i < framesA; ++i)
+            if (std::abs(left[size_t(i)] - sine(i)) > 8.0 / 32768) {
+                entry = i;
+                break;
+            }
+        state.counters["next_starts_ms_before_end"] = double(framesA - entry) * 1000.0 / kRate;
+        state.counters["engine_overlap_ms"] = double(overlap) * 1000.0 / kRate;
+        state.counters["output_s"] = double(left.size()) / kRate;
+    }
+}
+BENCHMARK(BM_CrossfadeStartOfNextSong)
+    ->Arg(0)
+    ->Arg(2)
+    ->Arg(5)
+    ->Arg(10)
+    ->ArgName("crossfade_s")
+    ->Iterations(1);
 
 /// CPU nanoseconds (the scheduler's run time) of every thread of this process but the main one, by id.
 QHash<int, long long> threadNs() {

@@ -3,6 +3,7 @@
 
 #include "audio/audio_backend.h"
 #include "audio/audio_sink_chain.h"
+#include "audio/crossfade_mixer.h"
 #include "audio/pipeline_worker.h"
 #include "platform/app_settings.h"
 #include "platform/async.h"
@@ -141,6 +142,9 @@ AudioEngine::AudioEngine(QObject* parent) : QObject(parent) {
         throw;
     }
     g_object_set(_playbin, "audio-sink", _sinkBin, "flags", kPlayFlagAudio, nullptr);
+    // Mixed in before the effects, so that both songs of a crossfade go through the same ones.
+    if (GstElement* first = element("scaletempo"))
+        _mixer = CrossfadeMixer::attach(first);
     // The handler runs on the worker, and may run after the engine is gone: it gets its own share.
     g_signal_connect_data(
         _playbin, "source-setup", G_CALLBACK(&AudioEngine::onSourceSetup),
@@ -291,8 +295,45 @@ void AudioEngine::onAboutToFinish(GstElement* playbin, void* data) {
 
 void AudioEngine::setNextUri(const QUrl& uri) {
     const QByteArray encoded = uri.isEmpty() ? QByteArray() : uri.toString(QUrl::FullyEncoded).toUtf8();
-    QMutexLocker lock(&_gapless->mutex);
-    _gapless->nextUri = encoded;
+    {
+        QMutexLocker lock(&_gapless->mutex);
+        _gapless->nextUri = encoded;
+    }
+    armCrossfade();
+}
+
+void AudioEngine::setCrossfade(Ms length) {
+    const Ms clamped = std::clamp(length, Ms(0), Ms(10000));
+    if (clamped == _crossfade)
+        return;
+    _crossfade = clamped;
+    armCrossfade();
+}
+
+void AudioEngine::armCrossfade() {
+    if (!_mixer)
+        return;
+    QByteArray next;
+    bool loopOne = false;
+    {
+        QMutexLocker lock(&_gapless->mutex);
+        next = _gapless->nextUri;
+        loopOne = _gapless->loopOne;
+    }
+    if (next.isEmpty() || loopOne || _crossfade <= Ms(0) || !_duration || _live) {
+        _mixer->disarm();
+        return;
+    }
+    const Ms length = std::min(_crossfade, Ms(_duration->count() / 2));
+    _mixer->arm(next, quint64(_duration->count()) * GST_MSECOND, quint64(length.count()) * GST_MSECOND);
+}
+
+bool AudioEngine::crossfadePrepared() const {
+    return _mixer && _mixer->prepared();
+}
+
+qint64 AudioEngine::lastCrossfadeFrames() const {
+    return _mixer ? _mixer->lastOverlapFrames() : 0;
 }
 
 QUrl AudioEngine::nextUri() const {
@@ -314,8 +355,11 @@ void AudioEngine::setReplayGain(ReplayGainMode mode, double preampDb, bool limit
 
 void AudioEngine::setLoopMode(LoopMode mode) {
     _loopMode = mode;
-    QMutexLocker lock(&_gapless->mutex);
-    _gapless->loopOne = mode == LoopMode::one;
+    {
+        QMutexLocker lock(&_gapless->mutex);
+        _gapless->loopOne = mode == LoopMode::one;
+    }
+    armCrossfade();
 }
 
 void AudioEngine::completeHandover() {
@@ -384,6 +428,8 @@ QCoro::Task<> AudioEngine::waitFor(std::shared_ptr<PendingOp> op, Ms limit, QStr
 QCoro::Task<> AudioEngine::load(QUrl uri, AudioHeaders headers, Ms initialPosition, bool onDemand) {
     interruptPending();
     setNextUri(QUrl());
+    if (_mixer)
+        _mixer->reset();
     _handover.clear();
     _sinceHandover.invalidate();
     resetPipeline();
@@ -636,6 +682,10 @@ void AudioEngine::pause() {
 void AudioEngine::stop() {
     interruptPending();
     setNextUri(QUrl());
+    if (_mixer)
+        _mixer->reset();
+    if (_mixer)
+        _mixer->reset();
     _handover.clear();
     _sinceHandover.invalidate();
     resetPipeline();

@@ -114,6 +114,15 @@ public:
     /// source ends as before. Every load and stop clears it; a loop of one song ignores it.
     void setNextUri(const QUrl& uri);
     QUrl nextUri() const;
+    /// Overlaps the end of each song with the start of the next one set with setNextUri, for @p length
+    /// (0: off; at most half of the current song). The next song's position starts where the overlap
+    /// left it.
+    void setCrossfade(Ms length);
+    Ms crossfade() const { return _crossfade; }
+    /// Frames of the next song heard during the last crossfade.
+    qint64 lastCrossfadeFrames() const;
+    /// Whether the crossfade into the next song is ready (its start decoded).
+    bool crossfadePrepared() const;
     LoopMode loopMode() const { return _loopMode; }
 
     bool playing() const { return _playing; }
@@ -226,6 +235,8 @@ private:
     void onStreamStart();
     /// Makes the handed-over source the loaded one.
     void completeHandover();
+    /// Prepares the crossfade into the next address, or drops it.
+    void armCrossfade();
 
     void setProcessingState(ProcessingState state);
     /// A load that failed for good: idle, and no longer meant to play.
@@ -258,6 +269,8 @@ private:
     std::shared_ptr<Gapless> _gapless;
     /// The next address the pipeline has taken and not yet played out.
     QUrl _handover;
+    class CrossfadeMixer* _mixer = nullptr;
+    Ms _crossfade{0};
     /// Since the last handover: for a moment the output still answers the old song's position.
     mutable QElapsedTimer _sinceHandover;
     /// The generation of the newest reset asked for: messages of older ones are stale.

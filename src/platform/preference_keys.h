@@ -53,6 +53,8 @@ inline constexpr Key savedUserId          {"saved_user_id",            Type::int
 inline constexpr Key replayGainMode       {"replaygain_mode",          Type::integer,  "KorvaneAudioHandler"};
 inline constexpr Key replayGainPreamp     {"replaygain_preamp_db",     Type::real,     "KorvaneAudioHandler"};
 inline constexpr Key replayGainLimiter    {"replaygain_limiter",       Type::boolean,  "KorvaneAudioHandler"};
+// Seconds of overlap between consecutive local songs, 0 (off) … 10.
+inline constexpr Key crossfadeSeconds     {"crossfade_seconds",        Type::integer,  "KorvaneAudioHandler"};
 
 inline constexpr Key all[] = {
     selectedTheme, localeCode, playerVolume, shuffleEnabled, repeatMode, lastSongId, lastPosition,
@@ -60,7 +62,7 @@ inline constexpr Key all[] = {
     recentlyPlayed, playCounts, favoriteIds, favoriteMeta, playlists, playlistsUnreadable, musicFolders,
     musicFiles, episodeResume, vibeTotalSeconds, vibePlayCounts, profileName, profileAvatar,
     savedUserEmail, savedUserId,
-    replayGainMode, replayGainPreamp, replayGainLimiter,
+    replayGainMode, replayGainPreamp, replayGainLimiter, crossfadeSeconds,
 };
 // clang-format on
 

@@ -22,6 +22,7 @@ void PlaybackSettingsState::_read() {
         const double preamp = prefs.getDouble(pref_keys::replayGainPreamp).value_or(0.0);
         _preamp = std::isfinite(preamp) ? std::clamp(preamp, -15.0, 15.0) : 0.0;
         _limiter = prefs.getBool(pref_keys::replayGainLimiter).value_or(true);
+        _crossfade = int(std::clamp<int64_t>(prefs.getInt(pref_keys::crossfadeSeconds).value_or(0), 0, 10));
     } catch (...) {
         debugLog(QStringLiteral("ReplayGain settings unreadable: ") + errorText(std::current_exception()));
     }
@@ -29,7 +30,7 @@ void PlaybackSettingsState::_read() {
 
 void PlaybackSettingsState::_apply() {
     if (KorvaneAudioHandler* handler = PlayerService::instance().audioHandler())
-        handler->applyReplayGain();
+        handler->applySoundSettings();
 }
 
 void PlaybackSettingsState::setReplayGainMode(int mode) {
@@ -60,6 +61,16 @@ void PlaybackSettingsState::setReplayGainLimiter(bool on) {
         return;
     _limiter = on;
     (void)Platform::instance().preferences().setBool(pref_keys::replayGainLimiter, on);
+    _apply();
+    Q_EMIT changed();
+}
+
+void PlaybackSettingsState::setCrossfadeSeconds(int seconds) {
+    seconds = std::clamp(seconds, 0, 10);
+    if (seconds == _crossfade)
+        return;
+    _crossfade = seconds;
+    (void)Platform::instance().preferences().setInt(pref_keys::crossfadeSeconds, seconds);
     _apply();
     Q_EMIT changed();
 }

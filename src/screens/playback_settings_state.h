@@ -5,7 +5,7 @@
 #include <QtQml/qqmlregistration.h>
 
 /**
- * @brief The sound group of the settings page: ReplayGain's mode, pre-amp and limiter.
+ * @brief The sound group of the settings page: ReplayGain's mode, pre-amp and limiter, and the crossfade.
  *
  * Each change is stored at once and applied to what plays now.
  */
@@ -17,6 +17,8 @@ class PlaybackSettingsState : public QObject {
     /// -15 … +15 dB, in steps of 0.5 dB.
     Q_PROPERTY(double replayGainPreamp READ replayGainPreamp WRITE setReplayGainPreamp NOTIFY changed)
     Q_PROPERTY(bool replayGainLimiter READ replayGainLimiter WRITE setReplayGainLimiter NOTIFY changed)
+    /// Seconds of overlap between consecutive local songs, 0 (off) … 10.
+    Q_PROPERTY(int crossfadeSeconds READ crossfadeSeconds WRITE setCrossfadeSeconds NOTIFY changed)
 
 public:
     explicit PlaybackSettingsState(QObject* parent = nullptr);
@@ -27,6 +29,8 @@ public:
     void setReplayGainPreamp(double db);
     bool replayGainLimiter() const { return _limiter; }
     void setReplayGainLimiter(bool on);
+    int crossfadeSeconds() const { return _crossfade; }
+    void setCrossfadeSeconds(int seconds);
 
 Q_SIGNALS:
     void changed();
@@ -39,4 +43,5 @@ private:
     int _mode = 0;
     double _preamp = 0.0;
     bool _limiter = true;
+    int _crossfade = 0;
 };

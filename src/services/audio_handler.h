@@ -116,6 +116,8 @@ public:
     /// while an album plays in order (no shuffle, the song's neighbour in the queue is of its album),
     /// else track gain. Called again by every change of song, queue or shuffle.
     void applyReplayGain();
+    /// Applies every stored sound setting (ReplayGain, crossfade) to what plays now and what follows.
+    void applySoundSettings();
     /// Whether the current song is part of an album played in order.
     bool albumPlaysInOrder() const;
 

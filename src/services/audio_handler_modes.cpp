@@ -72,6 +72,10 @@ bool KorvaneAudioHandler::albumPlaysInOrder() const {
     return false;
 }
 
+void KorvaneAudioHandler::applySoundSettings() {
+    _queueGaplessNext(); // reads the crossfade and applies ReplayGain too
+}
+
 void KorvaneAudioHandler::applyReplayGain() {
     GainChoice choice = GainChoice::off;
     double preamp = 0.0;
@@ -138,6 +142,14 @@ void KorvaneAudioHandler::_queueGaplessNext() {
         }
     }
     _gaplessIndex = next.isEmpty() ? std::nullopt : index;
+    int64_t crossfade = 0;
+    try {
+        crossfade = std::clamp<int64_t>(
+            Platform::instance().preferences().getInt(pref_keys::crossfadeSeconds).value_or(0), 0, 10);
+    } catch (...) {
+        // Unreadable: no crossfade, the songs still follow each other without a gap.
+    }
+    _player->setCrossfade(Ms(crossfade * 1000));
     _player->setNextUri(next);
     // Every change that decides what follows may also decide between album and track gain.
     applyReplayGain();

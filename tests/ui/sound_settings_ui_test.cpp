@@ -57,9 +57,10 @@ void soundGroupByKeyboard(const QString& language) {
         QQuickItem* combo = app.waitShown(QStringLiteral("replayGainCombo"));
         QQuickItem* slider = app.item(QStringLiteral("replayGainPreampSlider"));
         QQuickItem* limiter = app.item(QStringLiteral("replayGainLimiterSwitch"));
-        ASSERT_TRUE(combo && slider && limiter);
+        QQuickItem* crossfade = app.item(QStringLiteral("crossfadeSlider"));
+        ASSERT_TRUE(combo && slider && limiter && crossfade);
         scrollTo(app, limiter);
-        for (QQuickItem* control : {combo, slider, limiter}) {
+        for (QQuickItem* control : {combo, slider, limiter, crossfade}) {
             EXPECT_TRUE(insideWindow(app, control)) << control->objectName().toStdString();
             EXPECT_FALSE(accessibleName(control).isEmpty()) << control->objectName().toStdString();
         }
@@ -93,6 +94,14 @@ void soundGroupByKeyboard(const QString& language) {
         app.press(Qt::Key_Space);
         ASSERT_TRUE(app.waitFor([&] { return prefs.getBool(pref_keys::replayGainLimiter) == false; }));
         EXPECT_FALSE(limiter->property("checked").toBool());
+        // The crossfade, off at first, three steps on: 3 s, for the songs that follow.
+        EXPECT_EQ(app.text(QStringLiteral("crossfadeValue")), qtTrId("crossfade_off"));
+        crossfade->forceActiveFocus(Qt::TabFocusReason);
+        for (int i = 0; i < 3; ++i)
+            app.press(up);
+        ASSERT_TRUE(app.waitFor([&] { return handler->player().crossfade() == std::chrono::seconds(3); }));
+        EXPECT_EQ(prefs.getInt(pref_keys::crossfadeSeconds), 3);
+        EXPECT_NE(app.text(QStringLiteral("crossfadeValue")), qtTrId("crossfade_off"));
         app.screenshot(language == QStringLiteral("ur") ? "settings_sound_urdu.png"
                                                         : "settings_sound_en.png");
         // Back to off, by keyboard.

@@ -293,6 +293,9 @@ const std::vector<std::pair<const char*, QSet<QString>>> kCatalogue = {
     {"replaygain_preamp", {}},
     {"replaygain_preamp_value", {"db"}},
     {"replaygain_limiter", {}},
+    {"crossfade_label", {}},
+    {"crossfade_off", {}},
+    {"crossfade_value", {"seconds"}},
 };
 
 // Counted texts: each file gives a form for every category of its language ("one" and "other" in all

@@ -202,7 +202,7 @@ Item {
                 }
             }
 
-            // Sound: ReplayGain's mode, pre-amp and limiter, each stored and applied at once.
+            // Sound: ReplayGain's mode, pre-amp and limiter, and the crossfade, each stored and applied at once.
             SettingsCard {
                 objectName: "soundCard"
                 PlaybackSettingsState { id: sound }
@@ -272,6 +272,40 @@ Item {
                             horizontalAlignment: Text.AlignRight
                             text: I18n.format(qsTrId("replaygain_preamp_value"),
                                               { db: (sound.replayGainPreamp > 0 ? "+" : "") + sound.replayGainPreamp.toFixed(1) })
+                            color: UiTheme.subtitle
+                            font.pixelSize: 13
+                        }
+                    }
+                    RowLayout {
+                        Layout.fillWidth: true
+                        spacing: 10
+                        Label {
+                            textFormat: Text.PlainText
+                            text: qsTrId("crossfade_label")
+                            color: UiTheme.text
+                            font.pixelSize: 14
+                        }
+                        ValueSlider {
+                            id: crossfadeSlider
+                            objectName: "crossfadeSlider"
+                            Layout.fillWidth: true
+                            focusPolicy: Qt.StrongFocus
+                            from: 0
+                            to: 10
+                            stepSize: 1
+                            snapMode: Slider.SnapAlways
+                            value: sound.crossfadeSeconds
+                            Accessible.name: qsTrId("crossfade_label")
+                            onMoved: sound.crossfadeSeconds = Math.round(value)
+                            FocusRing { shown: crossfadeSlider.visualFocus }
+                        }
+                        Label {
+                            textFormat: Text.PlainText
+                            objectName: "crossfadeValue"
+                            Layout.minimumWidth: 72
+                            horizontalAlignment: Text.AlignRight
+                            text: sound.crossfadeSeconds === 0 ? qsTrId("crossfade_off")
+                                  : I18n.format(qsTrId("crossfade_value"), { seconds: sound.crossfadeSeconds })
                             color: UiTheme.subtitle
                             font.pixelSize: 13
                         }
