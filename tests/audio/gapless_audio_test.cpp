@@ -142,3 +142,31 @@ TEST_F(GaplessAudio, theQueueFeedsTheNextSongAndTheStateFollowsTheSwitch) {
     ASSERT_TRUE(spinUntil([&] { return !handler->player().playing(); }, 30s));
     EXPECT_EQ(handler->currentIndex(), 1);
 }
+
+// With the pitch shifter in the flow, the boundary neither resets it nor falls silent: the shifted
+// tone runs on across it without a jump.
+TEST_F(GaplessAudio, theShiftedSoundRunsOnAcrossTheBoundary) {
+    const auto [a, b] = halves();
+    AudioEngine engine;
+    rendered_audio::Capture capture(engine.element("sink"));
+    engine.setPitch(1.25);
+    ASSERT_TRUE(finish(engine.load(QUrl::fromLocalFile(a))).error.isEmpty());
+    engine.setNextUri(QUrl::fromLocalFile(b));
+    engine.play();
+    ASSERT_TRUE(spinUntil([&] { return capture.ended(); }, 30s));
+    const std::vector<float> s = capture.samples();
+    ASSERT_GT(qint64(s.size()), kFramesA + kFramesB / 2);
+    // Around the boundary (the shifter's backlog delays it by less than 200 ms).
+    const size_t from = size_t(kFramesA - rendered_audio::kRate / 5),
+                 to = size_t(kFramesA + rendered_audio::kRate / 2);
+    int run = 0, longest = 0;
+    double step = 0;
+    for (size_t i = from; i < to && i < s.size(); ++i) {
+        run = std::abs(s[i]) < 2e-3f ? run + 1 : 0;
+        longest = std::max(longest, run);
+        step = std::max(step, double(std::abs(s[i] - s[i - 1])));
+    }
+    EXPECT_LT(longest, 8);
+    // A 1.25 kHz tone of amplitude 0.5 moves at most 0.09 from one sample to the next.
+    EXPECT_LT(step, 0.15);
+}
