@@ -3,6 +3,7 @@
 
 #include "audio/audio_backend.h"
 #include "audio/audio_sink_chain.h"
+#include "audio/crossfade_mixer.h"
 #include "audio/pipeline_worker.h"
 #include "platform/app_settings.h"
 #include "platform/async.h"
@@ -89,6 +90,14 @@ struct AudioEngine::SourceSettings {
     int readTimeoutS = 0;
 };
 
+/// The next address for the about-to-finish handler, which runs on a streaming thread and may run
+/// after the engine is gone.
+struct AudioEngine::Gapless {
+    QMutex mutex;
+    QByteArray nextUri;
+    bool loopOne = false;
+};
+
 /// The generation of the pipeline's last reset, as far as the worker has carried it out.
 struct AudioEngine::BusStamp {
     std::atomic<quint64> applied{0};
@@ -114,6 +123,7 @@ AudioEngine::AudioEngine(QObject* parent) : QObject(parent) {
     initAudioBackend(QStringLiteral("Tembro Player"));
     _sourceSettings = std::make_shared<SourceSettings>();
     _busStamp = std::make_shared<BusStamp>();
+    _gapless = std::make_shared<Gapless>();
 
     bool ok = false;
     const int timeout = AppSettings::instance().value(QStringLiteral("audio_load_timeout_ms")).toInt(&ok);
@@ -132,11 +142,20 @@ AudioEngine::AudioEngine(QObject* parent) : QObject(parent) {
         throw;
     }
     g_object_set(_playbin, "audio-sink", _sinkBin, "flags", kPlayFlagAudio, nullptr);
+    // Mixed in before the effects, so that both songs of a crossfade go through the same ones.
+    if (GstElement* first = element("scaletempo"))
+        _mixer = CrossfadeMixer::attach(first);
     // The handler runs on the worker, and may run after the engine is gone: it gets its own share.
     g_signal_connect_data(
         _playbin, "source-setup", G_CALLBACK(&AudioEngine::onSourceSetup),
         new std::shared_ptr<SourceSettings>(_sourceSettings),
         [](gpointer data, GClosure*) { delete static_cast<std::shared_ptr<SourceSettings>*>(data); },
+        GConnectFlags(0));
+
+    g_signal_connect_data(
+        _playbin, "about-to-finish", G_CALLBACK(&AudioEngine::onAboutToFinish),
+        new std::shared_ptr<Gapless>(_gapless),
+        [](gpointer data, GClosure*) { delete static_cast<std::shared_ptr<Gapless>*>(data); },
         GConnectFlags(0));
 
     GstBus* bus = gst_element_get_bus(_playbin);
@@ -256,6 +275,109 @@ void AudioEngine::onSourceSetup(GstElement*, GstElement* source, void* data) {
     gst_structure_free(extra);
 }
 
+void AudioEngine::onAboutToFinish(GstElement* playbin, void* data) {
+    Gapless& gapless = **static_cast<std::shared_ptr<Gapless>*>(data);
+    QByteArray next;
+    {
+        QMutexLocker lock(&gapless.mutex);
+        if (gapless.loopOne)
+            return; // the loop seeks back when the song ends
+        next.swap(gapless.nextUri);
+    }
+    if (next.isEmpty())
+        return;
+    // Set now, from this thread, the next source's first samples follow the last ones of this one.
+    g_object_set(playbin, "uri", next.constData(), nullptr);
+    GstStructure* s =
+        gst_structure_new("tembro-next-source", "uri", G_TYPE_STRING, next.constData(), nullptr);
+    gst_element_post_message(playbin, gst_message_new_application(GST_OBJECT(playbin), s));
+}
+
+void AudioEngine::setNextUri(const QUrl& uri) {
+    const QByteArray encoded = uri.isEmpty() ? QByteArray() : uri.toString(QUrl::FullyEncoded).toUtf8();
+    {
+        QMutexLocker lock(&_gapless->mutex);
+        _gapless->nextUri = encoded;
+    }
+    armCrossfade();
+}
+
+void AudioEngine::setCrossfade(Ms length) {
+    const Ms clamped = std::clamp(length, Ms(0), Ms(10000));
+    if (clamped == _crossfade)
+        return;
+    _crossfade = clamped;
+    armCrossfade();
+}
+
+void AudioEngine::armCrossfade() {
+    if (!_mixer)
+        return;
+    QByteArray next;
+    bool loopOne = false;
+    {
+        QMutexLocker lock(&_gapless->mutex);
+        next = _gapless->nextUri;
+        loopOne = _gapless->loopOne;
+    }
+    if (next.isEmpty() || loopOne || _crossfade <= Ms(0) || !_duration || _live) {
+        _mixer->disarm();
+        return;
+    }
+    const Ms length = std::min(_crossfade, Ms(_duration->count() / 2));
+    _mixer->arm(next, quint64(_duration->count()) * GST_MSECOND, quint64(length.count()) * GST_MSECOND);
+}
+
+bool AudioEngine::crossfadePrepared() const {
+    return _mixer && _mixer->prepared();
+}
+
+qint64 AudioEngine::lastCrossfadeFrames() const {
+    return _mixer ? _mixer->lastOverlapFrames() : 0;
+}
+
+QUrl AudioEngine::nextUri() const {
+    QMutexLocker lock(&_gapless->mutex);
+    return _gapless->nextUri.isEmpty() ? QUrl() : QUrl::fromEncoded(_gapless->nextUri);
+}
+
+void AudioEngine::setReplayGain(ReplayGainMode mode, double preampDb, bool limit) {
+    _replayGainMode = mode;
+    GstElement* rg = element("replaygain");
+    if (!rg)
+        return;
+    g_object_set(rg, "album-mode", gboolean(mode == ReplayGainMode::album), "pre-amp",
+                 std::clamp(preampDb, -15.0, 15.0), nullptr);
+    audio_sink_chain::setEffectEngaged(rg, mode != ReplayGainMode::off);
+    if (GstElement* limiter = element("rg_limiter"))
+        g_object_set(limiter, "enabled", gboolean(limit && mode != ReplayGainMode::off), nullptr);
+}
+
+void AudioEngine::setLoopMode(LoopMode mode) {
+    _loopMode = mode;
+    {
+        QMutexLocker lock(&_gapless->mutex);
+        _gapless->loopOne = mode == LoopMode::one;
+    }
+    armCrossfade();
+}
+
+void AudioEngine::completeHandover() {
+    if (_handover.isEmpty())
+        return;
+    _uri = _handover;
+    _handover.clear();
+    _duration.reset();
+    _lastPosition = Ms(0);
+    _sinceHandover.start();
+    queryDuration();
+    updateBuffered();
+    Q_EMIT advancedToNext(_uri);
+    Q_EMIT currentIndexChanged(0);
+    Q_EMIT positionChanged(0);
+    Q_EMIT playbackEvent();
+}
+
 void AudioEngine::settle(const std::shared_ptr<PendingOp>& op, const QString& error) {
     if (!op || op->done)
         return;
@@ -305,6 +427,11 @@ QCoro::Task<> AudioEngine::waitFor(std::shared_ptr<PendingOp> op, Ms limit, QStr
 
 QCoro::Task<> AudioEngine::load(QUrl uri, AudioHeaders headers, Ms initialPosition, bool onDemand) {
     interruptPending();
+    setNextUri(QUrl());
+    if (_mixer)
+        _mixer->reset();
+    _handover.clear();
+    _sinceHandover.invalidate();
     resetPipeline();
     {
         QMutexLocker lock(&_sourceSettings->mutex);
@@ -554,6 +681,13 @@ void AudioEngine::pause() {
 
 void AudioEngine::stop() {
     interruptPending();
+    setNextUri(QUrl());
+    if (_mixer)
+        _mixer->reset();
+    if (_mixer)
+        _mixer->reset();
+    _handover.clear();
+    _sinceHandover.invalidate();
     resetPipeline();
     const bool changed = _playing;
     _playing = false;
@@ -575,6 +709,7 @@ QCoro::Task<> AudioEngine::seekInternal(Ms position) {
     auto op = std::make_shared<PendingOp>();
     _pendingSeek = op;
     _lastPosition = Ms(target / GST_MSECOND);
+    _sinceHandover.invalidate();
     _worker->post(
         [this, replies = _worker->replies(), playbin = _playbin, rate = _rate, target, op, position] {
             const auto flags = GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
@@ -651,8 +786,11 @@ QCoro::Task<> AudioEngine::setSpeed(double speed) {
 
 void AudioEngine::setPitch(double pitch) {
     _pitch = std::clamp(pitch, 0.1, 10.0);
-    if (GstElement* shifter = element("pitch"))
+    if (GstElement* shifter = element("pitch")) {
         g_object_set(shifter, "pitch", float(_pitch), nullptr);
+        // At 1.0 the shifter only delays and colours the sound: it leaves the flow.
+        audio_sink_chain::setEffectEngaged(shifter, _pitch != 1.0);
+    }
 }
 
 AudioEngine::Ms AudioEngine::position() const {
@@ -668,8 +806,18 @@ AudioEngine::Ms AudioEngine::position() const {
     if (_pendingSeek || _reloadOnPlay)
         return _lastPosition; // the target of a seek in flight, so the UI does not jump back
     gint64 pos = -1;
-    if (gst_element_query_position(_playbin, GST_FORMAT_TIME, &pos) && pos >= 0)
-        _lastPosition = Ms(pos / GST_MSECOND);
+    if (!gst_element_query_position(_playbin, GST_FORMAT_TIME, &pos) || pos < 0)
+        return _lastPosition;
+    const Ms queried(pos / GST_MSECOND);
+    if (_sinceHandover.isValid()) {
+        // Right after a handover the output may still be playing the old song's last samples and
+        // answer its position; the new song cannot be further in than the time since it began.
+        const auto elapsed = Ms(_sinceHandover.elapsed());
+        if (elapsed < Ms(3000) && queried.count() > qint64(double(elapsed.count()) * _rate) + 100)
+            return _lastPosition;
+        _sinceHandover.invalidate();
+    }
+    _lastPosition = queried;
     return _lastPosition;
 }
 

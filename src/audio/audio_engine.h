@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QPair>
@@ -27,6 +28,9 @@ QString processingStateName(ProcessingState state);
 
 /// The engine's own looping: replay the loaded source when it ends, or not.
 enum class LoopMode { off, one };
+
+/// Which gain of a song's ReplayGain tags the engine applies.
+enum class ReplayGainMode { off, track, album };
 
 /// A failure of the audio engine; what() is the engine's own error text.
 class AudioEngineException : public std::runtime_error {
@@ -98,7 +102,27 @@ public:
     /// Pitch factor, independent of the speed.
     void setPitch(double pitch);
     double pitch() const { return _pitch; }
-    void setLoopMode(LoopMode mode) { _loopMode = mode; }
+    void setLoopMode(LoopMode mode);
+    /// Applies the track or album gain of the songs' ReplayGain tags (songs without tags keep their level),
+    /// plus @p preampDb, with a limiter against clipping when @p limit. Off: the gain element leaves the
+    /// flow. Takes effect within a few milliseconds, with a short crossfade.
+    void setReplayGain(ReplayGainMode mode, double preampDb, bool limit);
+    ReplayGainMode replayGainMode() const { return _replayGainMode; }
+    /// The local file that follows the loaded one without a gap: once the loaded source has been read
+    /// to its end, the pipeline goes straight on with @p uri, its first sample right after the last one
+    /// (the effect elements keep running; nothing is relinked or reset). An empty address: none, the
+    /// source ends as before. Every load and stop clears it; a loop of one song ignores it.
+    void setNextUri(const QUrl& uri);
+    QUrl nextUri() const;
+    /// Overlaps the end of each song with the start of the next one set with setNextUri, for @p length
+    /// (0: off; at most half of the current song). The next song's position starts where the overlap
+    /// left it.
+    void setCrossfade(Ms length);
+    Ms crossfade() const { return _crossfade; }
+    /// Frames of the next song heard during the last crossfade.
+    qint64 lastCrossfadeFrames() const;
+    /// Whether the crossfade into the next song is ready (its start decoded).
+    bool crossfadePrepared() const;
     LoopMode loopMode() const { return _loopMode; }
 
     bool playing() const { return _playing; }
@@ -156,6 +180,11 @@ Q_SIGNALS:
     /// in dB per band from 0 Hz up to half of @p sampleRate.
     void spectrumAnalysed(QList<float> magnitudesDb, int sampleRate);
 
+    /// The next source set with setNextUri has begun to reach the output, without a gap: uri(),
+    /// position() and duration() are its own from now on. Emitted before currentIndexChanged, which
+    /// tells the same switch to listeners that follow the loaded item.
+    void advancedToNext(QUrl uri);
+
     /// Internal: a pending load or seek has settled.
     void _opSettled();
 
@@ -168,9 +197,12 @@ private:
 
     struct SourceSettings;
     struct BusStamp;
+    struct Gapless;
 
     static void onSourceSetup(GstElement* playbin, GstElement* source, void* settings);
     static int stampMessage(GstBus* bus, GstMessage* message, void* stamp);
+    /// playbin's "about-to-finish", on a streaming thread: hands the next address over in time.
+    static void onAboutToFinish(GstElement* playbin, void* gapless);
     /// Whether @p message was posted after the pipeline was last taken down at the engine's request
     /// (older ones belong to a source already given up).
     bool isCurrent(GstMessage* message) const;
@@ -197,6 +229,14 @@ private:
     void onElementMessage(GstMessage* message);
     void onTagMessage(GstMessage* message);
     void onClockLost();
+    /// The pipeline has taken the next address (posted by onAboutToFinish).
+    void onApplicationMessage(GstMessage* message);
+    /// A new stream reached the output: the next source, when one was handed over.
+    void onStreamStart();
+    /// Makes the handed-over source the loaded one.
+    void completeHandover();
+    /// Prepares the crossfade into the next address, or drops it.
+    void armCrossfade();
 
     void setProcessingState(ProcessingState state);
     /// A load that failed for good: idle, and no longer meant to play.
@@ -225,6 +265,14 @@ private:
     std::shared_ptr<SourceSettings> _sourceSettings;
     /// Shared with the bus's sync handler, which stamps every message with the pipeline's generation.
     std::shared_ptr<BusStamp> _busStamp;
+    /// Shared with the about-to-finish handler: the next address, taken once.
+    std::shared_ptr<Gapless> _gapless;
+    /// The next address the pipeline has taken and not yet played out.
+    QUrl _handover;
+    class CrossfadeMixer* _mixer = nullptr;
+    Ms _crossfade{0};
+    /// Since the last handover: for a moment the output still answers the old song's position.
+    mutable QElapsedTimer _sinceHandover;
     /// The generation of the newest reset asked for: messages of older ones are stale.
     quint64 _generation = 0;
 
@@ -237,6 +285,7 @@ private:
     double _rate = 1.0;
     double _pitch = 1.0;
     LoopMode _loopMode = LoopMode::off;
+    ReplayGainMode _replayGainMode = ReplayGainMode::off;
     std::optional<Ms> _duration;
     Ms _bufferedPosition{0};
     mutable Ms _lastPosition{0};

@@ -55,6 +55,13 @@ void AudioEngine::handleMessage(GstMessage* message) {
     case GST_MESSAGE_CLOCK_LOST:
         onClockLost();
         break;
+    case GST_MESSAGE_APPLICATION:
+        onApplicationMessage(message);
+        break;
+    case GST_MESSAGE_STREAM_START:
+        if (GST_MESSAGE_SRC(message) == GST_OBJECT(_playbin))
+            onStreamStart();
+        break;
     default:
         break;
     }
@@ -63,6 +70,18 @@ void AudioEngine::handleMessage(GstMessage* message) {
 void AudioEngine::onErrorMessage(const QString& text) {
     if (_pendingLoad) {
         settle(_pendingLoad, text);
+        return;
+    }
+    if (!_handover.isEmpty()) {
+        // The next source failed before a sample of it was heard: the song before it has ended, and the
+        // next one gets the ordinary load, with its fallbacks and its report, as without the handover.
+        debugLog(QStringLiteral("Audio engine: the next source could not follow without a gap (") +
+                 _handover.toString() + QStringLiteral("): ") + text);
+        _handover.clear();
+        if (_duration)
+            _lastPosition = *_duration;
+        resetPipeline();
+        setProcessingState(ProcessingState::completed);
         return;
     }
     if (_processingState == ProcessingState::idle)
@@ -79,6 +98,7 @@ void AudioEngine::onErrorMessage(const QString& text) {
 void AudioEngine::onEndOfStream() {
     if (_processingState == ProcessingState::idle || _pendingLoad)
         return;
+    completeHandover(); // a next source too short to post its start has played out too
     if (_loopMode == LoopMode::one && _seekable) {
         fireAndForget(loopToStart(), QStringLiteral("Loop seek error: "));
         Q_EMIT playbackEvent();
@@ -148,6 +168,20 @@ void AudioEngine::onClockLost() {
         setPipelineState(GST_STATE_PAUSED);
         setPipelineState(GST_STATE_PLAYING);
     }
+}
+
+void AudioEngine::onApplicationMessage(GstMessage* message) {
+    const GstStructure* s = gst_message_get_structure(message);
+    if (!s || !gst_structure_has_name(s, "tembro-next-source") || _pendingLoad)
+        return;
+    if (const gchar* uri = gst_structure_get_string(s, "uri"))
+        _handover = QUrl::fromEncoded(QByteArray(uri));
+}
+
+void AudioEngine::onStreamStart() {
+    // The first stream of a load starts here too; only a handed-over source changes what is loaded.
+    if (!_pendingLoad)
+        completeHandover();
 }
 
 void AudioEngine::onTagMessage(GstMessage* message) {

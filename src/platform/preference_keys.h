@@ -49,6 +49,13 @@ inline constexpr Key profileAvatar        {"profile_avatar",           Type::int
 inline constexpr Key savedUserEmail       {"saved_user_email",         Type::text,     "AuthService"};
 inline constexpr Key savedUserId          {"saved_user_id",            Type::integer,  "AuthService"};
 inline constexpr Key savedUserToken       {"saved_user_token",         Type::text,     "AuthService"};
+// ReplayGain: 0 off, 1 track, 2 album, 3 automatic (album gain while an album plays in order); the
+// pre-amp in dB; the limiter against clipping.
+inline constexpr Key replayGainMode       {"replaygain_mode",          Type::integer,  "KorvaneAudioHandler"};
+inline constexpr Key replayGainPreamp     {"replaygain_preamp_db",     Type::real,     "KorvaneAudioHandler"};
+inline constexpr Key replayGainLimiter    {"replaygain_limiter",       Type::boolean,  "KorvaneAudioHandler"};
+// Seconds of overlap between consecutive local songs, 0 (off) … 10.
+inline constexpr Key crossfadeSeconds     {"crossfade_seconds",        Type::integer,  "KorvaneAudioHandler"};
 
 inline constexpr Key all[] = {
     selectedTheme, localeCode, playerVolume, shuffleEnabled, repeatMode, lastSongId, lastPosition,
@@ -57,6 +64,7 @@ inline constexpr Key all[] = {
     musicFiles, episodeResume, vibeTotalSeconds, vibePlayCounts, profileName, profileAvatar,
     savedUserEmail, savedUserId,
     savedUserToken,
+    replayGainMode, replayGainPreamp, replayGainLimiter, crossfadeSeconds,
 };
 // clang-format on
 

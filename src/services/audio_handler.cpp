@@ -164,6 +164,9 @@ void KorvaneAudioHandler::_initListeners() {
     _listenersReady = true;
     AudioEngine* engine = _player.get();
 
+    // 0. The engine went on to the next song by itself, without a gap: it is the current one before
+    // the index notice below tells everyone else.
+    connect(engine, &AudioEngine::advancedToNext, this, [this](const QUrl&) { _onGaplessAdvance(); });
     // 1. Current index: the engine has loaded a source of the current song.
     connect(engine, &AudioEngine::currentIndexChanged, this, [this](int) {
         if (_currentIndex < 0 || _currentIndex >= _queue.size())

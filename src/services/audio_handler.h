@@ -110,6 +110,21 @@ public:
     QCoro::Task<> cycleRepeatMode();
 
     std::optional<Song> currentSongOrNull() const;
+    /// The stored ReplayGain choice ("replaygain_mode": off, track, album, automatic).
+    enum class GainChoice { off = 0, track = 1, album = 2, automatic = 3 };
+    /// Reads the stored ReplayGain settings and applies them to what plays now; automatic is album gain
+    /// while an album plays in order (no shuffle, the song's neighbour in the queue is of its album),
+    /// else track gain. Called again by every change of song, queue or shuffle.
+    void applyReplayGain();
+    /// Applies every stored sound setting (ReplayGain, crossfade) to what plays now and what follows.
+    void applySoundSettings();
+    /// Whether the current song is part of an album played in order.
+    bool albumPlaysInOrder() const;
+
+    /// The queue index that plays when the current song ends by itself, in play order (shuffle and
+    /// repeat applied; the current one again in repeat one); none when playback stops there or when the
+    /// next shuffle pass is not drawn yet. Nothing changes by asking.
+    std::optional<int> upcomingIndex() const;
     const QList<Song>& songQueue() const { return _queue; }
     int currentIndex() const { return _currentIndex; }
     bool shuffleEnabled() const { return _shuffleEnabled; }
@@ -205,6 +220,11 @@ private:
     QCoro::Task<> _restorePlaybackModes();
     void _persistPlaybackModes();
     void _applyNativeLoopMode();
+    /// Tells the engine which local file follows the current one, so that it plays on without a gap;
+    /// called whenever the queue, its modes or the current song change.
+    void _queueGaplessNext();
+    /// The engine went on to the file _queueGaplessNext gave it: that song is the current one now.
+    void _onGaplessAdvance();
     void _buildShuffleOrder();
     void _syncShuffleOrder(bool sameQueue);
     void _reshuffleForNextPass();
@@ -239,6 +259,8 @@ private:
     QList<int> _shuffleOrder;
     int _shufflePosition = 0;
     bool _isHandlingCompletion = false;
+    /// The queue index of the file handed to the engine to follow without a gap.
+    std::optional<int> _gaplessIndex;
     LatestRequest _playRequest;
     Lifetime _lifetime;
 

@@ -9,6 +9,7 @@
 #include "platform/preference_keys.h"
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 
 void KorvaneAudioHandler::_setShuffleFlag(bool enabled) {
@@ -58,6 +59,119 @@ void KorvaneAudioHandler::_applyNativeLoopMode() {
     } catch (...) {
         debugLog(QStringLiteral("setLoopMode failed: ") + errorText(std::current_exception()));
     }
+    _queueGaplessNext();
+}
+
+bool KorvaneAudioHandler::albumPlaysInOrder() const {
+    const std::optional<Song> current = currentSongOrNull();
+    if (_shuffleEnabled || !current || current->album.value_or(QString()).trimmed().isEmpty())
+        return false;
+    for (const int i : {_currentIndex - 1, _currentIndex + 1})
+        if (i >= 0 && i < _queue.size() && _queue[i].album == current->album)
+            return true;
+    return false;
+}
+
+void KorvaneAudioHandler::applySoundSettings() {
+    _queueGaplessNext(); // reads the crossfade and applies ReplayGain too
+}
+
+void KorvaneAudioHandler::applyReplayGain() {
+    GainChoice choice = GainChoice::off;
+    double preamp = 0.0;
+    bool limit = true;
+    try {
+        PreferencesStore& prefs = Platform::instance().preferences();
+        choice = GainChoice(std::clamp<int64_t>(prefs.getInt(pref_keys::replayGainMode).value_or(0), 0, 3));
+        preamp = std::clamp(prefs.getDouble(pref_keys::replayGainPreamp).value_or(0.0), -15.0, 15.0);
+        limit = prefs.getBool(pref_keys::replayGainLimiter).value_or(true);
+    } catch (...) {
+        debugLog(QStringLiteral("ReplayGain settings unreadable: ") + errorText(std::current_exception()));
+    }
+    ReplayGainMode mode = ReplayGainMode::off;
+    switch (choice) {
+    case GainChoice::off:
+        break;
+    case GainChoice::track:
+        mode = ReplayGainMode::track;
+        break;
+    case GainChoice::album:
+        mode = ReplayGainMode::album;
+        break;
+    case GainChoice::automatic:
+        mode = albumPlaysInOrder() ? ReplayGainMode::album : ReplayGainMode::track;
+        break;
+    }
+    _player->setReplayGain(mode, std::isfinite(preamp) ? preamp : 0.0, limit);
+}
+
+std::optional<int> KorvaneAudioHandler::upcomingIndex() const {
+    if (_queue.isEmpty())
+        return std::nullopt;
+    if (_repeatMode == TembroRepeatMode::one)
+        return _currentIndex;
+    if (_queue.size() > 1) {
+        if (_shuffleEnabled) {
+            if (_shuffleOrder.size() == _queue.size() && _shufflePosition + 1 < _shuffleOrder.size())
+                return _shuffleOrder[_shufflePosition + 1];
+            return std::nullopt; // the next pass is drawn when it begins
+        }
+        if (_currentIndex + 1 < _queue.size())
+            return _currentIndex + 1;
+    }
+    if (_repeatMode == TembroRepeatMode::all)
+        return 0;
+    return std::nullopt;
+}
+
+void KorvaneAudioHandler::_queueGaplessNext() {
+    QUrl next;
+    const std::optional<int> index = upcomingIndex();
+    const std::optional<Song> current = currentSongOrNull();
+    // Only from one local file to another: streams and episodes keep their own loads (headers,
+    // resume positions, reconnects), and repeat one is the engine's own loop.
+    if (index && current && _repeatMode != TembroRepeatMode::one &&
+        current->sourceKind == SongSourceKind::local && _player->uri().isLocalFile() &&
+        _player->processingState() != ProcessingState::idle) {
+        const Song& song = _queue[*index];
+        const QList<QUrl> candidates = _candidateUris(song);
+        if (song.sourceKind == SongSourceKind::local && !candidates.isEmpty()) {
+            const AudioSource source = _sourceFromUri(candidates.first(), MediaItem{});
+            if (source.uri.isLocalFile())
+                next = source.uri;
+        }
+    }
+    _gaplessIndex = next.isEmpty() ? std::nullopt : index;
+    int64_t crossfade = 0;
+    try {
+        crossfade = std::clamp<int64_t>(
+            Platform::instance().preferences().getInt(pref_keys::crossfadeSeconds).value_or(0), 0, 10);
+    } catch (...) {
+        // Unreadable: no crossfade, the songs still follow each other without a gap.
+    }
+    _player->setCrossfade(Ms(crossfade * 1000));
+    _player->setNextUri(next);
+    // Every change that decides what follows may also decide between album and track gain.
+    applyReplayGain();
+}
+
+void KorvaneAudioHandler::_onGaplessAdvance() {
+    if (!_gaplessIndex || *_gaplessIndex < 0 || *_gaplessIndex >= _queue.size())
+        return;
+    const int index = *_gaplessIndex;
+    _gaplessIndex.reset();
+    // The same step the advance at the end of a song takes (it moves the shuffle position on).
+    if (_resolveNextIndex(true) != index && _shuffleEnabled) {
+        const int pos = _shuffleOrder.indexOf(index);
+        if (pos >= 0)
+            _shufflePosition = pos;
+    }
+    _setCurrentIndex(index);
+    _countWhenPlayed.reset();
+    // The engine's index notice that follows records the play and publishes the song, also when the
+    // same song follows itself.
+    _lastIndexEventSongId.reset();
+    _queueGaplessNext();
 }
 
 QCoro::Task<> KorvaneAudioHandler::setShuffleEnabled(bool enabled) {

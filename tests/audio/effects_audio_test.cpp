@@ -236,7 +236,10 @@ TEST_F(EffectsAudio, orbitPanMovesEnergyBetweenChannels) {
 TEST_F(EffectsAudio, bassLevelEventsArriveWhilePlayingWithinRange) {
     // A real-time sink: levels come about 20 times a second while playing.
     KorvaneAudioHandler handler;
-    const QString bass = Tones::instance().get(QStringLiteral("wav"), 1500, 60, QStringLiteral("bass.wav"));
+    // 62 Hz, not 60: every 50 ms analysis window then starts at another phase of the tone, so the
+    // levels differ from one analysis to the next even through a chain that leaves the tone untouched
+    // (at 60 Hz each window holds exactly three periods and every level would be the same).
+    const QString bass = Tones::instance().get(QStringLiteral("wav"), 1500, 62, QStringLiteral("bass.wav"));
     QList<double> levels;
     QObject::connect(&VisualizerService::instance(), &VisualizerService::bassLevelChanged, &handler,
                      [&] { levels << VisualizerService::instance().bassLevel(); });

@@ -283,6 +283,20 @@ const std::vector<std::pair<const char*, QSet<QString>>> kCatalogue = {
     {"action_rename", {}},
     {"move_up", {}},
     {"move_down", {}},
+    // the sound group of the settings page
+    {"section_sound", {}},
+    {"replaygain_label", {}},
+    {"replaygain_subtitle", {}},
+    {"replaygain_off", {}},
+    {"replaygain_track", {}},
+    {"replaygain_album", {}},
+    {"replaygain_auto", {}},
+    {"replaygain_preamp", {}},
+    {"replaygain_preamp_value", {"db"}},
+    {"replaygain_limiter", {}},
+    {"crossfade_label", {}},
+    {"crossfade_off", {}},
+    {"crossfade_value", {"seconds"}},
 };
 
 // Counted texts: each file gives a form for every category of its language ("one" and "other" in all

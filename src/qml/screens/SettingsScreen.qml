@@ -201,6 +201,149 @@ Item {
                 }
             }
 
+            // Sound: ReplayGain's mode, pre-amp and limiter, and the crossfade, each stored and applied at once.
+            SettingsCard {
+                objectName: "soundCard"
+                PlaybackSettingsState { id: sound }
+                ColumnLayout {
+                    width: parent.width
+                    spacing: 6
+                    Heading { text: qsTrId("section_sound") }
+                    Label {
+                        textFormat: Text.PlainText
+                        Layout.fillWidth: true
+                        text: qsTrId("replaygain_label")
+                        color: UiTheme.text
+                        font.pixelSize: 15
+                        font.weight: Font.DemiBold
+                        horizontalAlignment: Text.AlignLeft
+                    }
+                    Label {
+                        textFormat: Text.PlainText
+                        Layout.fillWidth: true
+                        text: qsTrId("replaygain_subtitle")
+                        color: UiTheme.subtitle
+                        font.pixelSize: 12
+                        wrapMode: Text.Wrap
+                        lineHeight: UiTheme.lineHeight
+                        horizontalAlignment: Text.AlignLeft
+                    }
+                    ComboBox {
+                        id: replayGainBox
+                        objectName: "replayGainCombo"
+                        Layout.fillWidth: true
+                        focusPolicy: Qt.StrongFocus
+                        model: [qsTrId("replaygain_off"), qsTrId("replaygain_track"),
+                                qsTrId("replaygain_album"), qsTrId("replaygain_auto")]
+                        currentIndex: sound.replayGainMode
+                        Accessible.name: qsTrId("replaygain_label")
+                        onActivated: (index) => sound.replayGainMode = index
+                        FocusRing { shown: replayGainBox.visualFocus }
+                    }
+                    RowLayout {
+                        Layout.fillWidth: true
+                        spacing: 10
+                        enabled: sound.replayGainMode !== 0
+                        opacity: enabled ? 1 : 0.5
+                        Label {
+                            textFormat: Text.PlainText
+                            text: qsTrId("replaygain_preamp")
+                            color: UiTheme.text
+                            font.pixelSize: 14
+                        }
+                        ValueSlider {
+                            id: preampSlider
+                            objectName: "replayGainPreampSlider"
+                            Layout.fillWidth: true
+                            focusPolicy: Qt.StrongFocus
+                            from: -15
+                            to: 15
+                            stepSize: 0.5
+                            value: sound.replayGainPreamp
+                            Accessible.name: qsTrId("replaygain_preamp")
+                            onMoved: sound.replayGainPreamp = value
+                            FocusRing { shown: preampSlider.visualFocus }
+                        }
+                        Label {
+                            textFormat: Text.PlainText
+                            objectName: "replayGainPreampValue"
+                            Layout.minimumWidth: 72
+                            horizontalAlignment: Text.AlignRight
+                            text: I18n.format(qsTrId("replaygain_preamp_value"),
+                                              { db: (sound.replayGainPreamp > 0 ? "+" : "") + sound.replayGainPreamp.toFixed(1) })
+                            color: UiTheme.subtitle
+                            font.pixelSize: 13
+                        }
+                    }
+                    RowLayout {
+                        Layout.fillWidth: true
+                        spacing: 10
+                        Label {
+                            textFormat: Text.PlainText
+                            text: qsTrId("crossfade_label")
+                            color: UiTheme.text
+                            font.pixelSize: 14
+                        }
+                        ValueSlider {
+                            id: crossfadeSlider
+                            objectName: "crossfadeSlider"
+                            Layout.fillWidth: true
+                            focusPolicy: Qt.StrongFocus
+                            from: 0
+                            to: 10
+                            stepSize: 1
+                            snapMode: Slider.SnapAlways
+                            value: sound.crossfadeSeconds
+                            Accessible.name: qsTrId("crossfade_label")
+                            onMoved: sound.crossfadeSeconds = Math.round(value)
+                            FocusRing { shown: crossfadeSlider.visualFocus }
+                        }
+                        Label {
+                            textFormat: Text.PlainText
+                            objectName: "crossfadeValue"
+                            Layout.minimumWidth: 72
+                            horizontalAlignment: Text.AlignRight
+                            text: sound.crossfadeSeconds === 0 ? qsTrId("crossfade_off")
+                                  : I18n.format(qsTrId("crossfade_value"), { seconds: sound.crossfadeSeconds })
+                            color: UiTheme.subtitle
+                            font.pixelSize: 13
+                        }
+                    }
+                    Switch {
+                        id: limiterSwitch
+                        objectName: "replayGainLimiterSwitch"
+                        Layout.fillWidth: true
+                        enabled: sound.replayGainMode !== 0
+                        focusPolicy: Qt.StrongFocus
+                        text: qsTrId("replaygain_limiter")
+                        checked: sound.replayGainLimiter
+                        Accessible.name: qsTrId("replaygain_limiter")
+                        Accessible.role: Accessible.CheckBox
+                        Accessible.checkable: true
+                        Accessible.checked: checked
+                        Accessible.onPressAction: limiterSwitch.flip()
+                        Accessible.onToggleAction: limiterSwitch.flip()
+                        onToggled: sound.replayGainLimiter = checked
+                        function flip() {
+                            toggle()
+                            toggled()
+                        }
+                        contentItem: Label {
+                            textFormat: Text.PlainText
+                            text: limiterSwitch.text
+                            color: UiTheme.text
+                            font.pixelSize: 14
+                            // The text begins after the indicator, on whichever side the language reads from.
+                            leftPadding: limiterSwitch.mirrored ? 0 : limiterSwitch.indicator.width + limiterSwitch.spacing
+                            rightPadding: limiterSwitch.mirrored ? limiterSwitch.indicator.width + limiterSwitch.spacing : 0
+                            verticalAlignment: Text.AlignVCenter
+                            horizontalAlignment: Text.AlignLeft
+                        }
+                        FocusRing { shown: limiterSwitch.visualFocus }
+                    }
+                }
+            }
+
             // 4. Library data.
             SettingsCard {
                 objectName: "libraryDataCard"
