@@ -37,6 +37,8 @@ APT_PACKAGES=(
   fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji
   # node for the bundled Poppins font
   nodejs npm
+  # casting to UPnP/DLNA renderers (GUPnP), and the real renderer plus network tools the cast tests use
+  libgupnp-1.6-dev libgupnp-av-1.0-dev libgssdp-1.6-dev gmediarender iproute2
 )
 
 missing=()

@@ -37,6 +37,8 @@ const QList<QPair<QString, QString>>& AppSettings::defaults() {
         {QStringLiteral("store_app_id"), QStringLiteral("com.tembrolabs.tembroplayer")},
         {QStringLiteral("store_developer_id"), QStringLiteral("Tembro+Labs")},
         {QStringLiteral("privacy_url"), QStringLiteral("https://tembroplayer.com/privacy")},
+        // network interfaces to look for TVs and speakers on, comma-separated; empty: every active one
+        {QStringLiteral("cast_interfaces"), QString()},
     };
     return d;
 }
