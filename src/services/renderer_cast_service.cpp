@@ -103,9 +103,14 @@ MediaRenderers& RendererCastService::_renderers() {
         _connected = &r;
         connect(&r, &MediaRenderers::renderersChanged, this, &RendererCastService::_onRenderersChanged);
         connect(&r, &MediaRenderers::lastChange, this, &RendererCastService::_onLastChange);
-        connect(&r, &MediaRenderers::watchLost, this, [this](const QString& udn, const QString&) {
-            if (udn == _udn && active())
-                fireAndForget(_poll(), QStringLiteral("cast poll error: "));
+        connect(&r, &MediaRenderers::watchLost, this, [this](const QString& udn, const QString& service) {
+            if (udn != _udn || !active() || _state == State::lost)
+                return;
+            // A refused or expired subscription is asked for again; a device that is gone fails the
+            // poll and ends the cast.
+            _renderers().unwatch(udn, service);
+            _renderers().watch(udn, service);
+            fireAndForget(_poll(), QStringLiteral("cast poll error: "));
         });
     }
     return r;

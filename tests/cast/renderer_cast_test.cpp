@@ -58,7 +58,7 @@ public:
         // Its own log explains a failure better than the player's side can.
         if (::testing::Test::HasFailure())
             std::cout << "--- " << _name.toStdString() << " log ---\n"
-                      << _process.readAll().right(6000).toStdString() << std::endl;
+                      << _process.readAll().right(200000).toStdString() << std::endl;
     }
 
     bool started() { return _process.waitForStarted(5000); }

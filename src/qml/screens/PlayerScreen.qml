@@ -103,6 +103,8 @@ Page {
             BarButton {
                 objectName: "castButton"
                 iconName: "cast"
+                // Lit while the sound plays on a TV or speaker.
+                iconColor: RendererCastService.active ? UiTheme.primary : UiTheme.text
                 tip: qsTrId("tooltip_cast_to_tv")
                 onClicked: player.castToTv()
             }

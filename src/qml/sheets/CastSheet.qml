@@ -92,7 +92,7 @@ BottomSheet {
         bottomPadding: 8
     }
 
-    Column {
+    ColumnLayout {
         width: parent.width
         spacing: 8
         Repeater {
@@ -104,8 +104,8 @@ BottomSheet {
                 required property int index
                 readonly property bool current: modelData.current
                 objectName: "castDevice_" + index
-                width: parent.width
-                height: 60
+                Layout.fillWidth: true
+                Layout.preferredHeight: 60
                 focusPolicy: Qt.StrongFocus
                 hoverEnabled: true
                 leftPadding: 14
@@ -114,8 +114,11 @@ BottomSheet {
                 Keys.onUpPressed: index === 0 ? closeButton.forceActiveFocus(Qt.TabFocusReason) : sheet.focusRow(index - 1)
                 Keys.onDownPressed: sheet.focusRow(index + 1)
                 onClicked: {
-                    sheet.chosen(modelData.udn)
-                    sheet.close()
+                    // Casting changes the list (the current mark), which remakes this row: the last step.
+                    const udn = modelData.udn
+                    const owner = sheet
+                    owner.close()
+                    owner.chosen(udn)
                 }
                 background: Rectangle {
                     radius: 14
