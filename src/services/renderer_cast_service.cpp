@@ -375,13 +375,16 @@ QCoro::Task<QVariant> RendererCastService::castMedia(QVariantMap arguments) {
     debugLog(QStringLiteral("cast: ") + url + QStringLiteral(" to ") + _deviceName);
 
     QString mime = _mimeTypeFromName(url);
+    if (mime.isEmpty())
+        mime = _probedTypes.value(url);
     if (mime.isEmpty()) {
-        // Streams without a telling name (most stations): the server's own type, asked briefly.
+        // Streams without a telling name (most stations): the server's own type, asked briefly (some
+        // stream servers never answer HEAD; the wait is bounded and the answer kept for next time).
         try {
             HttpRequest head;
             head.method = "HEAD";
             head.url = parsed;
-            head.timeoutMs = 2000;
+            head.timeoutMs = kProbeTimeoutMs;
             head.maxBodyBytes = 4096;
             const HttpResponse answer = co_await Platform::instance().http().send(std::move(head));
             const QString type = QString::fromLatin1(answer.header("Content-Type"))
@@ -397,6 +400,9 @@ QCoro::Task<QVariant> RendererCastService::castMedia(QVariantMap arguments) {
             co_return QVariant(); // a newer cast has taken over
         if (mime.isEmpty() && isLive)
             mime = QStringLiteral("audio/mpeg"); // what nearly every station sends
+        if (_probedTypes.size() > 200)
+            _probedTypes.clear();
+        _probedTypes.insert(url, mime);
     }
     const QString didl = _didlFor(url, title, artist, artwork, isLive, mime);
 

@@ -4,6 +4,7 @@
 #include "platform/channels.h"
 #include "platform/media_renderers.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -48,6 +49,8 @@ public:
 
     static constexpr int kNothingFoundMs = 5000;
     static constexpr int kPollMs = 4000;
+    /// How long a stream's server may take to tell its type before a cast goes ahead without it.
+    static constexpr int kProbeTimeoutMs = 1000;
     static constexpr int kMaxLastChangeBytes = 64 * 1024;
 
     static RendererCastService& instance();
@@ -129,4 +132,5 @@ private:
     QTimer _searchTimer;
     QTimer _pollTimer;
     QPointer<QObject> _connected;
+    QHash<QString, QString> _probedTypes; ///< stream address → type told by its server ("" unknown)
 };

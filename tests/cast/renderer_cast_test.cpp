@@ -215,6 +215,7 @@ TEST_F(RendererCastTest, aStationAndThenAnEpisodePlayOnTheRendererWithTheirUrlAn
     QElapsedTimer pressToPlaying;
     pressToPlaying.start();
     const QString answer = run(CastService::instance().castSong(station()));
+    std::cout << "[ measure ] press to answer (station): " << pressToPlaying.elapsed() << " ms" << std::endl;
     EXPECT_EQ(answer, QStringLiteral("Playing on Living Room TV"));
     ASSERT_TRUE(spinUntil([&] { return tv.transportState() == QLatin1String("PLAYING"); }, 15s));
     std::cout << "[ measure ] press to renderer PLAYING: " << pressToPlaying.elapsed() << " ms" << std::endl;
@@ -229,13 +230,17 @@ TEST_F(RendererCastTest, aStationAndThenAnEpisodePlayOnTheRendererWithTheirUrlAn
     ASSERT_TRUE(spinUntil([&] { return cast.state() == RendererCastService::State::playing; }, 15s));
     EXPECT_EQ(cast.statusText(), QStringLiteral("Playing on Living Room TV"));
 
+    pressToPlaying.restart();
     EXPECT_EQ(run(CastService::instance().castSong(episode())), QStringLiteral("Playing on Living Room TV"));
     ASSERT_TRUE(spinUntil(
         [&] {
             return tv.soap(kAvt, QStringLiteral("GetMediaInfo"), {}, QStringLiteral("CurrentURI")) ==
-                   streams.url(QStringLiteral("/episode.mp3"));
+                       streams.url(QStringLiteral("/episode.mp3")) &&
+                   tv.transportState() == QLatin1String("PLAYING");
         },
         15s));
+    std::cout << "[ measure ] press to renderer PLAYING (episode, replacing the station): "
+              << pressToPlaying.elapsed() << " ms" << std::endl;
     const QString track = metadata(tv);
     EXPECT_TRUE(track.contains(QLatin1String("object.item.audioItem.musicTrack"))) << track.toStdString();
     EXPECT_TRUE(track.contains(QLatin1String("Episode &lt;1&gt; &amp; friends"))) << track.toStdString();
