@@ -148,12 +148,21 @@ TEST(CastUi, theSheetListsRenderersAndARowCastsThereWhileTheCastingRowControlsIt
     ASSERT_TRUE(app.waitFor([&] { return app.shows(QStringLiteral("castVolume")); }));
     EXPECT_EQ(app.item(QStringLiteral("castVolume"))->property("value").toInt(), 30);
 
-    ASSERT_TRUE(app.click(QStringLiteral("castPlayPause")));
+    // The transport is the device's now: it shows the device playing, and its button pauses the
+    // device, not this computer.
+    auto* player = app.item(QStringLiteral("playerScreen"))->property("playerState").value<QObject*>();
+    ASSERT_TRUE(app.waitFor([&] { return player->property("playing").toBool(); }));
+    ASSERT_TRUE(app.click(QStringLiteral("playPauseButton")));
     ASSERT_TRUE(app.waitFor([&] { return app.renderers->actions.contains(QStringLiteral("Pause")); }));
+    EXPECT_TRUE(app.waitFor([&] { return !player->property("playing").toBool(); }));
     EXPECT_TRUE(app.waitFor([&] {
         return app.text(QStringLiteral("castingStatus")) ==
                CastApp::tr("cast_paused_on", QStringLiteral("Living Room TV"));
     }));
+    ASSERT_TRUE(app.click(QStringLiteral("castPlayPause")));
+    ASSERT_TRUE(app.waitFor([&] { return app.renderers->actions.count(QStringLiteral("Play")) == 2; }));
+    EXPECT_TRUE(app.waitFor([&] { return player->property("playing").toBool(); }));
+    EXPECT_FALSE(PlayerService::instance().playing());
     // The keyboard reaches the volume: one step up is sent to the device.
     app.item(QStringLiteral("castVolume"))->forceActiveFocus();
     app.press(Qt::Key_Right);
