@@ -85,6 +85,14 @@ QCoro::Task<QVariant> RendererCastService::_handle(QString method, QVariant argu
 }
 
 RendererCastService::RendererCastService() {
+    connect(&PlayerService::instance(), &PlayerService::currentSongChanged, this,
+            &RendererCastService::_onCurrentSongChanged);
+    // While the device plays, this computer stays quiet (a new song loads here before it follows).
+    connect(&PlayerService::instance(), &PlayerService::playerStateChanged, this, [this](bool playing) {
+        KorvaneAudioHandler* handler = PlayerService::instance().audioHandler();
+        if (playing && handler && active() && _state != State::lost)
+            fireAndForget(handler->pause(), QStringLiteral("cast error: "));
+    });
     _searchTimer.setSingleShot(true);
     _searchTimer.setInterval(kNothingFoundMs);
     connect(&_searchTimer, &QTimer::timeout, this, [this] {
@@ -94,6 +102,40 @@ RendererCastService::RendererCastService() {
     _pollTimer.setInterval(kPollMs);
     connect(&_pollTimer, &QTimer::timeout, this,
             [this] { fireAndForget(_poll(), QStringLiteral("cast poll error: ")); });
+}
+
+void RendererCastService::_onCurrentSongChanged() {
+    if (!active() || _state == State::lost || _state == State::connecting)
+        return;
+    const auto song = PlayerService::instance().currentSong();
+    if (!song)
+        return;
+    const QString url = song->playbackUri().trimmed();
+    if (url == _castUrl)
+        return;
+    // The cast goes on with the next station or episode; a local file cannot follow, so it plays here.
+    if (!url.startsWith(QLatin1String("http://")) && !url.startsWith(QLatin1String("https://"))) {
+        stopCasting();
+        return;
+    }
+    _selected = _udn;
+    const QVariantMap arguments{
+        {QStringLiteral("url"), url},
+        {QStringLiteral("title"), song->title},
+        {QStringLiteral("artist"), song->displayArtist()},
+        {QStringLiteral("artworkUrl"), song->artworkUrl.value_or(QString())},
+        {QStringLiteral("isLive"), song->sourceKind == SongSourceKind::radio},
+    };
+    fireAndForget(_follow(arguments), QStringLiteral("cast error: "));
+}
+
+QCoro::Task<> RendererCastService::_follow(QVariantMap arguments) {
+    try {
+        co_await castMedia(std::move(arguments));
+    } catch (const PlatformException& e) {
+        debugLog(QStringLiteral("cast error: ") + e.message);
+        Q_EMIT castFailed(e.message);
+    }
 }
 
 MediaRenderers& RendererCastService::_renderers() {
@@ -368,6 +410,7 @@ QCoro::Task<QVariant> RendererCastService::castMedia(QVariantMap arguments) {
     const bool wasPlayingThere = active() && _udn == target->udn && _state != State::lost;
     _udn = target->udn;
     _deviceName = target->friendlyName;
+    _castUrl = url;
     _volume = -1;
     Q_EMIT volumeChanged();
     _state = State::idle; // so that connecting always notifies
@@ -501,6 +544,7 @@ void RendererCastService::_endSession() {
     renderers.unwatch(_udn, MediaRenderers::kRenderingControl);
     ++_generation;
     _volume = -1;
+    _castUrl.clear();
     _setState(State::idle);
     Q_EMIT volumeChanged();
 }

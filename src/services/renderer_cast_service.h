@@ -119,10 +119,13 @@ private:
     static QCoro::Task<QVariant> _handle(QString method, QVariant arguments);
     QString _errorText(const std::exception_ptr& error) const;
     void _endSession();
+    void _onCurrentSongChanged();
+    QCoro::Task<> _follow(QVariantMap arguments);
 
     QString _selected;
     QString _udn;
     QString _deviceName;
+    QString _castUrl; ///< the address the device was given last
     State _state = State::idle;
     int _volume = -1;
     bool _sheetOpen = false;

@@ -50,7 +50,7 @@ public:
         _process.start(QStringLiteral("gmediarender"),
                        {QStringLiteral("-I"), QString::fromLatin1(cast_network::kInterface),
                         QStringLiteral("-f"), _name, QStringLiteral("-u"), _uuid, QStringLiteral("-p"),
-                        QString::number(_port), QStringLiteral("--gstout-audiosink=fakesink"),
+                        QString::number(_port), QStringLiteral("--gstout-audiopipe=fakesink sync=true"),
                         QStringLiteral("--logfile=stdout")});
     }
     ~Renderer() {
@@ -145,7 +145,9 @@ protected:
             test_util::readFile(test_audio::Tones::instance().get(QStringLiteral("mp3"), 2000));
         streams.route(QStringLiteral("/live"), Mode::endless, mp3);
         streams.setBodyDuration(QStringLiteral("/live"), 2000);
-        streams.route(QStringLiteral("/episode.mp3"), Mode::sized, mp3);
+        // Long enough to be still playing when the checks look (the renderer plays in real time).
+        streams.route(QStringLiteral("/episode.mp3"), Mode::sized,
+                      test_util::readFile(test_audio::Tones::instance().get(QStringLiteral("mp3"), 30000)));
     }
 
     void TearDown() override {
@@ -165,7 +167,7 @@ protected:
                     .title = QStringLiteral("Episode <1> & friends"),
                     .artist = QStringLiteral("The Host"),
                     .album = QStringLiteral("Loopback Show"),
-                    .duration = 2000,
+                    .duration = 30000,
                     .data = url,
                     .uri = url,
                     .sourceKind = SongSourceKind::podcast};
@@ -297,6 +299,17 @@ TEST_F(RendererCastTest, aRendererKilledMidCastIsReportedAndPlaybackComesBackHer
     ASSERT_EQ(run(CastService::instance().castSong(station())), QStringLiteral("Playing on Bedroom TV"));
     EXPECT_FALSE(PlayerService::instance().playing());
     ASSERT_TRUE(spinUntil([&] { return cast.state() == RendererCastService::State::playing; }, 15s));
+
+    // Another item chosen here goes to the device too, and this computer stays quiet.
+    run(PlayerService::instance().playSong(episode()));
+    EXPECT_TRUE(spinUntil(
+        [&] {
+            return tv.soap(kAvt, QStringLiteral("GetMediaInfo"), {}, QStringLiteral("CurrentURI")) ==
+                   streams.url(QStringLiteral("/episode.mp3"));
+        },
+        15s));
+    EXPECT_TRUE(spinUntil([&] { return cast.state() == RendererCastService::State::playing; }, 15s));
+    EXPECT_FALSE(PlayerService::instance().playing());
 
     QSignalSpy failures(&cast, &RendererCastService::castFailed);
     DebugLog::clearRecent();
