@@ -148,10 +148,13 @@ MediaRenderers& RendererCastService::_renderers() {
         connect(&r, &MediaRenderers::watchLost, this, [this](const QString& udn, const QString& service) {
             if (udn != _udn || !active() || _state == State::lost)
                 return;
-            // A refused or expired subscription is asked for again; a device that is gone fails the
-            // poll and ends the cast.
-            _renderers().unwatch(udn, service);
-            _renderers().watch(udn, service);
+            // A refused or expired subscription is asked for again, once per cast (a device that keeps
+            // refusing is followed by the poll alone); a device that is gone fails the poll.
+            if (!_rewatched.contains(service)) {
+                _rewatched.insert(service);
+                _renderers().unwatch(udn, service);
+                _renderers().watch(udn, service);
+            }
             fireAndForget(_poll(), QStringLiteral("cast poll error: "));
         });
     }
@@ -411,6 +414,7 @@ QCoro::Task<QVariant> RendererCastService::castMedia(QVariantMap arguments) {
     _udn = target->udn;
     _deviceName = target->friendlyName;
     _castUrl = url;
+    _rewatched.clear();
     _volume = -1;
     Q_EMIT volumeChanged();
     _state = State::idle; // so that connecting always notifies

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QTimer>
 #include <QVariantList>
@@ -125,7 +126,8 @@ private:
     QString _selected;
     QString _udn;
     QString _deviceName;
-    QString _castUrl; ///< the address the device was given last
+    QString _castUrl;         ///< the address the device was given last
+    QSet<QString> _rewatched; ///< services whose lost subscription was asked for again this cast
     State _state = State::idle;
     int _volume = -1;
     bool _sheetOpen = false;

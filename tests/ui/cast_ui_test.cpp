@@ -97,6 +97,14 @@ public:
     AudioStreamServer streams;
 };
 
+/// The sheet's two device rows stand one under the other (new rows are laid out a moment later).
+bool rowsLaidOut(const RunningApp& app) {
+    QQuickItem* first = app.item(QStringLiteral("castDevice_0"));
+    QQuickItem* second = app.item(QStringLiteral("castDevice_1"));
+    return first && second && second->isVisible() &&
+           RunningApp::sceneRect(second).top() >= RunningApp::sceneRect(first).bottom();
+}
+
 } // namespace
 
 TEST(CastUi, theSheetListsRenderersAndARowCastsThereWhileTheCastingRowControlsIt) {
@@ -119,10 +127,7 @@ TEST(CastUi, theSheetListsRenderersAndARowCastsThereWhileTheCastingRowControlsIt
     Q_EMIT app.renderers->renderersChanged();
     ASSERT_TRUE(app.waitFor([&] { return app.shows(QStringLiteral("castDevice_1")); }));
     // The new rows are laid out one under the other, and clicked where they rest.
-    ASSERT_TRUE(app.waitFor([&] {
-        return app.sceneRect(app.item(QStringLiteral("castDevice_1"))).top() >=
-               app.sceneRect(app.item(QStringLiteral("castDevice_0"))).bottom();
-    }));
+    ASSERT_TRUE(app.waitFor([&] { return rowsLaidOut(app); }));
     ASSERT_TRUE(app.waitFor([&] { return popup_bounds::noneMoving(app.window); }));
     EXPECT_FALSE(app.shows(QStringLiteral("castSearching")));
     QQuickItem* tv = app.item(QStringLiteral("castDevice_0"));
@@ -172,6 +177,30 @@ TEST(CastUi, theSheetListsRenderersAndARowCastsThereWhileTheCastingRowControlsIt
     ASSERT_TRUE(app.click(QStringLiteral("castStop")));
     EXPECT_TRUE(app.waitFor([&] { return !app.shows(QStringLiteral("castingRow")); }));
     EXPECT_TRUE(app.renderers->actions.contains(QStringLiteral("Stop")));
+
+    // Cast again; then the device leaves the network: the snack bar says so, the row offers to play
+    // here, and that brings the sound back to this computer.
+    ASSERT_TRUE(app.click(QStringLiteral("castButton")));
+    ASSERT_TRUE(app.popupOpened(QStringLiteral("castSheet")));
+    ASSERT_TRUE(app.waitFor([&] { return rowsLaidOut(app); }));
+    ASSERT_TRUE(app.waitFor([&] { return popup_bounds::noneMoving(app.window); }));
+    app.click(app.item(QStringLiteral("castDevice_0")));
+    ASSERT_TRUE(app.popupGone(QStringLiteral("castSheet")));
+    ASSERT_TRUE(app.waitFor([&] { return app.shows(QStringLiteral("castPlayPause")); }));
+    SnackBarService::instance().clear();
+    app.renderers->list.clear();
+    Q_EMIT app.renderers->renderersChanged();
+    ASSERT_TRUE(app.waitFor([&] { return app.shows(QStringLiteral("castPlayHere")); }));
+    EXPECT_FALSE(app.shows(QStringLiteral("castPlayPause")));
+    EXPECT_EQ(app.text(QStringLiteral("castingStatus")),
+              CastApp::tr("cast_lost", QStringLiteral("Living Room TV")));
+    ASSERT_TRUE(app.waitFor([&] { return SnackBarService::instance().active(); }));
+    EXPECT_EQ(SnackBarService::instance().text(), CastApp::tr("cast_lost", QStringLiteral("Living Room TV")));
+    ASSERT_TRUE(app.click(QStringLiteral("castPlayHere")));
+    EXPECT_TRUE(app.waitFor([&] { return !app.shows(QStringLiteral("castingRow")); }));
+    EXPECT_TRUE(app.waitFor([&] { return PlayerService::instance().playing(); }));
+    EXPECT_TRUE(app.waitFor([&] { return player->property("playing").toBool(); }));
+    SnackBarService::instance().clear();
 }
 
 TEST(CastUi, aLocalSongAnswersAtOnceWithoutASheetAndAnEmptyNetworkSaysSo) {
@@ -233,11 +262,7 @@ TEST(CastScreenshotChild, capture) {
             AppThemeManager::instance().changeThemeByName(theme);
             ASSERT_TRUE(app.click(QStringLiteral("castButton")));
             ASSERT_TRUE(app.popupOpened(QStringLiteral("castSheet")));
-            ASSERT_TRUE(app.waitFor([&] {
-                return app.shows(QStringLiteral("castDevice_1")) &&
-                       app.sceneRect(app.item(QStringLiteral("castDevice_1"))).top() >=
-                           app.sceneRect(app.item(QStringLiteral("castDevice_0"))).bottom();
-            }));
+            ASSERT_TRUE(app.waitFor([&] { return rowsLaidOut(app); }));
             ASSERT_TRUE(app.waitFor([&] { return popup_bounds::noneMoving(app.window); }));
             app.screenshot(qPrintable(QStringLiteral("cast_sheet_%1.png").arg(suffix)));
             app.click(app.item(QStringLiteral("castDevice_0")));
