@@ -165,9 +165,17 @@ QList<MediaRendererInfo> RendererCastService::_renderersNow() const {
     return const_cast<RendererCastService*>(this)->_renderers().renderers();
 }
 
+QList<MediaRendererInfo> RendererCastService::_listed() const {
+    QList<MediaRendererInfo> list;
+    for (const MediaRendererInfo& r : _renderersNow())
+        if (!_unanswered.contains(r.udn))
+            list << r;
+    return list;
+}
+
 QVariantList RendererCastService::renderers() const {
     QVariantList list;
-    for (const MediaRendererInfo& r : _renderersNow())
+    for (const MediaRendererInfo& r : _listed())
         list << QVariantMap{{QStringLiteral("udn"), r.udn},
                             {QStringLiteral("name"), r.friendlyName},
                             {QStringLiteral("model"), r.modelName},
@@ -193,7 +201,29 @@ void RendererCastService::sheetOpened() {
     _waitedLongEnough = false;
     _searchTimer.start();
     _renderers().search();
+    // A device switched off without saying goodbye stays known until its announcement runs out
+    // (minutes): each one known is asked once, and one that does not answer is left out of this sheet.
+    _unanswered.clear();
+    const quint64 round = ++_checkRound;
+    for (const MediaRendererInfo& r : _renderersNow())
+        if (!(active() && r.udn == _udn))
+            fireAndForget(_check(r.udn, round), QStringLiteral("cast check error: "));
+    Q_EMIT renderersChanged();
     Q_EMIT searchChanged();
+}
+
+QCoro::Task<> RendererCastService::_check(QString udn, quint64 round) {
+    try {
+        co_await call(_renderers(), udn, kAvt, QStringLiteral("GetTransportInfo"), {}, {}, {}, {},
+                      QStringLiteral("CurrentTransportState"));
+    } catch (const MediaRendererError& e) {
+        if (e.kind == MediaRendererError::Kind::fault || round != _checkRound)
+            co_return; // it answered, if only with a refusal; or the sheet was opened again
+        debugLog(QStringLiteral("cast: a renderer did not answer and is left out: ") + e.message);
+        _unanswered.insert(udn);
+        Q_EMIT renderersChanged();
+        Q_EMIT searchChanged();
+    }
 }
 
 void RendererCastService::sheetClosed() {

@@ -69,8 +69,8 @@ public:
     static std::optional<QString> _lastChangeValue(const QString& xml, const QString& name);
 
     QVariantList renderers() const;
-    bool searching() const { return _sheetOpen && _renderersNow().isEmpty() && !_waitedLongEnough; }
-    bool nothingFound() const { return _sheetOpen && _renderersNow().isEmpty() && _waitedLongEnough; }
+    bool searching() const { return _sheetOpen && _listed().isEmpty() && !_waitedLongEnough; }
+    bool nothingFound() const { return _sheetOpen && _listed().isEmpty() && _waitedLongEnough; }
     bool active() const { return _state != State::idle; }
     State state() const { return _state; }
     QString stateName() const;
@@ -109,6 +109,9 @@ Q_SIGNALS:
 private:
     RendererCastService();
     QList<MediaRendererInfo> _renderersNow() const;
+    /// The renderers the sheet shows: those known, but for any that did not answer this opening's check.
+    QList<MediaRendererInfo> _listed() const;
+    QCoro::Task<> _check(QString udn, quint64 round);
     MediaRenderers& _renderers();
     void _setState(State state);
     void _onLastChange(const QString& udn, const QString& service, const QString& xml);
@@ -126,7 +129,9 @@ private:
     QString _selected;
     QString _udn;
     QString _deviceName;
-    QString _castUrl;         ///< the address the device was given last
+    QString _castUrl;          ///< the address the device was given last
+    QSet<QString> _unanswered; ///< renderers that did not answer the check of this sheet opening
+    quint64 _checkRound = 0;
     QSet<QString> _rewatched; ///< services whose lost subscription was asked for again this cast
     State _state = State::idle;
     int _volume = -1;

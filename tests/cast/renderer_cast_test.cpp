@@ -326,3 +326,29 @@ TEST_F(RendererCastTest, aRendererKilledMidCastIsReportedAndPlaybackComesBackHer
     EXPECT_FALSE(cast.active());
     EXPECT_TRUE(spinUntil([&] { return PlayerService::instance().playing(); }, 15s));
 }
+
+TEST_F(RendererCastTest, twoRenderersAreListedAndOneSwitchedOffIsLeftOutOfTheNextSheet) {
+    Renderer tv(QStringLiteral("Living Room TV"), 49640);
+    Renderer speaker(QStringLiteral("Kitchen Speaker"), 49650);
+    ASSERT_TRUE(tv.started());
+    ASSERT_TRUE(speaker.started());
+    RendererCastService& cast = RendererCastService::instance();
+    auto listed = [&] {
+        QStringList names;
+        for (const QVariant& r : cast.renderers())
+            names << r.toMap().value(QStringLiteral("name")).toString();
+        names.sort();
+        return names;
+    };
+    cast.sheetOpened();
+    ASSERT_TRUE(spinUntil([&] { return listed().size() == 2; }, 30s)) << listed().join(u',').toStdString();
+    EXPECT_EQ(listed(), (QStringList{QStringLiteral("Kitchen Speaker"), QStringLiteral("Living Room TV")}));
+    // Switched off without a goodbye (gmediarender sends none): the network still announces it, but
+    // the next opening of the sheet finds it silent and leaves it out.
+    speaker.kill();
+    cast.sheetClosed();
+    cast.sheetOpened();
+    EXPECT_TRUE(spinUntil([&] { return listed() == QStringList{QStringLiteral("Living Room TV")}; }, 30s))
+        << listed().join(u',').toStdString();
+    EXPECT_FALSE(cast.searching());
+}
