@@ -39,6 +39,8 @@ APT_PACKAGES=(
   nodejs npm
   # the account server: Argon2id password hashes, PostgreSQL storage; postgresql for its tests
   libsodium-dev libpq-dev postgresql
+  # casting to UPnP/DLNA renderers (GUPnP), and the real renderer plus network tools the cast tests use
+  libgupnp-1.6-dev libgupnp-av-1.0-dev libgssdp-1.6-dev gmediarender iproute2
 )
 
 missing=()

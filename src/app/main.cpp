@@ -8,6 +8,7 @@
 #include "platform/native_path.h"
 #include "platform/platform.h"
 #include "platform/quit_signals.h"
+#include "services/renderer_cast_service.h"
 
 #include <QApplication>
 #include <QtQml/QQmlExtensionPlugin>
@@ -79,6 +80,7 @@ int main(int argc, char** argv) {
     Platform::instance().registerDesktop();
     // The desktop answers the native effects channels itself, on the audio engine's effect chain.
     DesktopEffectsEngine::registerOn(Platform::instance().channels());
+    RendererCastService::registerOn(Platform::instance().channels());
 
     Startup startup;
     QObject::connect(&instance, &SingleInstance::openRequested, &startup, &Startup::openHandedOver);

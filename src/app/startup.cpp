@@ -18,6 +18,7 @@
 #include "services/player_fx_service.h"
 #include "services/player_service.h"
 #include "services/playlist_service.h"
+#include "services/renderer_cast_service.h"
 #include "services/tag_service.h"
 #include "services/vibe_dna_service.h"
 #include "theme/app_theme_manager.h"
@@ -136,6 +137,13 @@ Startup::Steps Startup::defaultSteps() {
                                  SnackBarService::instance().show(message, SnackBarService::Error);
                              });
         Q_UNUSED(toSnackBar);
+        // So is a TV or speaker that fails or stops answering during a cast.
+        static const QMetaObject::Connection castToSnackBar =
+            QObject::connect(&RendererCastService::instance(), &RendererCastService::castFailed,
+                             &SnackBarService::instance(), [](const QString& message) {
+                                 SnackBarService::instance().show(message, SnackBarService::Error);
+                             });
+        Q_UNUSED(castToSnackBar);
         return PlayerService::instance().attachHandler(handler);
     };
     s.loadTheme = [] { return ThemeController::instance().load(); };

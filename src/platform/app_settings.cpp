@@ -39,6 +39,8 @@ const QList<QPair<QString, QString>>& AppSettings::defaults() {
         {QStringLiteral("privacy_url"), QStringLiteral("https://tembroplayer.com/privacy")},
         // Qt Quick's renderer: auto (software without a GPU, else accelerated), software or accelerated
         {QStringLiteral("renderer"), QStringLiteral("auto")},
+        // network interfaces to look for TVs and speakers on, comma-separated; empty: every active one
+        {QStringLiteral("cast_interfaces"), QString()},
     };
     return d;
 }

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/platform.h"
 
+#include "platform/app_settings.h"
 #include "platform/async.h"
+#include "platform/upnp_media_renderers.h"
 
 #include <cstdio>
 
@@ -77,6 +79,12 @@ ChannelRegistry& Platform::channels() {
     return *channelsImpl;
 }
 
+MediaRenderers& Platform::renderers() {
+    if (!renderersImpl)
+        renderersImpl = std::make_unique<NoMediaRenderers>();
+    return *renderersImpl;
+}
+
 namespace {
 
 template <typename F> void registerGuarded(const char* facility, F&& make) {
@@ -104,4 +112,8 @@ void Platform::registerDesktop() {
     registerGuarded("window_close", [&] { windowCloserImpl = std::make_unique<DesktopWindowCloser>(); });
     registerGuarded("audio_session", [&] { audioSessionImpl = std::make_unique<DesktopAudioSession>(); });
     registerGuarded("channels", [&] { channelsImpl = std::make_unique<ChannelRegistry>(); });
+    registerGuarded("media_renderers", [&] {
+        renderersImpl = std::make_unique<UpnpMediaRenderers>(
+            AppSettings::instance().list(QStringLiteral("cast_interfaces")));
+    });
 }

@@ -5,6 +5,7 @@
 #include "platform/channels.h"
 #include "platform/desktop_platform.h"
 #include "platform/http_client.h"
+#include "platform/media_renderers.h"
 #include "platform/path_provider.h"
 #include "platform/preferences_store.h"
 
@@ -27,6 +28,8 @@ public:
     WindowCloser& windowCloser();
     AudioSession& audioSession();
     ChannelRegistry& channels();
+    /// The TVs and speakers of the local network (none until the desktop set is registered).
+    MediaRenderers& renderers();
 
     /// Registers the desktop implementations, each in its own guard: a failing one prints a line
     /// naming the facility and the error, and the next is registered.
@@ -43,6 +46,7 @@ public:
     std::unique_ptr<WindowCloser> windowCloserImpl;
     std::unique_ptr<AudioSession> audioSessionImpl;
     std::unique_ptr<ChannelRegistry> channelsImpl;
+    std::unique_ptr<MediaRenderers> renderersImpl;
 
 private:
     Platform() = default;

@@ -4,6 +4,7 @@
 #include "platform/async.h"
 #include "platform/platform.h"
 #include "services/player_service.h"
+#include "services/renderer_cast_service.h"
 #include "widgets/song_values.h"
 
 PlaybackViewState::PlaybackViewState(QObject* parent) : QObject(parent) {
@@ -15,7 +16,10 @@ PlaybackViewState::PlaybackViewState(QObject* parent) : QObject(parent) {
     });
     connect(&service, &PlayerService::currentSongChanged, this, &PlaybackViewState::_refreshSong);
     connect(&service, &PlayerService::streamTitleChanged, this, &PlaybackViewState::streamTitleChanged);
-    connect(&service, &PlayerService::playerStateChanged, this, &PlaybackViewState::_setPlaying);
+    connect(&service, &PlayerService::playerStateChanged, this, [this] { _setPlaying(_effectivePlaying()); });
+    // While the sound plays on a TV or speaker, the transport shows and controls the device.
+    connect(&RendererCastService::instance(), &RendererCastService::stateChanged, this,
+            [this] { _setPlaying(_effectivePlaying()); });
     connect(&service, &PlayerService::positionChanged, this,
             [this](qint64 positionMs) { _setProgress(positionMs, _engineDuration); });
     connect(&service, &PlayerService::seekCompleted, this,
@@ -32,7 +36,7 @@ void PlaybackViewState::_follow() {
     if (_attached || !service.isAttached() || !service.audioHandler())
         return;
     _attached = true;
-    _setPlaying(service.playing());
+    _setPlaying(_effectivePlaying());
     const auto duration = service.duration();
     _setProgress(service.position().count(),
                  duration ? std::optional<qint64>(duration->count()) : std::nullopt);
@@ -71,6 +75,16 @@ QString PlaybackViewState::streamTitle() const {
     return PlayerService::instance().streamTitle();
 }
 
+bool PlaybackViewState::_castControlsTransport() {
+    const RendererCastService& cast = RendererCastService::instance();
+    return cast.active() && cast.state() != RendererCastService::State::lost;
+}
+
+bool PlaybackViewState::_effectivePlaying() const {
+    return _castControlsTransport() ? RendererCastService::instance().playing()
+                                    : PlayerService::instance().playing();
+}
+
 void PlaybackViewState::_setPlaying(bool playing) {
     // The engine repeats its state on every processing change; the controls only care about the flag.
     if (playing == _playing)
@@ -98,6 +112,10 @@ void PlaybackViewState::togglePlayPause() {
     if (!PlayerService::instance().isAttached())
         return;
     Platform::instance().haptics().feedback(_playPauseHaptic);
+    if (_castControlsTransport()) {
+        RendererCastService::instance().togglePlayPause();
+        return;
+    }
     fireAndForget(PlayerService::instance().togglePlayPause(), QStringLiteral("togglePlayPause failed: "));
 }
 

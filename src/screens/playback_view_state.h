@@ -83,6 +83,9 @@ protected:
 private:
     void _follow();
     void _setPlaying(bool playing);
+    /// A cast is on and its device answers: play/pause and the playing flag are the device's.
+    static bool _castControlsTransport();
+    bool _effectivePlaying() const;
     void _setProgress(qint64 position, std::optional<qint64> duration);
 
     std::optional<Song> _song;

@@ -5,6 +5,7 @@
 #include "platform/platform.h"
 #include "services/cast_service.h"
 #include "services/player_service.h"
+#include "services/renderer_cast_service.h"
 #include "widgets/snack_bar_service.h"
 
 #include <algorithm>
@@ -129,13 +130,32 @@ void PlayerScreenState::castToTv() {
     if (!song)
         return;
     Q_EMIT castRequested(songMap());
+    // A web stream goes to a device the user picks; anything else is answered at once, without
+    // looking at the network.
+    const QString url = song->playbackUri().trimmed();
+    if (url.startsWith(QLatin1String("http://")) || url.startsWith(QLatin1String("https://"))) {
+        Q_EMIT castSheetRequested();
+        return;
+    }
+    _cast(*song);
+}
+
+void PlayerScreenState::castTo(const QString& udn) {
+    const auto song = currentSong();
+    if (!song)
+        return;
+    RendererCastService::instance().choose(udn);
+    _cast(*song);
+}
+
+void PlayerScreenState::_cast(const Song& song) {
     fireAndForget(
         [](RequestTicket alive, Song cast) -> QCoro::Task<> {
             const QString answer = co_await CastService::instance().castSong(cast);
             // The answer is for the screen that asked; a closed player says nothing.
             if (alive)
                 SnackBarService::instance().show(answer);
-        }(_lifetime.ticket(), *song),
+        }(_lifetime.ticket(), song),
         QStringLiteral("cast error: "));
 }
 

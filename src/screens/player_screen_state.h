@@ -84,6 +84,8 @@ public:
     /// The app-bar actions and the lyrics pill. The sheets, the card and the cast bridge connect to the
     /// signals below; cast and card need a current song.
     Q_INVOKABLE void castToTv();
+    /// Casts the current song to the renderer @p udn chosen in the cast sheet.
+    Q_INVOKABLE void castTo(const QString& udn);
     Q_INVOKABLE void showAudioFxSheet();
     Q_INVOKABLE void showHolographicCard();
     Q_INVOKABLE void showLyricsSheet();
@@ -94,6 +96,8 @@ Q_SIGNALS:
     /// Requests for the views: the effects sheet, the share card and the lyrics sheet. The cast button
     /// casts at once and shows the answer in a snack bar; castRequested only tells that it was pressed.
     void castRequested(QVariantMap song);
+    /// The current song is a web stream: the view opens the sheet of TVs and speakers.
+    void castSheetRequested();
     void audioFxSheetRequested();
     void holographicCardRequested(QVariantMap song);
     void lyricsSheetRequested(QVariantMap song);
@@ -105,6 +109,7 @@ protected:
 
 private:
     void _recompute();
+    void _cast(const Song& song);
 
     std::optional<double> _dragPosition;
     Progress _progress;

@@ -297,6 +297,24 @@ const std::vector<std::pair<const char*, QSet<QString>>> kCatalogue = {
     {"crossfade_label", {}},
     {"crossfade_off", {}},
     {"crossfade_value", {"seconds"}},
+    // casting to TVs and speakers
+    {"cast_sheet_title", {}},
+    {"cast_searching", {}},
+    {"cast_nothing_found", {}},
+    {"cast_playing_on", {"device"}},
+    {"cast_paused_on", {"device"}},
+    {"cast_connecting_to", {"device"}},
+    {"cast_stopped_on", {"device"}},
+    {"cast_lost", {"device"}},
+    {"cast_choose_device", {}},
+    {"cast_not_a_stream", {}},
+    {"cast_error_refused", {"device", "reason"}},
+    {"cast_error_unreachable", {"device"}},
+    {"cast_error_timeout", {"device"}},
+    {"cast_stop", {}},
+    {"cast_play_here", {}},
+    {"cast_volume", {"device"}},
+    {"cast_device_row", {"device"}},
 };
 
 // Counted texts: each file gives a form for every category of its language ("one" and "other" in all

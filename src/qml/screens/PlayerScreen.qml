@@ -34,6 +34,21 @@ Page {
         }
     }
 
+    // The cast button opens the sheet of TVs and speakers for a station or episode; a row casts there.
+    Component {
+        id: castSheetComponent
+        CastSheet {
+            destroyOnClose: true
+            onChosen: function (udn) { player.castTo(udn) }
+        }
+    }
+    Connections {
+        target: player
+        function onCastSheetRequested() {
+            castSheetComponent.createObject(page).open()
+        }
+    }
+
     // The sparkle button opens the song now playing as a share card; it is thrown away once closed.
     Component {
         id: holographicCardComponent
@@ -88,6 +103,8 @@ Page {
             BarButton {
                 objectName: "castButton"
                 iconName: "cast"
+                // Lit while the sound plays on a TV or speaker.
+                iconColor: RendererCastService.active ? UiTheme.primary : UiTheme.text
                 tip: qsTrId("tooltip_cast_to_tv")
                 onClicked: player.castToTv()
             }
@@ -137,6 +154,7 @@ Page {
             readonly property real artworkSize: Math.max(120, Math.min(270,
                 height - details.implicitHeight - details.Layout.topMargin - progressArea.implicitHeight
                 - progressArea.Layout.topMargin - controlRow.height - controlRow.Layout.bottomMargin
+                - (castingRow.visible ? castingRow.implicitHeight + castingRow.Layout.topMargin : 0)
                 - (2 * pulse.padding + pulse.Layout.topMargin + pulse.Layout.bottomMargin)))
 
             Item { Layout.fillHeight: true }
@@ -282,6 +300,13 @@ Page {
                     onClicked: player.showLyricsSheet()
                     Accessible.onPressAction: player.showLyricsSheet()
                 }
+            }
+
+            // While the sound plays on a TV or speaker: which one, and its controls.
+            CastingRow {
+                id: castingRow
+                Layout.fillWidth: true
+                Layout.topMargin: 16
             }
 
             // A song's timeline runs left to right in every language, as the transport below does.

@@ -16,7 +16,7 @@ Item {
     // Tall scripts (Nastaliq) make a taller card, so the artist line stays clear of the progress line.
     readonly property real cardHeight: Math.max(70, info.implicitHeight + 12 + 14)
 
-    implicitHeight: mini.hasSong ? cardHeight : 0
+    implicitHeight: mini.hasSong ? cardHeight + (castStrip.visible ? castStrip.implicitHeight + 6 : 0) : 0
     height: implicitHeight
     implicitWidth: 420
 
@@ -291,6 +291,18 @@ Item {
             easing.type: Easing.InCubic
         }
         ScriptAction { script: mini.dismiss() }
+    }
+
+    // While the sound plays on a TV or speaker, a strip under the card says where, with its controls.
+    CastingRow {
+        id: castStrip
+        objectName: "miniCastingRow"
+        compact: true
+        z: 1
+        visible: mini.hasSong && RendererCastService.active
+        width: root.width
+        height: implicitHeight
+        y: root.cardHeight + 6
     }
 
     component MiniTransportButton: ToolButton {
