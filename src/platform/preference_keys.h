@@ -48,13 +48,15 @@ inline constexpr Key profileName          {"profile_name",             Type::tex
 inline constexpr Key profileAvatar        {"profile_avatar",           Type::integer,  "ProfileService"};
 inline constexpr Key savedUserEmail       {"saved_user_email",         Type::text,     "AuthService"};
 inline constexpr Key savedUserId          {"saved_user_id",            Type::integer,  "AuthService"};
+inline constexpr Key librarySongSort      {"library_song_sort",        Type::integer,  "LibraryScreenState"};
+inline constexpr Key playerQueue          {"player_queue",             Type::text,     "PlayerService"};
 
 inline constexpr Key all[] = {
     selectedTheme, localeCode, playerVolume, shuffleEnabled, repeatMode, lastSongId, lastPosition,
     lastSongRecord, beatSyncLighting, customEqualizerGains, beatSyncFollowMusic, reduceMotion,
     recentlyPlayed, playCounts, favoriteIds, favoriteMeta, playlists, playlistsUnreadable, musicFolders,
     musicFiles, episodeResume, vibeTotalSeconds, vibePlayCounts, profileName, profileAvatar,
-    savedUserEmail, savedUserId,
+    savedUserEmail, savedUserId, librarySongSort, playerQueue,
 };
 // clang-format on
 

@@ -72,6 +72,7 @@ QCoro::Task<> KorvaneAudioHandler::setShuffleEnabled(bool enabled) {
     _applyNativeLoopMode();
     _persistPlaybackModes();
     _broadcastState();
+    Q_EMIT queueChanged();
     co_return;
 }
 
@@ -85,6 +86,7 @@ QCoro::Task<> KorvaneAudioHandler::applyRepeatMode(TembroRepeatMode mode) {
         _setShuffleFlag(false);
         _shuffleOrder.clear();
         _shufflePosition = 0;
+        Q_EMIT queueChanged();
     }
     _applyNativeLoopMode();
     _persistPlaybackModes();

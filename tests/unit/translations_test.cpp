@@ -282,12 +282,36 @@ const std::vector<std::pair<const char*, QSet<QString>>> kCatalogue = {
     {"action_rename", {}},
     {"move_up", {}},
     {"move_down", {}},
+    // library search, artists, sort; the queue
+    {"search_library_hint", {}},
+    {"tab_artists", {}},
+    {"search_section_songs", {}},
+    {"search_section_folders", {}},
+    {"library_search_empty", {}},
+    {"sort_songs", {}},
+    {"sort_title", {}},
+    {"sort_artist", {}},
+    {"sort_album", {}},
+    {"sort_date_added", {}},
+    {"sort_duration", {}},
+    {"back_to_artists", {}},
+    {"albums_count", {"count"}},
+    {"up_next", {}},
+    {"queue_empty", {}},
+    {"queue_clear", {}},
+    {"play_next", {}},
+    {"add_to_queue", {}},
+    {"more_actions", {}},
+    {"queue_added", {"count"}},
+    {"queue_play_next_added", {"count"}},
+    {"now_playing_label", {}},
 };
 
 // Counted texts: each file gives a form for every category of its language ("one" and "other" in all
 // six), with the same arguments as the key.
-const QSet<QString> kCounted = {"songs_count", "plays_count", "total_listening_mins", "playlist_imported",
-                                "playlist_import_skipped"};
+const QSet<QString> kCounted = {
+    "songs_count",  "plays_count", "total_listening_mins", "playlist_imported", "playlist_import_skipped",
+    "albums_count", "queue_added", "queue_play_next_added"};
 const QStringList kCategories = {"one", "other"};
 
 // Texts that are the same in every language.

@@ -121,6 +121,13 @@ ThemeBackground {
                             scale: 0.35
                             opacity: 0
                             Component.onCompleted: heroIn.start()
+                            ArtworkWidget {
+                                objectName: "albumHeaderCover"
+                                anchors.fill: parent
+                                songId: detail.coverSongId
+                                radius: 28
+                                placeholder: Item {}
+                            }
                             ParallelAnimation {
                                 id: heroIn
                                 NumberAnimation { target: heroSquare; property: "scale"; to: 1; duration: 320; easing.type: Easing.OutBack }
@@ -202,6 +209,12 @@ ThemeBackground {
                                 implicitHeight: 48
                                 radius: 14
                             }
+                        }
+                        QueueMenuButton {
+                            objectName: "albumQueueMenu"
+                            Layout.alignment: Qt.AlignHCenter
+                            enabled: detail.canPlay
+                            songs: detail.songs
                         }
                     }
                 }

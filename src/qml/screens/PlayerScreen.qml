@@ -86,6 +86,12 @@ Page {
                 elide: Text.ElideRight
             }
             BarButton {
+                objectName: "upNextButton"
+                iconName: "queue_music"
+                tip: qsTrId("up_next")
+                onClicked: SheetLauncher.showUpNextSheet()
+            }
+            BarButton {
                 objectName: "castButton"
                 iconName: "cast"
                 tip: qsTrId("tooltip_cast_to_tv")
