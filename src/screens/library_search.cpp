@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "screens/library_search.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 #include <numeric>
 
@@ -22,7 +24,8 @@ QString LibrarySearch::fold(QStringView text) {
 }
 
 QStringList LibrarySearch::words(const QString& query) {
-    return fold(query).split(QChar(u' '), Qt::SkipEmptyParts);
+    static const QRegularExpression space(QStringLiteral("\\s+"));
+    return fold(query).split(space, Qt::SkipEmptyParts);
 }
 
 void LibrarySearch::index(const QList<Song>& songs, const QList<Group>& artists, const QList<Group>& albums,
@@ -81,7 +84,7 @@ QList<int> LibrarySearch::_matching(const QStringList& keys, const QStringList& 
 
 LibrarySearch::Result LibrarySearch::find(const QString& query) {
     const QString folded = fold(query);
-    const QStringList words = folded.split(QChar(u' '), Qt::SkipEmptyParts);
+    const QStringList words = LibrarySearch::words(query);
     Result result;
     if (words.isEmpty()) {
         _lastFolded.clear();
