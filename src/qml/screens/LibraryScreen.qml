@@ -864,6 +864,18 @@ Item {
                     color: UiTheme.subtitle
                 }
 
+                // A new search starts at the top of its results.
+                Connections {
+                    target: library
+                    function onLibraryQueryChanged() {
+                        foundList.currentIndex = -1
+                    }
+                    // Once the lists are filled: the header's height is the new one then.
+                    function onFoundChanged() {
+                        Qt.callLater(foundList.positionViewAtBeginning)
+                    }
+                }
+
                 ListView {
                     id: foundList
                     objectName: "librarySearchSongs"
@@ -890,6 +902,8 @@ Item {
                         objectName: "librarySearchGroups"
                         width: ListView.view.width
                         spacing: 6
+                        // The groups fill in after the songs: a fresh search keeps its top in view.
+                        onHeightChanged: if (foundList.currentIndex < 0 && !foundList.moving) foundList.positionViewAtBeginning()
                         Repeater {
                             model: [{ title: "tab_artists", list: library.foundArtists, kind: "artist", icon: "person" },
                                     { title: "tab_albums", list: library.foundAlbums, kind: "album", icon: "album" },

@@ -8,6 +8,7 @@ ToolButton {
     // One song value, a list of them, or a song list model.
     property var songs
     property color iconColor: UiTheme.subtitle
+    readonly property alias menu: menu
     hoverEnabled: true
     focusPolicy: Qt.StrongFocus
     ToolTip.visible: hovered && !menu.visible

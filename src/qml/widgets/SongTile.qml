@@ -175,6 +175,7 @@ AbstractButton {
         ToolButton {
             id: moreButton
             objectName: "songTileMore"
+            readonly property alias menu: songMenu
             visible: root.queueActions && root.fields.id !== undefined
             hoverEnabled: true
             ToolTip.visible: hovered && !songMenu.visible

@@ -171,13 +171,16 @@ BottomSheet {
                     property real startY: 0
                     onPressed: mouse => startY = mapToItem(queueList.contentItem, mouse.x, mouse.y).y
                     onReleased: mouse => {
-                        const y = mapToItem(queueList.contentItem, mouse.x, mouse.y).y
-                        const target = queueList.indexAt(10, Math.max(0, Math.min(y, queueList.contentHeight - 1)))
-                        if (target >= 0 && target !== queueRow.index) {
-                            const from = queueRow.index
-                            if (PlayQueue.move(from, target))
-                                queueList.currentIndex = target
-                        }
+                        // The move rebuilds the rows, this one too: it waits until the release is over.
+                        const list = queueList
+                        const from = queueRow.index
+                        const y = mapToItem(list.contentItem, mouse.x, mouse.y).y
+                        const target = list.indexAt(10, Math.max(0, Math.min(y, list.contentHeight - 1)))
+                        if (target >= 0 && target !== from)
+                            Qt.callLater(() => {
+                                if (PlayQueue.move(from, target))
+                                    list.currentIndex = target
+                            })
                     }
                 }
             }
