@@ -6,9 +6,11 @@
 #include "platform/platform.h"
 #include "platform/preference_keys.h"
 #include "screens/screen_playback.h"
+#include "services/library_watcher.h"
 #include "services/local_music_service.h"
 #include "services/localization.h"
 #include "services/tag_service.h"
+#include "widgets/snack_bar_service.h"
 
 #include "services/local_music_paths.h"
 
@@ -114,6 +116,53 @@ QVariantList LibraryScreenState::openArtistAlbums() const {
                                {QStringLiteral("index"), index}});
     }
     return out;
+}
+
+bool LibraryScreenState::removeFolder(const QString& path) {
+    Platform::instance().haptics().lightImpact();
+    if (!LocalMusicService::removeMusicFolder(path))
+        return false;
+    SnackBarService::instance().show(
+        Localization::instance().tr(QStringLiteral("folder_removed"),
+                                    {{QStringLiteral("name"), local_music::baseNameOf(path).toString()}}));
+    return true;
+}
+
+void LibraryScreenState::rescanFolder(const QString& path) {
+    Q_UNUSED(path); // a scan walks every folder; only new or changed files are read again
+    rescan();
+}
+
+void LibraryScreenState::_listFoldersAndWatch() {
+    const QStringList roots = LocalMusicService::libraryFolders();
+    QList<int> counts(roots.size(), 0);
+    QSet<QString> directories;
+    for (const Song& song : std::as_const(*_allSongs)) {
+        for (qsizetype r = 0; r < roots.size(); ++r) {
+            const QString& root = roots[r];
+            if (song.data.startsWith(root) && song.data.size() > root.size() &&
+                (song.data[root.size()] == u'/' || root.endsWith(u'/'))) {
+                ++counts[r];
+                // The song's directory and those between it and the root, where new files may appear.
+                for (QString dir = directoryOf(song.data);
+                     dir.size() > root.size() && !directories.contains(dir); dir = directoryOf(dir))
+                    directories.insert(dir);
+                break;
+            }
+        }
+    }
+    QVariantList folders;
+    for (qsizetype r = 0; r < roots.size(); ++r)
+        folders.append(QVariantMap{{QStringLiteral("path"), roots[r]},
+                                   {QStringLiteral("name"), local_music::baseNameOf(roots[r]).toString()},
+                                   {QStringLiteral("removable"), LocalMusicService::isAddedFolder(roots[r])},
+                                   {QStringLiteral("songCount"), counts[r]}});
+    _libraryFolders = std::move(folders);
+    QStringList watched = roots;
+    QStringList inner(directories.cbegin(), directories.cend());
+    std::sort(inner.begin(), inner.end());
+    watched += inner;
+    LibraryWatcher::instance().watch(watched);
 }
 
 void LibraryScreenState::playFoundAt(int index) {
@@ -310,6 +359,7 @@ QCoro::Task<> LibraryScreenState::_loadMusicData() {
     _openFolder.reset();
     _buildSortRanks();
     _buildGroups();
+    _listFoldersAndWatch();
     _shownRows = _allRows;
     _sortRows(_shownRows);
     _shownQuery.reset();

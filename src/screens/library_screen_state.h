@@ -59,6 +59,8 @@ class LibraryScreenState : public QObject {
     Q_PROPERTY(QString openArtistKey READ openArtistKey NOTIFY openArtistChanged)
     Q_PROPERTY(QString openArtistName READ openArtistName NOTIFY openArtistChanged)
     Q_PROPERTY(QVariantList openArtistAlbums READ openArtistAlbums NOTIFY openArtistChanged)
+    /// The folders the library is made of: {path, name, removable, songCount}, the default ones first.
+    Q_PROPERTY(QVariantList libraryFolders READ libraryFolders NOTIFY changed)
     /// The order of the song lists (a SongSort value), kept across runs.
     Q_PROPERTY(int songSort READ songSort WRITE setSongSort NOTIFY songSortChanged)
 
@@ -98,6 +100,7 @@ public:
     QVariantList foundAlbums() const { return _foundAlbums; }
     QVariantList foundFolders() const { return _foundFolders; }
     QVariantList artists() const { return _artistsList; }
+    QVariantList libraryFolders() const { return _libraryFolders; }
     QString openArtistKey() const { return _openArtist.value_or(QString()); }
     QString openArtistName() const;
     QVariantList openArtistAlbums() const;
@@ -145,6 +148,10 @@ public:
     Q_INVOKABLE void openArtist(const QString& key);
     /// Back to the list of artists.
     Q_INVOKABLE void closeArtist();
+    /// Takes an added folder out of the library (a snack bar says so); its songs leave with the reload.
+    Q_INVOKABLE bool removeFolder(const QString& path);
+    /// Reads one folder again: a full rescan, which reads the tags of changed files only.
+    Q_INVOKABLE void rescanFolder(const QString& path);
     /// The albums of the library (one per directory), by name.
     QList<Album> albums() const { return _albums; }
 
@@ -181,6 +188,8 @@ private:
     const QList<int>* _baseRows() const;
     /// The artists, albums and folders of _allSongs, and the search's keys for them.
     void _buildGroups();
+    /// The library's folders with their song counts, and the folders the watcher looks at.
+    void _listFoldersAndWatch();
     /// Runs the library search for _libraryQuery.
     void _findInLibrary();
     /// Where each row of _allSongs stands in the chosen order (empty for title: the songs' own order).
@@ -225,6 +234,7 @@ private:
     QVariantList _foundFolders;
     QList<Album> _albums;
     QVariantList _artistsList;
+    QVariantList _libraryFolders;
     QHash<QString, QList<int>> _artistAlbums; ///< artist key → indexes into _albums
     QHash<QString, QString> _artistNames;
     std::optional<QString> _openArtist;

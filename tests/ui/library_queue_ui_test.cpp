@@ -295,6 +295,22 @@ void editTheQueue(RunningApp& app, const std::function<void(const char*)>& shot)
     ASSERT_TRUE(app.waitFor([&] { return app.routeDepth() == 1 && app.routesSettled(); }));
 }
 
+/// The folders sheet from the library's action row: the default folder, no remove button for it.
+void manageFolders(RunningApp& app, const std::function<void(const char*)>& shot) {
+    ASSERT_TRUE(app.click(QStringLiteral("libraryManageFolders")));
+    ASSERT_TRUE(app.popupOpened(QStringLiteral("libraryFoldersSheet")));
+    QQuickItem* row = nullptr;
+    ASSERT_TRUE(app.waitFor([&] { return (row = app.shown(QStringLiteral("libraryFolder_0"))) != nullptr; }));
+    EXPECT_TRUE(windowRect(app).contains(RunningApp::sceneRect(row)));
+    EXPECT_EQ(app.shown(QStringLiteral("libraryFolder_1")), nullptr);
+    EXPECT_NE(app.shown(QStringLiteral("libraryFolderRescan_0")), nullptr);
+    EXPECT_EQ(app.shown(QStringLiteral("libraryFolderRemove_0")), nullptr);
+    if (shot)
+        shot("library_folders_sheet.png");
+    app.press(Qt::Key_Escape);
+    ASSERT_TRUE(app.popupGone(QStringLiteral("libraryFoldersSheet")));
+}
+
 } // namespace
 
 TEST(LibraryQueueUi, searchArtistsAndQueueInEnglish) {
@@ -302,6 +318,7 @@ TEST(LibraryQueueUi, searchArtistsAndQueueInEnglish) {
     ASSERT_TRUE(ready(app));
     ASSERT_NO_FATAL_FAILURE(searchTheLibrary(app, {}));
     ASSERT_NO_FATAL_FAILURE(browseArtists(app));
+    ASSERT_NO_FATAL_FAILURE(manageFolders(app, {}));
     ASSERT_NO_FATAL_FAILURE(editTheQueue(app, {}));
     // The sort is kept under its own key.
     library(app)->setSongSort(int(LibraryScreenState::SongSort::duration));
@@ -313,6 +330,7 @@ TEST(LibraryQueueUi, searchArtistsAndQueueInUrdu) {
     ASSERT_TRUE(ready(app));
     ASSERT_NO_FATAL_FAILURE(searchTheLibrary(app, {}));
     ASSERT_NO_FATAL_FAILURE(browseArtists(app));
+    ASSERT_NO_FATAL_FAILURE(manageFolders(app, {}));
     ASSERT_NO_FATAL_FAILURE(editTheQueue(app, {}));
 }
 
@@ -339,6 +357,7 @@ TEST(LibraryQueueScreenshotChild, capture) {
             screenshots::saveSettled(app.window, file.toLatin1().constData());
         };
         ASSERT_NO_FATAL_FAILURE(searchTheLibrary(app, save));
+        ASSERT_NO_FATAL_FAILURE(manageFolders(app, save));
         ASSERT_NO_FATAL_FAILURE(editTheQueue(app, save));
     }
 }

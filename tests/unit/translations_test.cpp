@@ -304,7 +304,11 @@ const std::vector<std::pair<const char*, QSet<QString>>> kCatalogue = {
     {"more_actions", {}},
     {"queue_added", {"count"}},
     {"queue_play_next_added", {"count"}},
-    {"now_playing_label", {}},
+    {"library_folders", {}},
+    {"remove_folder", {}},
+    {"rescan_folder", {}},
+    {"default_music_folder", {}},
+    {"folder_removed", {"name"}},
 };
 
 // Counted texts: each file gives a form for every category of its language ("one" and "other" in all

@@ -266,6 +266,24 @@ Item {
                 FocusRing { shown: sortBox.visualFocus; radius: 8; inset: 0 }
             }
             ToolButton {
+                id: foldersButton
+                objectName: "libraryManageFolders"
+                hoverEnabled: true
+                focusPolicy: Qt.StrongFocus
+                Accessible.name: qsTrId("library_folders")
+                ToolTip.visible: hovered || visualFocus
+                ToolTip.delay: 500
+                ToolTip.text: qsTrId("library_folders")
+                contentItem: Item {
+                    implicitWidth: 22
+                    implicitHeight: 22
+                    AppIcon { anchors.centerIn: parent; iconName: "folder"; iconSize: 22; color: UiTheme.icon }
+                }
+                onClicked: foldersSheet.createObject(AppRoutes.stack, { library: library, destroyOnClose: true }).open()
+                Accessible.onPressAction: clicked()
+                FocusRing { shown: foldersButton.visualFocus; radius: width / 2; inset: 0 }
+            }
+            ToolButton {
                 id: rescanButton
                 objectName: "libraryRescan"
                 hoverEnabled: true
@@ -1001,6 +1019,11 @@ Item {
                 }
             }
         }
+    }
+
+    Component {
+        id: foldersSheet
+        LibraryFoldersSheet {}
     }
 
     Component {
