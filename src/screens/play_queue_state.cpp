@@ -5,6 +5,7 @@
 #include "services/audio_handler.h"
 #include "services/localization.h"
 #include "services/player_service.h"
+#include "services/playlist_service.h"
 #include "widgets/snack_bar_service.h"
 #include "widgets/song_values.h"
 
@@ -73,6 +74,13 @@ QList<Song> PlayQueueState::songsOf(const QVariant& value) {
         if (auto* model = qobject_cast<SongListModel*>(js.toQObject()))
             return model->songs();
         plain = js.toVariant();
+    }
+    // A playlist by its id: its songs as they are now.
+    if (plain.metaType() == QMetaType::fromType<QVariantMap>() &&
+        plain.toMap().contains(QStringLiteral("playlistId"))) {
+        const auto playlist = PlaylistService::instance().playlistById(
+            plain.toMap().value(QStringLiteral("playlistId")).toString());
+        return playlist ? playlist->songs : out;
     }
     if (plain.metaType() == QMetaType::fromType<QVariantList>()) {
         for (const QVariant& item : plain.toList())

@@ -38,7 +38,8 @@ public:
     bool shuffled() const;
     QList<Song> upcomingSongs() const { return _upcoming.songs(); }
 
-    /// @p songs (one song, a list of songs, or a song list model) right after the current song.
+    /// @p songs (one song, a list of songs, a song list model, or {playlistId}) right after the current
+    /// song.
     Q_INVOKABLE void playNext(const QVariant& songs);
     /// @p songs after the last song to come.
     Q_INVOKABLE void addToQueue(const QVariant& songs);

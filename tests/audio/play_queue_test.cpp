@@ -9,6 +9,7 @@
 #include "platform/preference_keys.h"
 #include "screens/play_queue_state.h"
 #include "services/local_music_service.h"
+#include "services/playlist_service.h"
 #include "support/fresh_state.h"
 
 #include <QDir>
@@ -46,6 +47,12 @@ protected:
         QStringList out;
         for (int index : handler->upcomingIndices())
             out << handler->songQueue()[index].title;
+        return out;
+    }
+    static QStringList titles(const QList<Song>& list) {
+        QStringList out;
+        for (const Song& song : list)
+            out << song.title;
         return out;
     }
     QString currentTitle() const { return handler->currentSongOrNull()->title; }
@@ -168,4 +175,14 @@ TEST_F(PlayQueueTest, viewsListTheSongsToCome) {
     queue.clear();
     EXPECT_EQ(queue.upcomingCount(), 0);
     EXPECT_TRUE(queue.hasQueue());
+
+    // A playlist's menu hands over the playlist by id: its songs go after the current one.
+    const QString id =
+        run(PlaylistService::instance().createPlaylist(QStringLiteral("Mix"), {songs[5], songs[4]}));
+    queue.playNext(QVariantMap{{QStringLiteral("playlistId"), id}});
+    ASSERT_TRUE(spinUntil([&] { return queue.upcomingCount() == 2; }));
+    EXPECT_EQ(titles(queue.upcomingSongs()), (QStringList{"s5", "s4"}));
+    queue.addToQueue(QVariant::fromValue(songs[1]));
+    ASSERT_TRUE(spinUntil([&] { return queue.upcomingCount() == 3; }));
+    EXPECT_EQ(queue.upcomingSongs().last().title, QStringLiteral("s1"));
 }

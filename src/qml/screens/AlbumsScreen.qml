@@ -160,6 +160,10 @@ Item {
                             color: UiTheme.subtitle
                         }
                     }
+                    QueueMenuButton {
+                        objectName: "albumRowQueueMenu_" + albumRow.index
+                        songs: albums.albumSongs(albumRow.index)
+                    }
                     AppIcon {
                         Layout.preferredWidth: iconSize
                         Layout.preferredHeight: iconSize
