@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The library search: folded keys (case, accents), every word in any order, groups, and typing on.
 #include "screens/library_search.h"
+#include "widgets/song_values.h"
 
 #include <gtest/gtest.h>
 
@@ -85,4 +86,15 @@ TEST_F(LibrarySearchTest, typingOnAndBackspaceGiveWhatAFreshSearchGives) {
         fresh.index(songs, search.artists(), search.albums(), search.folders());
         EXPECT_EQ(songsFor(step), fresh.find(QString::fromUtf8(step)).songs) << step;
     }
+}
+
+// The length every song row shows.
+TEST(SongRowDuration, minutesSecondsAndHours) {
+    const SongValues values;
+    EXPECT_EQ(values.durationText(0), QString());
+    EXPECT_EQ(values.durationText(-5), QString());
+    EXPECT_EQ(values.durationText(59'400), QStringLiteral("0:59"));
+    EXPECT_EQ(values.durationText(59'600), QStringLiteral("1:00"));
+    EXPECT_EQ(values.durationText(225'000), QStringLiteral("3:45"));
+    EXPECT_EQ(values.durationText(3'725'000), QStringLiteral("1:02:05"));
 }

@@ -286,6 +286,20 @@ ThemeBackground {
                             color: UiTheme.subtitle
                         }
                     }
+                    Label {
+                        textFormat: Text.PlainText
+                        objectName: "albumSongDuration_" + songRow.index
+                        visible: text.length > 0
+                        text: songRow.song ? SongValues.durationText(SongValues.toMap(songRow.song).duration) : ""
+                        font.pixelSize: 13
+                        color: UiTheme.subtitle
+                        Accessible.ignored: true
+                    }
+                    QueueMenuButton {
+                        objectName: "albumSongQueueMenu_" + songRow.index
+                        focusPolicy: Qt.TabFocus
+                        songs: songRow.song
+                    }
                     ToolButton {
                         id: addButton
                         objectName: "albumSongAdd_" + songRow.index

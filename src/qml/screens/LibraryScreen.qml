@@ -252,8 +252,10 @@ Item {
             ComboBox {
                 id: sortBox
                 objectName: "librarySort"
-                Layout.preferredWidth: Math.min(implicitWidth, 200)
-                Layout.minimumWidth: 96
+                // Narrow windows shorten the box before the row overflows.
+                Layout.fillWidth: true
+                Layout.maximumWidth: Math.min(implicitWidth, 180)
+                Layout.minimumWidth: 56
                 focusPolicy: Qt.StrongFocus
                 hoverEnabled: true
                 model: [qsTrId("sort_title"), qsTrId("sort_artist"), qsTrId("sort_album"), qsTrId("sort_date_added"), qsTrId("sort_duration")]

@@ -28,18 +28,6 @@ AbstractButton {
     // The "more" button with Play next and Add to queue; rows of the queue itself turn it off.
     property bool queueActions: true
 
-    // m:ss, h:mm:ss from an hour; empty when the length is not known.
-    function durationText(ms) {
-        if (!(ms > 0))
-            return ""
-        const total = Math.round(ms / 1000)
-        const h = Math.floor(total / 3600)
-        const m = Math.floor((total % 3600) / 60)
-        const sec = total % 60
-        const two = n => (n < 10 ? "0" : "") + n
-        return h > 0 ? h + ":" + two(m) + ":" + two(sec) : m + ":" + two(sec)
-    }
-
     // Tall scripts (Nastaliq) make taller rows rather than spill the artist line out of the row.
     implicitHeight: Math.max(66, implicitContentHeight + topPadding + bottomPadding)
     implicitWidth: 360
@@ -142,7 +130,7 @@ AbstractButton {
             textFormat: Text.PlainText
             objectName: "songTileDuration"
             visible: text.length > 0
-            text: root.durationText(root.fields.duration)
+            text: SongValues.durationText(root.fields.duration || 0)
             color: root.subtitleColor
             font.pixelSize: 13
             Accessible.ignored: true
