@@ -125,6 +125,29 @@ void BM_ClearShowsAll(benchmark::State& bench) {
         [](LibraryScreenState& s) { s.setSearchText(QString()); });
 }
 
+// The search above the tabs, over the whole library, as the page runs it: the folded match, the order
+// of the song list, the found songs' model and the found folders, albums and artists.
+void BM_LibrarySearchFirstLetter(benchmark::State& bench) {
+    measure(
+        bench, [](LibraryScreenState& s) { s.setLibraryQuery(QString()); },
+        [](LibraryScreenState& s) { s.setLibraryQuery(QStringLiteral("n")); });
+    bench.counters["found"] = Library::instance().state().foundSongsModel()->count();
+}
+void BM_LibrarySearchBackspace(benchmark::State& bench) {
+    measure(
+        bench, [](LibraryScreenState& s) { s.setLibraryQuery(QStringLiteral("night")); },
+        [](LibraryScreenState& s) { s.setLibraryQuery(QStringLiteral("nigh")); });
+    bench.counters["found"] = Library::instance().state().foundSongsModel()->count();
+}
+void BM_LibrarySearchTwoWordsSortedByArtist(benchmark::State& bench) {
+    Library::instance().state().setSongSort(int(LibraryScreenState::SongSort::artist));
+    measure(
+        bench, [](LibraryScreenState& s) { s.setLibraryQuery(QStringLiteral("night")); },
+        [](LibraryScreenState& s) { s.setLibraryQuery(QStringLiteral("night blue")); });
+    bench.counters["found"] = Library::instance().state().foundSongsModel()->count();
+    Library::instance().state().setSongSort(0);
+}
+
 // What a load adds to its scan: the folder map, the lower-cased keys and the models, for 20,000 songs.
 void BM_ScanOnly(benchmark::State& bench) {
     Library::instance();
@@ -148,6 +171,9 @@ BENCHMARK(BM_NextLetterNarrows)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BackspaceWidens)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NoMatchOverAllSongs)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ClearShowsAll)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LibrarySearchFirstLetter)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LibrarySearchBackspace)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LibrarySearchTwoWordsSortedByArtist)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -56,6 +56,8 @@ inline constexpr Key replayGainPreamp     {"replaygain_preamp_db",     Type::rea
 inline constexpr Key replayGainLimiter    {"replaygain_limiter",       Type::boolean,  "KorvaneAudioHandler"};
 // Seconds of overlap between consecutive local songs, 0 (off) … 10.
 inline constexpr Key crossfadeSeconds     {"crossfade_seconds",        Type::integer,  "KorvaneAudioHandler"};
+inline constexpr Key librarySongSort      {"library_song_sort",        Type::integer,  "LibraryScreenState"};
+inline constexpr Key playerQueue          {"player_queue",             Type::text,     "PlayerService"};
 
 inline constexpr Key all[] = {
     selectedTheme, localeCode, playerVolume, shuffleEnabled, repeatMode, lastSongId, lastPosition,
@@ -65,6 +67,7 @@ inline constexpr Key all[] = {
     savedUserEmail, savedUserId,
     savedUserToken,
     replayGainMode, replayGainPreamp, replayGainLimiter, crossfadeSeconds,
+    librarySongSort, playerQueue,
 };
 // clang-format on
 

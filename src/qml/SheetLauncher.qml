@@ -14,6 +14,11 @@ QtObject {
         return _open("qrc:/Tembro/AudioFxSheet.qml", {})
     }
 
+    // The queue: the songs to come, to reorder, remove or clear.
+    function showUpNextSheet() {
+        return _open("qrc:/Tembro/UpNextSheet.qml", {})
+    }
+
     function _open(source, properties) {
         if (!AppRoutes.stack)
             return null

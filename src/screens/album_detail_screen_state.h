@@ -26,6 +26,8 @@ class AlbumDetailScreenState : public QObject {
     Q_PROPERTY(QString title READ title NOTIFY albumChanged)
     Q_PROPERTY(QString artist READ artist NOTIFY albumChanged)
     Q_PROPERTY(QString heroTag READ heroTag NOTIFY albumChanged)
+    /// A song of the album whose cover the header shows (the album's first song).
+    Q_PROPERTY(qint64 coverSongId READ coverSongId NOTIFY albumChanged)
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
     Q_PROPERTY(bool canPlay READ canPlay NOTIFY changed)
     Q_PROPERTY(SongListModel* songs READ songsModel CONSTANT)
@@ -44,6 +46,7 @@ public:
     /// The album's artist, or "Unknown Artist" when it is blank.
     QString artist() const { return _album.displayArtist(); }
     /// "album_" and the album's id: the square that moves from the list row into the header.
+    qint64 coverSongId() const { return _album.firstSongId; }
     QString heroTag() const { return QStringLiteral("album_") + QString::number(_album.id); }
     bool loading() const { return _loading; }
     bool canPlay() const { return !_loading && _songs.count() > 0; }

@@ -19,6 +19,8 @@ QVariant AlbumListModel::rowData(int row, int role) const {
         return album.displayArtist();
     case SongCountRole:
         return qlonglong(album.songCount);
+    case FirstSongIdRole:
+        return qint64(album.firstSongId);
     default:
         return {};
     }
@@ -29,5 +31,6 @@ QHash<int, QByteArray> AlbumListModel::roleNames() const {
             {AlbumIdRole, "albumId"},
             {DisplayNameRole, "displayName"},
             {DisplayArtistRole, "displayArtist"},
-            {SongCountRole, "songCount"}};
+            {SongCountRole, "songCount"},
+            {FirstSongIdRole, "firstSongId"}};
 }

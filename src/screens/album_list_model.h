@@ -18,7 +18,8 @@ public:
         AlbumIdRole,
         DisplayNameRole,
         DisplayArtistRole,
-        SongCountRole
+        SongCountRole,
+        FirstSongIdRole
     };
 
     explicit AlbumListModel(QObject* parent = nullptr) : ListModelBase(parent) {}

@@ -35,6 +35,17 @@ QVariant AlbumsScreenState::albumAt(int index) const {
     return QVariant::fromValue(_albums.albums()[index]);
 }
 
+QVariantList AlbumsScreenState::albumSongs(int index) const {
+    QVariantList out;
+    if (index < 0 || index >= _albums.count())
+        return out;
+    const int64_t id = _albums.albums()[index].id;
+    for (const Song& song : _scanner->songs())
+        if (song.albumId.value_or(0) == id)
+            out.append(QVariant::fromValue(song));
+    return out;
+}
+
 QCoro::Task<> AlbumsScreenState::_loadAlbums() {
     const RequestTicket alive = _lifetime.ticket();
     QList<Album> albums = co_await _scanner->fetchAlbums();

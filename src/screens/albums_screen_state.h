@@ -31,6 +31,8 @@ public:
 
     /// The album of row @p index as a value for the detail page; invalid for a row that is not there.
     Q_INVOKABLE QVariant albumAt(int index) const;
+    /// The songs of row @p index's album from the last scan, for the queue menu.
+    Q_INVOKABLE QVariantList albumSongs(int index) const;
 
     QCoro::Task<> _loadAlbums();
 

@@ -4,6 +4,7 @@
 #include "models/song.h"
 #include "platform/latest_request.h"
 #include "screens/folder_list_model.h"
+#include "screens/library_search.h"
 #include "screens/song_list_model.h"
 
 #include <QCoroTask>
@@ -12,6 +13,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
@@ -42,9 +44,33 @@ class LibraryScreenState : public QObject {
     /// Files looked at and files to look at in the current background pass.
     Q_PROPERTY(int tagsDone READ tagsDone NOTIFY tagProgressChanged)
     Q_PROPERTY(int tagsTotal READ tagsTotal NOTIFY tagProgressChanged)
+    /// The search over the whole library (the field above the tabs); blank shows the tabs.
+    Q_PROPERTY(QString libraryQuery READ libraryQuery WRITE setLibraryQuery NOTIFY libraryQueryChanged)
+    Q_PROPERTY(bool searchingLibrary READ searchingLibrary NOTIFY libraryQueryChanged)
+    Q_PROPERTY(SongListModel* foundSongs READ foundSongsModel CONSTANT)
+    /// What the library search found besides songs: lists of {name, key, songCount} (albums also
+    /// {index}), each at most maxFoundGroups long.
+    Q_PROPERTY(QVariantList foundArtists READ foundArtists NOTIFY foundChanged)
+    Q_PROPERTY(QVariantList foundAlbums READ foundAlbums NOTIFY foundChanged)
+    Q_PROPERTY(QVariantList foundFolders READ foundFolders NOTIFY foundChanged)
+    /// The artists tab: {name, key, songCount, albumCount} by name.
+    Q_PROPERTY(QVariantList artists READ artists NOTIFY changed)
+    /// The artist open in the artists tab (its key; empty for the list of artists) and its albums.
+    Q_PROPERTY(QString openArtistKey READ openArtistKey NOTIFY openArtistChanged)
+    Q_PROPERTY(QString openArtistName READ openArtistName NOTIFY openArtistChanged)
+    Q_PROPERTY(QVariantList openArtistAlbums READ openArtistAlbums NOTIFY openArtistChanged)
+    /// The folders the library is made of: {path, name, removable, songCount}, the default ones first.
+    Q_PROPERTY(QVariantList libraryFolders READ libraryFolders NOTIFY changed)
+    /// The order of the song lists (a SongSort value), kept across runs.
+    Q_PROPERTY(int songSort READ songSort WRITE setSongSort NOTIFY songSortChanged)
 
 public:
-    static constexpr int tabCount = 2;
+    static constexpr int tabCount = 3;
+    static constexpr int artistsTab = 2;
+    static constexpr int maxFoundGroups = 40;
+    /// The orders of the song lists; the index is the stored value of "library_song_sort".
+    enum class SongSort { title = 0, artist = 1, album = 2, dateAdded = 3, duration = 4 };
+    static constexpr int songSortCount = 5;
 
     explicit LibraryScreenState(QObject* parent = nullptr);
     ~LibraryScreenState() override;
@@ -64,6 +90,22 @@ public:
     bool readingTags() const;
     int tagsDone() const;
     int tagsTotal() const;
+    QString libraryQuery() const { return _libraryQuery; }
+    /// Sets the library search; what it finds follows at once.
+    void setLibraryQuery(const QString& query);
+    bool searchingLibrary() const { return !LibrarySearch::words(_libraryQuery).isEmpty(); }
+    SongListModel* foundSongsModel() { return &_found; }
+    QList<Song> foundSongs() const { return _found.songs(); }
+    QVariantList foundArtists() const { return _foundArtists; }
+    QVariantList foundAlbums() const { return _foundAlbums; }
+    QVariantList foundFolders() const { return _foundFolders; }
+    QVariantList artists() const { return _artistsList; }
+    QVariantList libraryFolders() const { return _libraryFolders; }
+    QString openArtistKey() const { return _openArtist.value_or(QString()); }
+    QString openArtistName() const;
+    QVariantList openArtistAlbums() const;
+    int songSort() const { return int(_songSort); }
+    void setSongSort(int sort);
 
     /// The folder names in map order; two directories of the same name appear twice.
     QStringList folderNames() const { return _folderNames; }
@@ -94,6 +136,24 @@ public:
     Q_INVOKABLE void openFiles();
     /// A tap on row @p index of the shown songs: plays the shown list from that row.
     Q_INVOKABLE void playShownAt(int index);
+    /// A tap on a song the library search found: plays the found songs from that row.
+    Q_INVOKABLE void playFoundAt(int index);
+    /// A found folder: the search ends and the folder opens in the first tab.
+    Q_INVOKABLE void openFoundFolder(const QString& key);
+    /// A found artist: the search ends and the artist opens in the artists tab.
+    Q_INVOKABLE void openFoundArtist(const QString& key);
+    /// The album of the library's album list at @p index, as the album page takes it.
+    Q_INVOKABLE QVariant albumAt(int index) const;
+    /// A tap on an artist of the artists tab: its albums.
+    Q_INVOKABLE void openArtist(const QString& key);
+    /// Back to the list of artists.
+    Q_INVOKABLE void closeArtist();
+    /// Takes an added folder out of the library (a snack bar says so); its songs leave with the reload.
+    Q_INVOKABLE bool removeFolder(const QString& path);
+    /// Reads one folder again: a full rescan, which reads the tags of changed files only.
+    Q_INVOKABLE void rescanFolder(const QString& path);
+    /// The albums of the library (one per directory), by name.
+    QList<Album> albums() const { return _albums; }
 
     /// A full scan, then one state update; pending opened files start playing as one queue.
     QCoro::Task<> _loadMusicData();
@@ -112,6 +172,10 @@ Q_SIGNALS:
     void searchTextChanged();
     void currentTabChanged();
     void tagProgressChanged();
+    void libraryQueryChanged();
+    void foundChanged();
+    void openArtistChanged();
+    void songSortChanged();
     /// Emitted after each load's state update.
     void loadFinished();
 
@@ -122,6 +186,16 @@ private:
     /// Open folder = @p folder (none: the folder list), search cleared, the base list shown.
     void _showFolder(std::optional<QString> folder);
     const QList<int>* _baseRows() const;
+    /// The artists, albums and folders of _allSongs, and the search's keys for them.
+    void _buildGroups();
+    /// The library's folders with their song counts, and the folders the watcher looks at.
+    void _listFoldersAndWatch();
+    /// Runs the library search for _libraryQuery.
+    void _findInLibrary();
+    /// Where each row of _allSongs stands in the chosen order (empty for title: the songs' own order).
+    void _buildSortRanks();
+    /// @p rows put in the chosen order.
+    void _sortRows(QList<int>& rows) const;
     /// The rows of @p base whose title or artist key contains @p query (lower-case, not empty).
     QList<int> _matching(const QList<int>& base, const QString& query) const;
 
@@ -150,6 +224,22 @@ private:
     // narrow the result, so it filters the shown rows instead of the whole base list.
     QList<int> _shownRows;
     std::optional<QString> _shownQuery;
+
+    // The library search, the artists and the albums of the last load.
+    LibrarySearch _search;
+    QString _libraryQuery;
+    SongListModel _found;
+    QVariantList _foundArtists;
+    QVariantList _foundAlbums;
+    QVariantList _foundFolders;
+    QList<Album> _albums;
+    QVariantList _artistsList;
+    QVariantList _libraryFolders;
+    QHash<QString, QList<int>> _artistAlbums; ///< artist key → indexes into _albums
+    QHash<QString, QString> _artistNames;
+    std::optional<QString> _openArtist;
+    SongSort _songSort = SongSort::title;
+    QList<int> _sortRank;
 
     FolderListModel _folders;
     SongListModel _shown;

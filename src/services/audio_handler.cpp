@@ -120,6 +120,7 @@ void KorvaneAudioHandler::_onTagsArrived() {
     }
     if (before && before->toJson() != now->toJson())
         Q_EMIT currentSongUpdated();
+    Q_EMIT queueChanged();
 }
 
 /// The desktop's volume split into the boost (0.5 … 2.0) and the user's own gain (0 … 1).
@@ -427,6 +428,7 @@ QCoro::Task<> KorvaneAudioHandler::setQueue(QList<Song> songs, int initialIndex,
             // Nothing is left to play, whatever the engine made of the stop.
         }
         _broadcastState();
+        Q_EMIT queueChanged();
         co_return;
     }
 
@@ -452,6 +454,7 @@ QCoro::Task<> KorvaneAudioHandler::setQueue(QList<Song> songs, int initialIndex,
     publishQueue(items);
     publishMediaItem(items[start]);
     _broadcastState();
+    Q_EMIT queueChanged();
 
     const Song song = playable[start];
     std::exception_ptr failure;
@@ -555,6 +558,7 @@ QCoro::Task<> KorvaneAudioHandler::_playIndex(int index, RequestTicket* started)
     const Song song = _queue[_currentIndex];
     publishMediaItem(_mediaItemFor(song));
     _broadcastState();
+    Q_EMIT queueChanged();
 
     co_await _setSourceTryingFallbacks(song);
     // A newer request (the user's new queue, another skip) owns the engine now: leave it alone.

@@ -126,6 +126,26 @@ public:
     /// next shuffle pass is not drawn yet. Nothing changes by asking.
     std::optional<int> upcomingIndex() const;
     const QList<Song>& songQueue() const { return _queue; }
+
+    // The queue as the user edits it ("Up next"). Positions count the songs still to come, in the
+    // order they will play: the shuffle order while shuffle is on, else the queue's own order.
+    /// The queue indexes of the songs still to come, in play order (this pass of a shuffle).
+    QList<int> upcomingIndices() const;
+    /// Puts @p songs right after the current song; an empty queue becomes @p songs (loaded, not started).
+    QCoro::Task<> insertNext(QList<Song> songs);
+    /// Puts @p songs after the last song to come; an empty queue becomes @p songs (loaded, not started).
+    QCoro::Task<> appendToQueue(QList<Song> songs);
+    /// Moves the song to come at @p from to @p to; false when either is not a position.
+    bool moveUpcoming(int from, int to);
+    /// Takes the song to come at @p position out of the queue.
+    bool removeUpcoming(int position);
+    /// Takes every song to come out of the queue; the current song stays.
+    void clearUpcoming();
+    /// Plays the song to come at @p position now.
+    QCoro::Task<> playUpcoming(int position);
+    /// Puts back a stored shuffle order and place in it (a restart); ignored unless it orders this queue.
+    void restoreShuffleOrder(const QList<int>& order, int position);
+    int shufflePosition() const { return _shufflePosition; }
     int currentIndex() const { return _currentIndex; }
     bool shuffleEnabled() const { return _shuffleEnabled; }
     TembroRepeatMode repeatMode() const { return _repeatMode; }
@@ -171,6 +191,8 @@ Q_SIGNALS:
     void streamInterrupted(Song song);
     /// The stored shuffle and repeat modes have been read.
     void playbackModesRestored();
+    /// The queue, its current song or the order of the songs to come changed.
+    void queueChanged();
     /// Never emitted: the handler's timed waits listen for it (see _settle).
     void _settled();
 
@@ -243,6 +265,12 @@ private:
     enum class AdvanceAttempt { played, failed, superseded };
     QCoro::Task<AdvanceAttempt> _tryPlayIndex(int index);
     void _setShuffleFlag(bool enabled);
+    /// Takes queue index @p index out (never the current song), keeping the shuffle order in step.
+    void _removeQueueIndex(int index);
+    /// Tells the media session and the views that the queue was edited.
+    void _publishEditedQueue();
+    /// The songs of @p songs that can be played, with the tags known now.
+    static QList<Song> _playableWithTags(const QList<Song>& songs);
     void _setRepeatFlag(TembroRepeatMode mode);
 
     std::unique_ptr<AudioEngine> _player;

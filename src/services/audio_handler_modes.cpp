@@ -186,6 +186,7 @@ QCoro::Task<> KorvaneAudioHandler::setShuffleEnabled(bool enabled) {
     _applyNativeLoopMode();
     _persistPlaybackModes();
     _broadcastState();
+    Q_EMIT queueChanged();
     co_return;
 }
 
@@ -199,6 +200,7 @@ QCoro::Task<> KorvaneAudioHandler::applyRepeatMode(TembroRepeatMode mode) {
         _setShuffleFlag(false);
         _shuffleOrder.clear();
         _shufflePosition = 0;
+        Q_EMIT queueChanged();
     }
     _applyNativeLoopMode();
     _persistPlaybackModes();

@@ -171,6 +171,50 @@ QCoro::Task<bool> LocalMusicService::addMusicFolder() {
     co_return true;
 }
 
+QStringList LocalMusicService::libraryFolders() {
+    QStringList roots;
+    QStringList stored;
+    try {
+        stored =
+            Platform::instance().preferences().getStringList(pref_keys::musicFolders).value_or(QStringList());
+    } catch (...) {
+        // Unreadable: the default folders alone, as a scan would find them.
+    }
+    for (const QString& folder : _defaultMusicFolders() + stored) {
+        if (!roots.contains(folder))
+            roots.append(folder);
+    }
+    return roots;
+}
+
+bool LocalMusicService::isAddedFolder(const QString& folder) {
+    if (_defaultMusicFolders().contains(folder))
+        return false;
+    try {
+        return Platform::instance()
+            .preferences()
+            .getStringList(pref_keys::musicFolders)
+            .value_or(QStringList())
+            .contains(folder);
+    } catch (...) {
+        return false;
+    }
+}
+
+bool LocalMusicService::removeMusicFolder(const QString& folder) {
+    if (!isAddedFolder(folder))
+        return false;
+    PreferencesStore& prefs = Platform::instance().preferences();
+    QStringList stored = prefs.getStringList(pref_keys::musicFolders).value_or(QStringList());
+    stored.removeAll(folder);
+    if (!prefs.setStringList(pref_keys::musicFolders, stored)) {
+        debugLog(QStringLiteral("removeMusicFolder failed: the folder list could not be stored"));
+        return false;
+    }
+    libraryTick().raise();
+    return true;
+}
+
 QList<Song> LocalMusicService::takePendingOpenSongs(const QList<Song>& songs) {
     if (pendingOpenPaths.isEmpty())
         return {};

@@ -73,6 +73,14 @@ public:
     QCoro::Task<bool> openAudioFiles();
     /// @brief Lets the user pick a folder to add to the library; true when one was picked.
     QCoro::Task<bool> addMusicFolder();
+    /// The folders a scan looks in: the default music folders, then the added ones in the order added.
+    static QStringList libraryFolders();
+    /// Whether @p folder is one the user added (the default folders cannot be taken out).
+    static bool isAddedFolder(const QString& folder);
+    /// @brief Takes an added folder out of the library and raises the tick; its songs leave with the
+    /// next scan (favorites and playlists keep their records). False when @p folder is not an added
+    /// folder or the change could not be stored.
+    static bool removeMusicFolder(const QString& folder);
     /// @brief Takes the songs pendingOpenPaths asks to play out of @p songs (in their order) and empties it.
     static QList<Song> takePendingOpenSongs(const QList<Song>& songs);
     QCoro::Task<LibraryAccessState> checkLibraryAccess();

@@ -12,6 +12,8 @@
 #include "services/localization.h"
 
 #include <QCoreApplication>
+#include <QHash>
+#include <QTimer>
 
 #include <sys/stat.h>
 
@@ -142,6 +144,9 @@ QCoro::Task<> PlayerService::attachHandler(KorvaneAudioHandler* handler) {
     // Quitting between two throttled saves would otherwise lose up to a second of position.
     connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
             &PlayerService::_saveCurrentState, Qt::UniqueConnection);
+    connect(handler, &KorvaneAudioHandler::queueChanged, this, &PlayerService::_scheduleQueueSave);
+    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &PlayerService::_saveQueue,
+            Qt::UniqueConnection);
     Q_EMIT changed();
     co_return;
 }
@@ -187,6 +192,106 @@ void PlayerService::_saveCurrentState() {
             EpisodeResumeStore::instance().record(*song, engine.position(), engine.duration());
     } catch (...) {
         // A failed save never reaches the user.
+    }
+}
+
+void PlayerService::_scheduleQueueSave() {
+    if (_queueSavePending)
+        return;
+    _queueSavePending = true;
+    QTimer::singleShot(0, this, [this] {
+        _queueSavePending = false;
+        _saveQueue();
+    });
+}
+
+void PlayerService::_saveQueue() {
+    if (!_isAttached || !_audioHandler)
+        return;
+    const QList<Song>& queue = _audioHandler->songQueue();
+    if (queue.isEmpty())
+        return;
+    try {
+        OrderedJson songs = OrderedJson::array();
+        for (const Song& song : queue) {
+            if (song.sourceKind == SongSourceKind::local)
+                songs.push_back(song.id);
+            else
+                songs.push_back(song.toJson());
+        }
+        OrderedJson record = OrderedJson::object();
+        record["songs"] = std::move(songs);
+        record["index"] = _audioHandler->currentIndex();
+        if (_audioHandler->shuffleEnabled() && _audioHandler->shuffleOrder().size() == queue.size()) {
+            OrderedJson order = OrderedJson::array();
+            for (int i : _audioHandler->shuffleOrder())
+                order.push_back(i);
+            record["shuffle"] = std::move(order);
+            record["shufflePosition"] = _audioHandler->shufflePosition();
+        }
+        (void)Platform::instance().preferences().setString(pref_keys::playerQueue, json_util::dumpQ(record));
+    } catch (...) {
+        // A queue that cannot be stored comes back as the library around the last song.
+    }
+}
+
+std::optional<PlayerService::StoredQueue>
+PlayerService::_storedQueue(const QString& text, const QList<Song>& library, int64_t songId) {
+    try {
+        const OrderedJson record = json_util::parse(text);
+        if (!record.is_object() || !record.contains("songs") || !record["songs"].is_array())
+            return std::nullopt;
+        QHash<int64_t, qsizetype> byId;
+        byId.reserve(library.size());
+        for (qsizetype i = 0; i < library.size(); ++i)
+            byId.insert(library[i].id, i);
+        const int storedIndex = record.value("index", 0);
+        StoredQueue out;
+        // Where each stored place went; -1 for a song left out.
+        QList<int> placeOf;
+        int index = -1;
+        const OrderedJson& songs = record["songs"];
+        for (std::size_t i = 0; i < songs.size(); ++i) {
+            const OrderedJson& entry = songs[i];
+            std::optional<Song> song;
+            if (entry.is_number_integer()) {
+                const auto at = byId.constFind(entry.get<int64_t>());
+                if (at != byId.constEnd())
+                    song = library[*at];
+            } else if (entry.is_object()) {
+                Song remote = Song::fromMap(entry);
+                if (remote.sourceKind != SongSourceKind::local)
+                    song = std::move(remote);
+            }
+            if (!song) {
+                placeOf.append(-1);
+                continue;
+            }
+            if (int(i) == storedIndex && song->id == songId)
+                index = int(out.songs.size());
+            placeOf.append(int(out.songs.size()));
+            out.songs.append(*song);
+        }
+        if (index < 0)
+            return std::nullopt; // the stored queue is not the last song's
+        out.index = index;
+        if (record.contains("shuffle") && record["shuffle"].is_array()) {
+            for (const OrderedJson& place : record["shuffle"]) {
+                if (!place.is_number_integer())
+                    return out;
+                const int64_t p = place.get<int64_t>();
+                if (p < 0 || p >= placeOf.size())
+                    return out;
+                if (placeOf[p] >= 0)
+                    out.shuffleOrder.append(placeOf[p]);
+            }
+            const int stored = record.value("shufflePosition", 0);
+            out.shufflePosition = int(out.shuffleOrder.indexOf(index));
+            Q_UNUSED(stored);
+        }
+        return out;
+    } catch (...) {
+        return std::nullopt; // unreadable: the library around the last song, as before
     }
 }
 
@@ -302,6 +407,8 @@ QCoro::Task<> PlayerService::_restore() {
 
     LocalMusicService scanner;
     QList<Song> library = co_await scanner.fetchLocalSongs();
+    const QList<Song> scanned = library;
+    bool outside = false;
     // Const iterators throughout: the scanner still shares the list, and a detach would move it.
     auto found =
         std::find_if(library.cbegin(), library.cend(), [&](const Song& s) { return s.id == *savedId; });
@@ -312,20 +419,35 @@ QCoro::Task<> PlayerService::_restore() {
             co_return;
         library = {*stored};
         found = library.cbegin();
+        outside = true;
     }
 
-    const int n = int(library.size());
-    const int i = int(found - library.cbegin());
-    const int start = std::clamp(i - kRestoreWindow, 0, n - 1);
-    const int end = std::clamp(i + kRestoreWindow + 1, 0, n);
-    const QList<Song> window = library.mid(start, end - start);
+    const Song song = *found;
+    // The queue the user had, where one was stored for this song; else the library around it.
+    std::optional<StoredQueue> stored;
+    if (const std::optional<QString> text = prefs.getString(pref_keys::playerQueue))
+        stored = _storedQueue(*text, outside ? scanned + QList<Song>{song} : scanned, song.id);
+    QList<Song> window;
+    int startIndex = 0;
+    if (stored) {
+        window = stored->songs;
+        startIndex = stored->index;
+    } else {
+        const int n = int(library.size());
+        const int i = int(found - library.cbegin());
+        const int start = std::clamp(i - kRestoreWindow, 0, n - 1);
+        const int end = std::clamp(i + kRestoreWindow + 1, 0, n);
+        window = library.mid(start, end - start);
+        startIndex = i - start;
+    }
 
     // Loaded paused for the user to resume: starting the player is not a play, resuming it is.
-    co_await withTimeout(_audioHandler->setQueue(window, i - start, std::chrono::milliseconds(savedPosition),
+    co_await withTimeout(_audioHandler->setQueue(window, startIndex, std::chrono::milliseconds(savedPosition),
                                                  KorvaneAudioHandler::PlayCount::whenPlayed),
                          restoreLimit, QStringLiteral("restoring the last played song"));
+    if (stored)
+        _audioHandler->restoreShuffleOrder(stored->shuffleOrder, stored->shufflePosition);
 
-    const Song& song = *found;
     MediaItem item;
     item.id = QString::number(song.id);
     item.title = song.title;

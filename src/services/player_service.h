@@ -76,6 +76,19 @@ public:
 
     void _saveCurrentState();
     void _savePositionThrottled();
+    /// Stores the queue, its current song and the shuffle order under "player_queue": local songs by
+    /// id, other songs by their whole record. Nothing while the queue is empty.
+    void _saveQueue();
+    /// The stored queue as songs of @p library (local songs no longer there are left out), with the
+    /// stored current song's place and shuffle order; none when nothing usable is stored for @p songId.
+    struct StoredQueue {
+        QList<Song> songs;
+        int index = 0;
+        QList<int> shuffleOrder;
+        int shufflePosition = 0;
+    };
+    static std::optional<StoredQueue> _storedQueue(const QString& text, const QList<Song>& library,
+                                                   int64_t songId);
 
 Q_SIGNALS:
     /// Playback changed: listeners rebuild.
@@ -102,6 +115,9 @@ private:
     PlayerService();
     QCoro::Task<> _restore();
     void _setPlaybackError(const QString& message);
+    /// Saves the queue once the event loop turns (one save for a burst of edits).
+    void _scheduleQueueSave();
+    bool _queueSavePending = false;
 
     QPointer<KorvaneAudioHandler> _audioHandler;
     bool _isAttached = false;

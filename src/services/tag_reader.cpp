@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "services/tag_reader.h"
 
+#include "services/discoverer_tags.h"
+
 #include "platform/native_path.h"
 
 #include <taglib/aifffile.h>
@@ -292,7 +294,7 @@ thread_local int64_t readOnThisThread = 0;
 /// a directory or a device named like an audio file) or when its leading ID3v2 tag or its Ogg comments
 /// take more than TagReader::maxTagBytes: TagLib would hold the whole tag, and its texts several times
 /// over, in memory.
-std::optional<Opened> open(const QString& path, bool withProperties) {
+std::optional<Opened> open(const QString& path, bool withProperties, bool* taglibFailed = nullptr) {
     readOnThisThread = 0;
     const QByteArray native = native_path::encode(path);
     if (native.isEmpty())
@@ -323,8 +325,14 @@ std::optional<Opened> open(const QString& path, bool withProperties) {
         opened.ref = TagLib::FileRef(opened.stream.get(), withProperties, TagLib::AudioProperties::Average);
     }
     readOnThisThread = opened.stream->bytesRead();
-    if (opened.ref.isNull() || !opened.ref.file()->isValid() || opened.stream->overBudget())
+    if (opened.stream->overBudget())
         return std::nullopt;
+    if (opened.ref.isNull() || !opened.ref.file()->isValid()) {
+        // Within every bound, and still TagLib made nothing of it.
+        if (taglibFailed)
+            *taglibFailed = true;
+        return std::nullopt;
+    }
     return opened;
 }
 
@@ -336,9 +344,10 @@ int64_t TagReader::lastBytesRead() {
 
 std::optional<AudioTags> TagReader::read(const QString& path, bool withPicture) {
     ++_reads;
-    std::optional<Opened> opened = open(path, true);
+    bool taglibFailed = false;
+    std::optional<Opened> opened = open(path, true, &taglibFailed);
     if (!opened)
-        return std::nullopt;
+        return taglibFailed ? discoverer_tags::read(path, withPicture) : std::nullopt;
     TagLib::FileRef* ref = &opened->ref;
     AudioTags tags;
     if (TagLib::Tag* tag = ref->tag()) {
@@ -363,6 +372,33 @@ std::optional<AudioTags> TagReader::read(const QString& path, bool withPicture) 
     readOnThisThread = opened->stream->bytesRead();
     if (opened->stream->overBudget())
         return std::nullopt;
+    // TagLib read the container but found no length, or an MP4 without any of the usual atoms (the way
+    // GStreamer's own muxer may write them): what the discoverer finds fills the gaps.
+    const bool mp4 = path.endsWith(QLatin1String(".m4a"), Qt::CaseInsensitive) ||
+                     path.endsWith(QLatin1String(".mp4"), Qt::CaseInsensitive);
+    const bool noTexts = tags.title.isEmpty() && tags.artist.isEmpty() && tags.album.isEmpty();
+    if (tags.durationMs == 0 || (mp4 && noTexts)) {
+        if (std::optional<AudioTags> found =
+                discoverer_tags::read(path, withPicture && tags.picture.isEmpty())) {
+            const auto fill = [](QString& mine, const QString& theirs) {
+                if (mine.isEmpty())
+                    mine = theirs;
+            };
+            fill(tags.title, found->title);
+            fill(tags.artist, found->artist);
+            fill(tags.album, found->album);
+            if (tags.track == 0)
+                tags.track = found->track;
+            if (tags.disc == 0)
+                tags.disc = found->disc;
+            if (tags.year == 0)
+                tags.year = found->year;
+            if (tags.durationMs == 0)
+                tags.durationMs = found->durationMs;
+            if (tags.picture.isEmpty())
+                tags.picture = std::move(found->picture);
+        }
+    }
     return tags;
 }
 

@@ -51,3 +51,15 @@ QVariantMap SongValues::toMap(const QVariant& song) const {
     const auto s = fromVariant(song);
     return s ? songToMap(*s) : QVariantMap();
 }
+
+QString SongValues::durationText(qint64 ms) const {
+    if (ms <= 0)
+        return QString();
+    const qint64 total = (ms + 500) / 1000;
+    const qint64 h = total / 3600;
+    const QString mmss = QStringLiteral("%1:%2")
+                             .arg(h > 0 ? QStringLiteral("%1").arg((total % 3600) / 60, 2, 10, QChar(u'0'))
+                                        : QString::number((total % 3600) / 60))
+                             .arg(total % 60, 2, 10, QChar(u'0'));
+    return h > 0 ? QString::number(h) + u':' + mmss : mmss;
+}

@@ -26,4 +26,6 @@ public:
 
     /// The fields of @p song (a Song or a map) for display; an empty map when it is no song.
     Q_INVOKABLE QVariantMap toMap(const QVariant& song) const;
+    /// A song's length as its row shows it: m:ss, h:mm:ss from an hour; empty when not known.
+    Q_INVOKABLE QString durationText(qint64 ms) const;
 };

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Scans of large and changing trees on the real file system.
 #include "platform/platform.h"
+#include "screens/library_screen_state.h"
+#include "services/library_watcher.h"
 #include "services/local_music_service.h"
 #include "support/fresh_state.h"
 #include "support/temp_tree.h"
@@ -8,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -139,4 +142,42 @@ TEST_F(LocalMusicScanTest, entriesVanishingMidScanAreSkippedAndTheRestIsKept) {
     // Only what was handled before the first turn (a few entries) can name files that are gone; the
     // thousands listed in the same batch but not yet handled must not become songs.
     EXPECT_LE(vanished, 32);
+}
+
+// The library's folders as the library page lists them: an added one is removed (its songs leave, the
+// default folder stays), and a file copied into a watched folder appears without a rescan.
+TEST_F(LocalMusicScanTest, addedFoldersAreListedRemovedAndWatched) {
+    makeFiles(QStringLiteral("Music/Artist/Album"), 2);
+    const QString added = makeFiles(QStringLiteral("Elsewhere"), 3);
+    ASSERT_TRUE(
+        Platform::instance().preferences().setStringList(QStringLiteral("desktop_music_folders"), {added}));
+    LibraryWatcher::debounceMs = 50;
+
+    LibraryScreenState page;
+    ASSERT_TRUE(test_util::spinUntil([&] { return !page.loading() && page.loadsRunning() == 0; }));
+    ASSERT_EQ(page.allSongsCount(), 5);
+    const QVariantList folders = page.libraryFolders();
+    ASSERT_EQ(folders.size(), 2);
+    EXPECT_EQ(folders[0].toMap()[QStringLiteral("path")].toString(), root + QStringLiteral("/Music"));
+    EXPECT_FALSE(folders[0].toMap()[QStringLiteral("removable")].toBool());
+    EXPECT_EQ(folders[0].toMap()[QStringLiteral("songCount")].toInt(), 2);
+    EXPECT_TRUE(folders[1].toMap()[QStringLiteral("removable")].toBool());
+    EXPECT_EQ(folders[1].toMap()[QStringLiteral("songCount")].toInt(), 3);
+    // The directories between a root and its songs are watched too: a new album under "Artist" is seen.
+    EXPECT_TRUE(LibraryWatcher::instance().watched().contains(root + QStringLiteral("/Music/Artist")));
+
+    // The default folder cannot be taken out; the added one can, and its songs leave the library.
+    EXPECT_FALSE(page.removeFolder(root + QStringLiteral("/Music")));
+    ASSERT_TRUE(page.removeFolder(added));
+    ASSERT_TRUE(test_util::spinUntil([&] { return page.loadsRunning() == 0 && page.allSongsCount() == 2; }));
+    EXPECT_EQ(page.libraryFolders().size(), 1);
+    EXPECT_EQ(Platform::instance().preferences().getStringList(QStringLiteral("desktop_music_folders")),
+              QStringList());
+
+    // A file copied in: one reload after the quiet time, with the new song.
+    QSignalSpy changed(&LibraryWatcher::instance(), &LibraryWatcher::libraryChanged);
+    makeFiles(QStringLiteral("Music/Artist/New Album"), 1, "fresh ");
+    ASSERT_TRUE(test_util::spinUntil([&] { return page.loadsRunning() == 0 && page.allSongsCount() == 3; }));
+    EXPECT_EQ(changed.count(), 1);
+    LibraryWatcher::debounceMs = 1500;
 }

@@ -522,3 +522,26 @@ TEST_F(TagFilesTest, tagsArrivingDuringAScanAreOnTheSongsItReturns) {
     const QList<Song> settled = tags.applied(run(LocalMusicService().fetchLocalSongs()));
     EXPECT_EQ(settled.first().title, QStringLiteral("0 blank")); // the blank title falls back to the path
 }
+
+// Files whose tags TagLib cannot read get those GStreamer's discoverer reads: an Ogg Vorbis stream
+// under a ".wma" name (TagLib's ASF reader refuses it), and an MP4 from GStreamer's own muxer.
+TEST_F(TagFilesTest, tagsTagLibCannotReadComeFromTheDiscoverer) {
+    ASSERT_TRUE(temp_tree::makeDirs(native_path::encode(music + QStringLiteral("/Muxed"))));
+    const QString disguised = music + QStringLiteral("/Muxed/disguised.wma");
+    const QString muxed = music + QStringLiteral("/Muxed/muxed.m4a");
+    // (taginject's own syntax takes plain words only.)
+    const QString tags = QStringLiteral("taginject tags=\"title=Minuit,artist=Zoe,album=Eclats\" ! ");
+    test_audio::makeTone(disguised, tags + QStringLiteral("vorbisenc ! oggmux"), 1500);
+    test_audio::makeTone(muxed, tags + test_audio::encoderFor(QStringLiteral("m4a")), 1500);
+
+    const QList<Song> songs = TagService::instance().applied(scanAndSettle());
+    for (const QString& path : {disguised, muxed}) {
+        SCOPED_TRACE(path.toStdString());
+        const Song* song = byData(songs, path);
+        ASSERT_TRUE(song);
+        EXPECT_EQ(song->title, QStringLiteral("Minuit"));
+        EXPECT_EQ(song->artist, QStringLiteral("Zoe"));
+        EXPECT_EQ(song->album, QStringLiteral("Eclats"));
+        EXPECT_NEAR(double(song->duration), 1500.0, 100.0);
+    }
+}

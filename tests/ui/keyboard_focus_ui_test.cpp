@@ -121,7 +121,8 @@ TEST(KeyboardFocusUi, shiftTabLeavesThePageTheWayItCameIn) {
     QTest::keyClick(app.window, Qt::Key_Tab);
     QCoreApplication::processEvents();
     ASSERT_NE(app.window->activeFocusItem(), nullptr);
-    EXPECT_EQ(app.window->activeFocusItem()->objectName(), QStringLiteral("libraryTab_songsFolders"));
+    // The library's first control: its search.
+    EXPECT_EQ(app.window->activeFocusItem()->objectName(), QStringLiteral("librarySearchAll"));
     QTest::keyClick(app.window, Qt::Key_Backtab, Qt::ShiftModifier);
     QCoreApplication::processEvents();
     ASSERT_NE(app.window->activeFocusItem(), nullptr);

@@ -315,6 +315,33 @@ const std::vector<std::pair<const char*, QSet<QString>>> kCatalogue = {
     {"cast_play_here", {}},
     {"cast_volume", {"device"}},
     {"cast_device_row", {"device"}},
+    // library search, artists, sort; the queue
+    {"search_library_hint", {}},
+    {"tab_artists", {}},
+    {"search_section_songs", {}},
+    {"search_section_folders", {}},
+    {"library_search_empty", {}},
+    {"sort_songs", {}},
+    {"sort_title", {}},
+    {"sort_artist", {}},
+    {"sort_album", {}},
+    {"sort_date_added", {}},
+    {"sort_duration", {}},
+    {"back_to_artists", {}},
+    {"albums_count", {"count"}},
+    {"up_next", {}},
+    {"queue_empty", {}},
+    {"queue_clear", {}},
+    {"play_next", {}},
+    {"add_to_queue", {}},
+    {"more_actions", {}},
+    {"queue_added", {"count"}},
+    {"queue_play_next_added", {"count"}},
+    {"library_folders", {}},
+    {"remove_folder", {}},
+    {"rescan_folder", {}},
+    {"default_music_folder", {}},
+    {"folder_removed", {"name"}},
 };
 
 // Counted texts: each file gives a form for every category of its language ("one" and "other" in all
@@ -322,6 +349,8 @@ const std::vector<std::pair<const char*, QSet<QString>>> kCatalogue = {
 const QSet<QString> kCounted = {
     "songs_count",      "plays_count", "total_listening_mins", "playlist_imported", "playlist_import_skipped",
     "auth_wait_seconds"};
+    "songs_count",  "plays_count", "total_listening_mins", "playlist_imported", "playlist_import_skipped",
+    "albums_count", "queue_added", "queue_play_next_added"};
 const QStringList kCategories = {"one", "other"};
 
 // Texts that are the same in every language.

@@ -121,6 +121,13 @@ ThemeBackground {
                             scale: 0.35
                             opacity: 0
                             Component.onCompleted: heroIn.start()
+                            ArtworkWidget {
+                                objectName: "albumHeaderCover"
+                                anchors.fill: parent
+                                songId: detail.coverSongId
+                                radius: 28
+                                placeholder: Item {}
+                            }
                             ParallelAnimation {
                                 id: heroIn
                                 NumberAnimation { target: heroSquare; property: "scale"; to: 1; duration: 320; easing.type: Easing.OutBack }
@@ -203,6 +210,12 @@ ThemeBackground {
                                 radius: 14
                             }
                         }
+                        QueueMenuButton {
+                            objectName: "albumQueueMenu"
+                            Layout.alignment: Qt.AlignHCenter
+                            enabled: detail.canPlay
+                            songs: detail.songs
+                        }
                     }
                 }
             }
@@ -272,6 +285,20 @@ ThemeBackground {
                             font.pixelSize: 13
                             color: UiTheme.subtitle
                         }
+                    }
+                    Label {
+                        textFormat: Text.PlainText
+                        objectName: "albumSongDuration_" + songRow.index
+                        visible: text.length > 0
+                        text: songRow.song ? SongValues.durationText(SongValues.toMap(songRow.song).duration) : ""
+                        font.pixelSize: 13
+                        color: UiTheme.subtitle
+                        Accessible.ignored: true
+                    }
+                    QueueMenuButton {
+                        objectName: "albumSongQueueMenu_" + songRow.index
+                        focusPolicy: Qt.TabFocus
+                        songs: songRow.song
                     }
                     ToolButton {
                         id: addButton

@@ -86,6 +86,7 @@ Item {
             required property string displayArtist
             required property var songCount
             required property var albumId
+            required property var firstSongId
             required property int index
             width: ListView.view.width
             height: row.height
@@ -123,6 +124,14 @@ Item {
                         Layout.preferredHeight: 60
                         radius: 14
                         iconSize: 28
+                        // The cover from the tags of the album's first song, over the gradient.
+                        ArtworkWidget {
+                            objectName: "albumRowCover"
+                            anchors.fill: parent
+                            songId: albumRow.firstSongId
+                            radius: 14
+                            placeholder: Item {}
+                        }
                     }
                     ColumnLayout {
                         Layout.fillWidth: true
@@ -150,6 +159,10 @@ Item {
                             font.pixelSize: 13
                             color: UiTheme.subtitle
                         }
+                    }
+                    QueueMenuButton {
+                        objectName: "albumRowQueueMenu_" + albumRow.index
+                        songs: albums.albumSongs(albumRow.index)
                     }
                     AppIcon {
                         Layout.preferredWidth: iconSize

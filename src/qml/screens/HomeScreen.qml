@@ -16,6 +16,19 @@ Item {
         id: home
     }
 
+    // The library tab comes into view (made if it never was) and its search takes the keyboard.
+    function focusLibrarySearch() {
+        home.currentTab = 0
+        const page = pagesRepeater.itemAt(0)
+        if (!page)
+            return
+        page.visited = true
+        if (page.item)
+            page.item.focusSearch()
+        else
+            page.loaded.connect(() => page.item.focusSearch())
+    }
+
     ColumnLayout {
         anchors.fill: parent
         anchors.leftMargin: 16
@@ -161,6 +174,7 @@ Item {
                     }
 
                     Repeater {
+                        id: pagesRepeater
                         model: home.tabs
                         // A tab's page is made when the tab is first shown, so a tab nobody opens
                         // never scans the disk or asks the network.

@@ -24,11 +24,18 @@ Item {
     Component.onCompleted: BackNavigation.addHandler(backHandler)
     Component.onDestruction: BackNavigation.removeHandler(backHandler)
 
-    Shortcut {
-        sequence: StandardKey.Find
-        context: Qt.WindowShortcut
-        enabled: root.onScreen && library.folderOpen && library.currentTab === 0
-        onActivated: songsTab.focusSearch()
+    // Ctrl+F (the navigation's shortcut): an open folder's own search, else the library search.
+    function focusSearch() {
+        if (library.folderOpen && library.currentTab === 0 && !library.searchingLibrary && songsTab.focusSearch())
+            return
+        librarySearch.forceActiveFocus(Qt.ShortcutFocusReason)
+        librarySearch.selectAll()
+    }
+
+    function openAlbumAt(index) {
+        const album = library.albumAt(index)
+        if (album !== undefined)
+            AppRoutes.push("qrc:/Tembro/AlbumDetailScreen.qml", { album: album })
     }
 
     // A text button with an icon in front, in the theme's primary colour.
@@ -79,6 +86,79 @@ Item {
         anchors.fill: parent
         spacing: 4
 
+        // The search over the whole library: while it holds a word, its results replace the tabs.
+        TextField {
+            id: librarySearch
+            objectName: "librarySearchAll"
+            Layout.fillWidth: true
+            Layout.leftMargin: 4
+            Layout.rightMargin: 4
+            // An open folder has its own search in its place.
+            visible: !(library.folderOpen && library.currentTab === 0 && !library.searchingLibrary)
+            text: library.libraryQuery
+            onTextEdited: library.libraryQuery = text
+            placeholderText: qsTrId("search_library_hint")
+            placeholderTextColor: UiTheme.subtitle
+            color: UiTheme.text
+            selectByMouse: true
+            inputMethodHints: Qt.ImhNoPredictiveText
+            Accessible.name: placeholderText
+            // The icon at the reading edge, the clear button at the other; the text keeps clear of both.
+            readonly property real startPadding: 44
+            readonly property real endPadding: allClear.visible ? 44 : 14
+            leftPadding: UiTheme.mirrored ? endPadding : startPadding
+            rightPadding: UiTheme.mirrored ? startPadding : endPadding
+            font.pixelSize: 15
+            Keys.onDownPressed: if (library.searchingLibrary) results.enter()
+            Keys.onEscapePressed: event => {
+                if (text.length > 0) {
+                    library.libraryQuery = ""
+                    event.accepted = true
+                } else {
+                    event.accepted = false
+                }
+            }
+            background: Rectangle {
+                implicitHeight: 46
+                radius: 14
+                color: UiTheme.withAlpha(UiTheme.card, 0.5)
+                border.width: 1
+                border.color: UiTheme.withAlpha(UiTheme.cardBorder, 0.5)
+            }
+            FocusRing { shown: librarySearch.activeFocus; radius: 15; inset: 0 }
+            AppIcon {
+                objectName: "librarySearchAllIcon"
+                x: UiTheme.mirrored ? parent.width - width - 14 : 14
+                anchors.verticalCenter: parent.verticalCenter
+                iconName: "search"
+                iconSize: 20
+                color: UiTheme.subtitle
+            }
+            ToolButton {
+                id: allClear
+                objectName: "librarySearchAllClear"
+                x: UiTheme.mirrored ? 4 : parent.width - width - 4
+                anchors.verticalCenter: parent.verticalCenter
+                visible: librarySearch.text.length > 0
+                focusPolicy: Qt.NoFocus
+                hoverEnabled: true
+                Accessible.name: qsTrId("tooltip_clear_search")
+                ToolTip.visible: hovered
+                ToolTip.delay: 600
+                ToolTip.text: qsTrId("tooltip_clear_search")
+                contentItem: Item {
+                    implicitWidth: 18
+                    implicitHeight: 18
+                    AppIcon { anchors.centerIn: parent; iconName: "clear"; iconSize: 18; color: UiTheme.subtitle }
+                }
+                Accessible.onPressAction: clicked()
+                onClicked: {
+                    HapticFeedback.selectionClick()
+                    library.libraryQuery = ""
+                }
+            }
+        }
+
         // Inner tabs.
         Row {
             id: innerTabs
@@ -88,20 +168,24 @@ Item {
             spacing: 4
 
             Repeater {
-                model: [{ key: "tab_songs_folders", name: "libraryTab_songsFolders" }, { key: "tab_albums", name: "libraryTab_albums" }]
+                model: [{ key: "tab_songs_folders", name: "libraryTab_songsFolders" }, { key: "tab_albums", name: "libraryTab_albums" },
+                        { key: "tab_artists", name: "libraryTab_artists" }]
                 delegate: Pressable {
                     id: innerTab
                     required property var modelData
                     required property int index
                     readonly property bool selected: library.currentTab === index
                     objectName: modelData.name
-                    width: (innerTabs.width - innerTabs.spacing) / 2
+                    width: (innerTabs.width - 2 * innerTabs.spacing) / 3
                     height: innerTabs.height
                     hoverEnabled: true
                     focusPolicy: Qt.TabFocus
                     Accessible.role: Accessible.PageTab
                     Accessible.name: innerTabLabel.text
-                    onClicked: library.selectTab(index)
+                    onClicked: {
+                        library.libraryQuery = ""
+                        library.selectTab(index)
+                    }
                     FocusRing { shown: innerTab.visualFocus; radius: 10; inset: 0 }
 
                     contentItem: Label {
@@ -165,6 +249,42 @@ Item {
                 onClicked: library.openFiles()
             }
             Item { Layout.fillWidth: true }
+            ComboBox {
+                id: sortBox
+                objectName: "librarySort"
+                // Narrow windows shorten the box before the row overflows.
+                Layout.fillWidth: true
+                Layout.maximumWidth: Math.min(implicitWidth, 180)
+                Layout.minimumWidth: 56
+                focusPolicy: Qt.StrongFocus
+                hoverEnabled: true
+                model: [qsTrId("sort_title"), qsTrId("sort_artist"), qsTrId("sort_album"), qsTrId("sort_date_added"), qsTrId("sort_duration")]
+                currentIndex: library.songSort
+                onActivated: index => library.songSort = index
+                Accessible.name: qsTrId("sort_songs") + ": " + displayText
+                ToolTip.visible: hovered
+                ToolTip.delay: 500
+                ToolTip.text: qsTrId("sort_songs")
+                FocusRing { shown: sortBox.visualFocus; radius: 8; inset: 0 }
+            }
+            ToolButton {
+                id: foldersButton
+                objectName: "libraryManageFolders"
+                hoverEnabled: true
+                focusPolicy: Qt.StrongFocus
+                Accessible.name: qsTrId("library_folders")
+                ToolTip.visible: hovered || visualFocus
+                ToolTip.delay: 500
+                ToolTip.text: qsTrId("library_folders")
+                contentItem: Item {
+                    implicitWidth: 22
+                    implicitHeight: 22
+                    AppIcon { anchors.centerIn: parent; iconName: "folder"; iconSize: 22; color: UiTheme.icon }
+                }
+                onClicked: foldersSheet.createObject(AppRoutes.stack, { library: library, destroyOnClose: true }).open()
+                Accessible.onPressAction: clicked()
+                FocusRing { shown: foldersButton.visualFocus; radius: width / 2; inset: 0 }
+            }
             ToolButton {
                 id: rescanButton
                 objectName: "libraryRescan"
@@ -219,15 +339,17 @@ Item {
             id: tabViews
             Layout.fillWidth: true
             Layout.fillHeight: true
-            currentIndex: library.currentTab
+            currentIndex: library.searchingLibrary ? 3 : library.currentTab
 
             Item {
                 id: songsTab
                 objectName: "librarySongsTab"
 
                 function focusSearch() {
-                    if (folderView.visible)
-                        searchField.forceActiveFocus(Qt.ShortcutFocusReason)
+                    if (!folderView.visible)
+                        return false
+                    searchField.forceActiveFocus(Qt.ShortcutFocusReason)
+                    return true
                 }
 
                 Loader {
@@ -634,11 +756,354 @@ Item {
                     }
                 }
             }
+
+            // Artists: an artist's albums, an album's songs on its page.
+            Item {
+                id: artistsTab
+                objectName: "libraryArtistsTab"
+
+                ListView {
+                    id: artistList
+                    objectName: "libraryArtistList"
+                    anchors.fill: parent
+                    visible: !library.loading && library.openArtistKey.length === 0
+                    clip: true
+                    spacing: 8
+                    topMargin: 6
+                    model: library.artists
+                    activeFocusOnTab: true
+                    keyNavigationEnabled: true
+                    boundsBehavior: Flickable.StopAtBounds
+                    ScrollBar.vertical: ScrollBar {}
+                    footer: Item { width: 1; height: 160 }
+                    onActiveFocusChanged: if (activeFocus && currentIndex < 0 && count > 0) currentIndex = 0
+                    onVisibleChanged: if (!visible) focus = false
+                    Keys.onReturnPressed: if (currentItem) currentItem.clicked()
+                    Keys.onEnterPressed: if (currentItem) currentItem.clicked()
+                    delegate: GroupRow {
+                        required property var modelData
+                        required property int index
+                        objectName: "artistRow_" + index
+                        width: ListView.view.width
+                        focusPolicy: Qt.NoFocus
+                        keyboardCurrent: artistList.activeFocus && ListView.isCurrentItem
+                        name: modelData.name
+                        iconName: "person"
+                        subtitle: I18n.format(qsTrId("albums_count", modelData.albumCount), { count: modelData.albumCount })
+                                  + " · " + I18n.format(qsTrId("songs_count", modelData.songCount), { count: modelData.songCount })
+                        onClicked: library.openArtist(modelData.key)
+                    }
+                }
+
+                ColumnLayout {
+                    objectName: "libraryArtistView"
+                    anchors.fill: parent
+                    visible: !library.loading && library.openArtistKey.length > 0
+                    spacing: 6
+                    onVisibleChanged: if (visible) Qt.callLater(() => artistAlbums.forceActiveFocus(Qt.OtherFocusReason))
+
+                    RowLayout {
+                        Layout.fillWidth: true
+                        spacing: 8
+                        ActionButton {
+                            objectName: "libraryBackToArtists"
+                            text: qsTrId("back_to_artists")
+                            iconName: "arrow_back"
+                            onClicked: library.closeArtist()
+                        }
+                        Label {
+                            textFormat: Text.PlainText
+                            objectName: "libraryOpenArtistName"
+                            Layout.fillWidth: true
+                            text: library.openArtistName
+                            font.family: UiTheme.fontForText(text)
+                            maximumLineCount: 1
+                            elide: Text.ElideRight
+                            horizontalAlignment: Text.AlignRight
+                            font.pixelSize: 15
+                            font.weight: Font.DemiBold
+                            color: UiTheme.subtitle
+                        }
+                    }
+                    ListView {
+                        id: artistAlbums
+                        objectName: "libraryArtistAlbums"
+                        Layout.fillWidth: true
+                        Layout.fillHeight: true
+                        clip: true
+                        spacing: 8
+                        model: library.openArtistAlbums
+                        activeFocusOnTab: true
+                        keyNavigationEnabled: true
+                        boundsBehavior: Flickable.StopAtBounds
+                        ScrollBar.vertical: ScrollBar {}
+                        footer: Item { width: 1; height: 160 }
+                        onActiveFocusChanged: if (activeFocus && currentIndex < 0 && count > 0) currentIndex = 0
+                        Keys.onReturnPressed: if (currentItem) currentItem.clicked()
+                        Keys.onEnterPressed: if (currentItem) currentItem.clicked()
+                        delegate: GroupRow {
+                            required property var modelData
+                            required property int index
+                            objectName: "artistAlbumRow_" + index
+                            width: ListView.view.width
+                            focusPolicy: Qt.NoFocus
+                            keyboardCurrent: artistAlbums.activeFocus && ListView.isCurrentItem
+                            name: modelData.name
+                            coverSongId: modelData.firstSongId
+                            subtitle: I18n.format(qsTrId("songs_count", modelData.songCount), { count: modelData.songCount })
+                            onClicked: root.openAlbumAt(modelData.index)
+                        }
+                    }
+                }
+            }
+
+            // What the library search found: artists, albums and folders above the songs.
+            Item {
+                id: results
+                objectName: "librarySearchResults"
+
+                function enter() {
+                    if (foundList.count > 0) {
+                        foundList.currentIndex = Math.max(0, foundList.currentIndex)
+                        foundList.forceActiveFocus(Qt.TabFocusReason)
+                    }
+                }
+
+                Label {
+                    textFormat: Text.PlainText
+                    objectName: "librarySearchEmpty"
+                    anchors.centerIn: parent
+                    width: parent.width - 32
+                    visible: foundList.count === 0 && library.foundArtists.length === 0
+                             && library.foundAlbums.length === 0 && library.foundFolders.length === 0
+                    text: qsTrId("library_search_empty")
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    lineHeight: UiTheme.lineHeight
+                    font.pixelSize: 15
+                    color: UiTheme.subtitle
+                }
+
+                // A new search starts at the top of its results.
+                Connections {
+                    target: library
+                    function onLibraryQueryChanged() {
+                        foundList.currentIndex = -1
+                    }
+                    // Once the lists are filled: the header's height is the new one then.
+                    function onFoundChanged() {
+                        Qt.callLater(foundList.positionViewAtBeginning)
+                    }
+                }
+
+                ListView {
+                    id: foundList
+                    objectName: "librarySearchSongs"
+                    anchors.fill: parent
+                    clip: true
+                    model: library.foundSongs
+                    reuseItems: true
+                    activeFocusOnTab: true
+                    keyNavigationEnabled: true
+                    boundsBehavior: Flickable.StopAtBounds
+                    highlightMoveDuration: 0
+                    onActiveFocusChanged: if (activeFocus && currentIndex < 0 && count > 0) currentIndex = 0
+                    ScrollBar.vertical: ScrollBar {}
+                    footer: Item { width: 1; height: 160 }
+                    Keys.onUpPressed: event => {
+                        if (currentIndex <= 0)
+                            librarySearch.forceActiveFocus(Qt.BacktabFocusReason)
+                        else
+                            decrementCurrentIndex()
+                    }
+
+                    header: Column {
+                        id: groupsColumn
+                        objectName: "librarySearchGroups"
+                        width: ListView.view.width
+                        spacing: 6
+                        // The groups fill in after the songs: a fresh search keeps its top in view.
+                        onHeightChanged: if (foundList.currentIndex < 0 && !foundList.moving) foundList.positionViewAtBeginning()
+                        Repeater {
+                            model: [{ title: "tab_artists", list: library.foundArtists, kind: "artist", icon: "person" },
+                                    { title: "tab_albums", list: library.foundAlbums, kind: "album", icon: "album" },
+                                    { title: "search_section_folders", list: library.foundFolders, kind: "folder", icon: "folder" }]
+                            delegate: Column {
+                                required property var modelData
+                                width: groupsColumn.width
+                                spacing: 6
+                                visible: modelData.list.length > 0
+                                Label {
+                                    textFormat: Text.PlainText
+                                    width: parent.width
+                                    leftPadding: 8
+                                    rightPadding: 8
+                                    topPadding: 6
+                                    text: qsTrId(modelData.title)
+                                    horizontalAlignment: Text.AlignLeft
+                                    font.pixelSize: 14
+                                    font.weight: Font.Bold
+                                    color: UiTheme.subtitle
+                                    Accessible.role: Accessible.Heading
+                                    Accessible.name: text
+                                }
+                                Repeater {
+                                    model: parent.modelData.list
+                                    delegate: GroupRow {
+                                        required property var modelData
+                                        required property int index
+                                        readonly property string kind: parent.modelData.kind
+                                        objectName: "found_" + kind + "_" + index
+                                        width: groupsColumn.width
+                                        focusPolicy: Qt.StrongFocus
+                                        name: modelData.name
+                                        iconName: parent.modelData.icon
+                                        coverSongId: kind === "album" ? modelData.firstSongId : 0
+                                        subtitle: (kind === "album" ? modelData.artist + " · " : "")
+                                                  + I18n.format(qsTrId("songs_count", modelData.songCount), { count: modelData.songCount })
+                                        onClicked: {
+                                            if (kind === "artist")
+                                                library.openFoundArtist(modelData.key)
+                                            else if (kind === "folder")
+                                                library.openFoundFolder(modelData.key)
+                                            else
+                                                root.openAlbumAt(modelData.index)
+                                        }
+                                    }
+                                }
+                            }
+                        }
+                        Label {
+                            textFormat: Text.PlainText
+                            width: parent.width
+                            visible: foundList.count > 0
+                            leftPadding: 8
+                            rightPadding: 8
+                            topPadding: 6
+                            text: qsTrId("search_section_songs")
+                            horizontalAlignment: Text.AlignLeft
+                            font.pixelSize: 14
+                            font.weight: Font.Bold
+                            color: UiTheme.subtitle
+                            Accessible.role: Accessible.Heading
+                            Accessible.name: text
+                        }
+                    }
+
+                    delegate: FocusScope {
+                        id: foundRow
+                        required property var song
+                        required property int index
+                        width: ListView.view.width
+                        height: foundTile.implicitHeight + 1
+                        focus: ListView.isCurrentItem
+
+                        SongTile {
+                            id: foundTile
+                            objectName: "foundSong_" + foundRow.index
+                            width: parent.width
+                            focus: true
+                            focusPolicy: Qt.NoFocus
+                            keyboardCurrent: foundList.activeFocus && foundRow.ListView.isCurrentItem
+                            song: foundRow.song
+                            primaryColor: UiTheme.primary
+                            textColor: UiTheme.text
+                            subtitleColor: UiTheme.subtitle
+                            hoverColor: UiTheme.withAlpha(UiTheme.text, 0.06)
+                            tapAction: () => library.playFoundAt(foundRow.index)
+                            addToPlaylistAction: () => {
+                                HapticFeedback.lightImpact()
+                                SheetLauncher.showAddToPlaylistSheet(foundRow.song)
+                            }
+                            onActiveFocusChanged: if (activeFocus) foundList.currentIndex = foundRow.index
+                        }
+                    }
+                }
+            }
         }
+    }
+
+    Component {
+        id: foldersSheet
+        LibraryFoldersSheet {}
     }
 
     Component {
         id: albumsComponent
         AlbumsScreen {}
     }
+
+    // One album, artist or folder row of the artists tab and of the search results.
+    component GroupRow: Pressable {
+        id: groupRow
+        property string name
+        property string subtitle
+        property string iconName: "album"
+        // A song of the album, whose cover the row shows; 0 for the icon.
+        property real coverSongId: 0
+        property bool keyboardCurrent: false
+        height: Math.max(64, implicitContentHeight + 12)
+        hoverEnabled: true
+        Accessible.role: Accessible.ListItem
+        Accessible.name: name + ", " + subtitle
+        FocusRing { shown: groupRow.visualFocus || groupRow.keyboardCurrent; radius: UiTheme.cardRadius + 2 }
+        background: Rectangle {
+            radius: UiTheme.cardRadius
+            color: groupRow.down ? UiTheme.withAlpha(UiTheme.card, 0.75)
+                                 : groupRow.hovered ? UiTheme.withAlpha(UiTheme.card, 0.6) : UiTheme.withAlpha(UiTheme.card, 0.42)
+        }
+        contentItem: RowLayout {
+            spacing: 12
+            ArtworkWidget {
+                Layout.leftMargin: 10
+                Layout.preferredWidth: 44
+                Layout.preferredHeight: 44
+                songId: groupRow.coverSongId
+                radius: 10
+                placeholderColor: UiTheme.primary
+                placeholder: Rectangle {
+                    radius: 10
+                    color: UiTheme.withAlpha(UiTheme.primary, 0.16)
+                    AppIcon { anchors.centerIn: parent; iconName: groupRow.iconName; iconSize: 24; color: UiTheme.primary }
+                }
+            }
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 2
+                Label {
+                    textFormat: Text.PlainText
+                    objectName: "groupRowName"
+                    Layout.fillWidth: true
+                    text: groupRow.name
+                    font.family: UiTheme.fontForText(text)
+                    horizontalAlignment: Text.AlignLeft
+                    maximumLineCount: 1
+                    elide: Text.ElideRight
+                    font.pixelSize: 15
+                    font.weight: Font.Bold
+                    color: UiTheme.text
+                }
+                Label {
+                    textFormat: Text.PlainText
+                    Layout.fillWidth: true
+                    text: groupRow.subtitle
+                    font.family: UiTheme.fontForText(text)
+                    horizontalAlignment: Text.AlignLeft
+                    maximumLineCount: 1
+                    elide: Text.ElideRight
+                    font.pixelSize: 13
+                    color: UiTheme.subtitle
+                }
+            }
+            AppIcon {
+                Layout.preferredWidth: iconSize
+                Layout.preferredHeight: iconSize
+                Layout.rightMargin: 12
+                iconName: "chevron_right"
+                iconSize: 22
+                color: UiTheme.subtitle
+            }
+        }
+    }
+
 }

@@ -101,6 +101,19 @@ Item {
         }
     }
 
+    // Ctrl+F anywhere under the navigation: the library's search (an open folder's own search there).
+    Shortcut {
+        sequence: StandardKey.Find
+        context: Qt.WindowShortcut
+        enabled: root.StackView.status === StackView.Active
+        onActivated: {
+            nav.select(0)
+            const home = sections.itemAt(0)
+            if (home && home.item)
+                home.item.focusLibrarySearch()
+        }
+    }
+
     // Back (the app root's keys and mouse button) returns to home from the other sections, while no
     // page is pushed over this one.
     function backToHome() {

@@ -101,6 +101,12 @@ Page {
                 elide: Text.ElideRight
             }
             BarButton {
+                objectName: "upNextButton"
+                iconName: "queue_music"
+                tip: qsTrId("up_next")
+                onClicked: SheetLauncher.showUpNextSheet()
+            }
+            BarButton {
                 objectName: "castButton"
                 iconName: "cast"
                 // Lit while the sound plays on a TV or speaker.

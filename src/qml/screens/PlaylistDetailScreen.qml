@@ -247,6 +247,12 @@ ThemeBackground {
                                 }
                             }
                         }
+                        QueueMenuButton {
+                            objectName: "playlistQueueMenu"
+                            Layout.alignment: Qt.AlignHCenter
+                            enabled: detail.canPlay
+                            songs: detail.songs
+                        }
                     }
                 }
 

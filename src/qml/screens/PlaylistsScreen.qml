@@ -206,6 +206,11 @@ Item {
                                     color: UiTheme.subtitle
                                 }
                             }
+                            QueueMenuButton {
+                                objectName: "playlistQueueMenu_" + playlistRow.index
+                                enabled: playlistRow.modelData.count > 0
+                                songs: ({ playlistId: playlistRow.modelData.id })
+                            }
                             RowAction {
                                 objectName: "playlistExport_" + playlistRow.index
                                 iconName: "file_upload"

@@ -254,6 +254,12 @@ Item {
                         tip: qsTrId("tooltip_next")
                         onClicked: mini.next()
                     }
+                    MiniTransportButton {
+                        objectName: "miniUpNext"
+                        iconName: "queue_music"
+                        tip: qsTrId("up_next")
+                        onClicked: SheetLauncher.showUpNextSheet()
+                    }
                 }
             }
 

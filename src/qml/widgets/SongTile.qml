@@ -25,6 +25,8 @@ AbstractButton {
     // The song now playing: its title in the primary colour and an equalizer in place of the note.
     readonly property bool current: NowPlaying.songId !== 0 && fields.id === NowPlaying.songId
     readonly property alias heart: heartButton
+    // The "more" button with Play next and Add to queue; rows of the queue itself turn it off.
+    property bool queueActions: true
 
     // Tall scripts (Nastaliq) make taller rows rather than spill the artist line out of the row.
     implicitHeight: Math.max(66, implicitContentHeight + topPadding + bottomPadding)
@@ -59,17 +61,30 @@ AbstractButton {
     contentItem: RowLayout {
         spacing: 12
 
-        Rectangle {
+        Item {
             Layout.preferredWidth: 50
             Layout.preferredHeight: 50
-            radius: 12
-            color: Qt.rgba(root.primaryColor.r, root.primaryColor.g, root.primaryColor.b, 0.18)
-            WidgetIcon {
-                anchors.centerIn: parent
-                visible: !root.current
-                name: "note"
-                size: 24
-                color: root.primaryColor
+            // The cover from the file's tags (local songs), else the note square.
+            ArtworkWidget {
+                id: cover
+                objectName: "songTileCover"
+                anchors.fill: parent
+                songId: root.fields.sourceKind === "local" ? (root.fields.id || 0) : 0
+                artworkUrl: root.fields.artworkUrl || ""
+                radius: 12
+                placeholderColor: root.primaryColor
+                opacity: root.current ? 0.35 : 1
+                placeholder: Rectangle {
+                    radius: 12
+                    color: Qt.rgba(root.primaryColor.r, root.primaryColor.g, root.primaryColor.b, 0.18)
+                    WidgetIcon {
+                        anchors.centerIn: parent
+                        visible: !root.current
+                        name: "note"
+                        size: 24
+                        color: root.primaryColor
+                    }
+                }
             }
             AppIcon {
                 objectName: "songTileNowPlaying"
@@ -111,6 +126,16 @@ AbstractButton {
             }
         }
 
+        Label {
+            textFormat: Text.PlainText
+            objectName: "songTileDuration"
+            visible: text.length > 0
+            text: SongValues.durationText(root.fields.duration || 0)
+            color: root.subtitleColor
+            font.pixelSize: 13
+            Accessible.ignored: true
+        }
+
         FavoriteHeartButton {
             id: heartButton
             objectName: "songTileHeart"
@@ -133,6 +158,34 @@ AbstractButton {
             contentItem: WidgetIcon { name: "playlistAdd"; size: 22; color: root.subtitleColor }
             onClicked: root.addToPlaylistAction()
             FocusRing { shown: addButton.visualFocus; radius: width / 2; inset: 0 }
+        }
+
+        ToolButton {
+            id: moreButton
+            objectName: "songTileMore"
+            readonly property alias menu: songMenu
+            visible: root.queueActions && root.fields.id !== undefined
+            hoverEnabled: true
+            ToolTip.visible: hovered && !songMenu.visible
+            ToolTip.delay: 600
+            ToolTip.text: qsTrId("more_actions")
+            Accessible.name: qsTrId("more_actions")
+            Accessible.role: Accessible.ButtonMenu
+            Accessible.onPressAction: songMenu.open()
+            contentItem: Item {
+                implicitWidth: 22
+                implicitHeight: 22
+                AppIcon { anchors.centerIn: parent; iconName: "more_vert"; iconSize: 22; color: root.subtitleColor }
+            }
+            onClicked: songMenu.open()
+            FocusRing { shown: moreButton.visualFocus; radius: width / 2; inset: 0 }
+            SongQueueMenu {
+                id: songMenu
+                objectName: "songTileMenu"
+                y: moreButton.height
+                x: UiTheme.mirrored ? 0 : moreButton.width - width
+                songs: root.song
+            }
         }
 
         ToolButton {
