@@ -143,6 +143,27 @@ TEST_F(GaplessAudio, theQueueFeedsTheNextSongAndTheStateFollowsTheSwitch) {
     EXPECT_EQ(handler->currentIndex(), 1);
 }
 
+// An edit of the queue re-decides the song given to the engine ahead, so a gapless start never
+// plays the song that followed before the edit.
+TEST_F(GaplessAudio, theSongQueuedAheadFollowsEditsOfTheQueue) {
+    const auto [a, b] = halves();
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toUtf8());
+    auto* handler = new KorvaneAudioHandler();
+    run(PlayerService::instance().attachHandler(handler));
+    const QList<Song> songs{songOf(1, a), songOf(2, b), songOf(3, a)};
+    ASSERT_TRUE(finish(handler->setQueue(songs, 0)).error.isEmpty());
+    ASSERT_EQ(handler->player().nextUri(), QUrl::fromLocalFile(b));
+
+    ASSERT_TRUE(handler->moveUpcoming(1, 0)); // the third song now plays next
+    EXPECT_EQ(handler->upcomingIndex(), handler->upcomingIndices().value(0));
+    EXPECT_EQ(handler->player().nextUri(), QUrl::fromLocalFile(a));
+    ASSERT_TRUE(handler->removeUpcoming(0));
+    EXPECT_EQ(handler->player().nextUri(), QUrl::fromLocalFile(b));
+    handler->clearUpcoming();
+    EXPECT_TRUE(handler->player().nextUri().isEmpty());
+}
+
 // With the pitch shifter in the flow, the boundary neither resets it nor falls silent: the shifted
 // tone runs on across it without a jump.
 TEST_F(GaplessAudio, theShiftedSoundRunsOnAcrossTheBoundary) {

@@ -346,11 +346,15 @@ const std::vector<std::pair<const char*, QSet<QString>>> kCatalogue = {
 
 // Counted texts: each file gives a form for every category of its language ("one" and "other" in all
 // six), with the same arguments as the key.
-const QSet<QString> kCounted = {
-    "songs_count",      "plays_count", "total_listening_mins", "playlist_imported", "playlist_import_skipped",
-    "auth_wait_seconds"};
-    "songs_count",  "plays_count", "total_listening_mins", "playlist_imported", "playlist_import_skipped",
-    "albums_count", "queue_added", "queue_play_next_added"};
+const QSet<QString> kCounted = {"songs_count",
+                                "plays_count",
+                                "total_listening_mins",
+                                "playlist_imported",
+                                "playlist_import_skipped",
+                                "auth_wait_seconds",
+                                "albums_count",
+                                "queue_added",
+                                "queue_play_next_added"};
 const QStringList kCategories = {"one", "other"};
 
 // Texts that are the same in every language.
