@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/startup.h"
 #include "app/button_keys.h"
+#include "app/desktop_integration.h"
 
 #include "audio/audio_backend.h"
 #include "audio/mpris_session.h"
@@ -26,6 +27,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQuickStyle>
@@ -113,17 +115,24 @@ Startup::Steps Startup::defaultSteps() {
     s.configureAudioSession = []() {
         return Platform::instance().audioSession().configure(AudioSessionConfiguration{});
     };
-    s.initMediaSession = [](AudioHandlerBuilder builder,
-                            AudioServiceConfig) -> QCoro::Task<KorvaneAudioHandler*> {
+    s.initMediaSession = [this](AudioHandlerBuilder builder,
+                                AudioServiceConfig) -> QCoro::Task<KorvaneAudioHandler*> {
         // The desktop's media session is MPRIS on the session bus; without a bus this throws and the
         // caller falls back to a plain handler.
         KorvaneAudioHandler* handler = builder();
+        MprisSession* session = nullptr;
         try {
-            MprisSession::attach(handler);
+            session = MprisSession::attach(handler);
         } catch (...) {
             delete handler;
             throw;
         }
+        // The desktop's Raise brings the window forward as a second start does.
+        QPointer<Startup> self(this);
+        DesktopIntegration::instance().attachMediaSession(session, handler, [self] {
+            if (self)
+                self->openHandedOver({}, {});
+        });
         co_return handler;
     };
     s.attachHandler = [](KorvaneAudioHandler* handler) {
@@ -135,7 +144,10 @@ Startup::Steps Startup::defaultSteps() {
                                  SnackBarService::instance().show(message, SnackBarService::Error);
                              });
         Q_UNUSED(toSnackBar);
-        return PlayerService::instance().attachHandler(handler);
+        return [](KorvaneAudioHandler* h) -> QCoro::Task<> {
+            co_await PlayerService::instance().attachHandler(h);
+            DesktopIntegration::instance().followPlayer();
+        }(handler);
     };
     s.loadTheme = [] { return ThemeController::instance().load(); };
     s.touchThemeManager = [] { AppThemeManager::instance(); };
@@ -158,6 +170,7 @@ Startup::Steps Startup::defaultSteps() {
         _engine->load(QUrl(QStringLiteral("qrc:/Tembro/Main.qml")));
         auto* window = qobject_cast<QQuickWindow*>(_engine->rootObjects().value(0));
         ButtonKeys::install(window);
+        DesktopIntegration::instance().attachWindow(window);
         reportStartup(window);
     };
     return s;

@@ -48,6 +48,10 @@ inline constexpr Key profileName          {"profile_name",             Type::tex
 inline constexpr Key profileAvatar        {"profile_avatar",           Type::integer,  "ProfileService"};
 inline constexpr Key savedUserEmail       {"saved_user_email",         Type::text,     "AuthService"};
 inline constexpr Key savedUserId          {"saved_user_id",            Type::integer,  "AuthService"};
+inline constexpr Key songNotifications    {"desktop_song_notifications", Type::boolean, "DesktopSettings"};
+inline constexpr Key keepAwake            {"desktop_keep_awake",       Type::boolean,  "DesktopSettings"};
+inline constexpr Key trayIcon             {"desktop_tray_icon",        Type::boolean,  "DesktopSettings"};
+inline constexpr Key closeToTray          {"desktop_close_to_tray",    Type::boolean,  "DesktopSettings"};
 
 inline constexpr Key all[] = {
     selectedTheme, localeCode, playerVolume, shuffleEnabled, repeatMode, lastSongId, lastPosition,
@@ -55,6 +59,7 @@ inline constexpr Key all[] = {
     recentlyPlayed, playCounts, favoriteIds, favoriteMeta, playlists, playlistsUnreadable, musicFolders,
     musicFiles, episodeResume, vibeTotalSeconds, vibePlayCounts, profileName, profileAvatar,
     savedUserEmail, savedUserId,
+    songNotifications, keepAwake, trayIcon, closeToTray,
 };
 // clang-format on
 

@@ -282,6 +282,23 @@ const std::vector<std::pair<const char*, QSet<QString>>> kCatalogue = {
     {"action_rename", {}},
     {"move_up", {}},
     {"move_down", {}},
+    {"section_desktop", {}},
+    {"desktop_song_notifications", {}},
+    {"desktop_song_notifications_desc", {}},
+    {"desktop_keep_awake", {}},
+    {"desktop_keep_awake_desc", {}},
+    {"desktop_tray_icon", {}},
+    {"desktop_tray_icon_desc", {}},
+    {"desktop_close_to_tray", {}},
+    {"desktop_close_to_tray_desc", {}},
+    {"inhibit_reason", {}},
+    {"tray_previous", {}},
+    {"tray_play", {}},
+    {"tray_pause", {}},
+    {"tray_next", {}},
+    {"tray_show_window", {}},
+    {"tray_hide_window", {}},
+    {"tray_quit", {}},
 };
 
 // Counted texts: each file gives a form for every category of its language ("one" and "other" in all
