@@ -83,6 +83,7 @@ void DesktopIntegration::setBuses(QDBusConnection session, QDBusConnection syste
     delete _inhibitor;
     _inhibitor = new SleepInhibitor(this, session, system);
     _lastSongKey.reset();
+    _quitting = false;
 }
 
 QCoro::Task<> DesktopIntegration::quitKeepingPosition() {
@@ -242,7 +243,11 @@ void DesktopIntegration::_updateTray() {
         return;
     }
     if (!_tray) {
-        _tray = new QSystemTrayIcon(QGuiApplication::windowIcon(), this);
+        // The icon the desktop entry names, from the icon theme where it is installed.
+        QIcon icon = QIcon::fromTheme(QGuiApplication::desktopFileName(), QGuiApplication::windowIcon());
+        if (icon.isNull())
+            icon = QIcon(QStringLiteral(":/assets/images/tembro_player_logo.png"));
+        _tray = new QSystemTrayIcon(icon, this);
         _trayMenu = std::make_unique<QMenu>();
         _previous = _trayMenu->addAction(QString());
         _playPause = _trayMenu->addAction(QString());

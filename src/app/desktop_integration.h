@@ -55,7 +55,8 @@ public:
     /// Whether the user has the player's window in front; tests replace it.
     std::function<bool()> windowFocused;
 
-    /// Replaces the notifier and the inhibitor (tests hand in ones on their own bus).
+    /// Replaces the notifier and the inhibitor (tests hand in ones on their own bus), and forgets the
+    /// last song told and a quit under way.
     void setBuses(QDBusConnection session, QDBusConnection system);
     DesktopNotifier& notifier() { return *_notifier; }
     SleepInhibitor& inhibitor() { return *_inhibitor; }

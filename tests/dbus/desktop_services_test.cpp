@@ -29,6 +29,8 @@
 #include <QDBusVariant>
 #include <QGuiApplication>
 #include <QImage>
+#include <QQuickWindow>
+#include <QSystemTrayIcon>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -388,4 +390,34 @@ TEST_F(DesktopServicesTest, keepsTheComputerAwakeOnlyWhilePlaying) {
         if (pipeEnds[0] >= 0)
             close(pipeEnds[0]);
     }
+}
+
+// Closing the window quits unless the user asked to close to the tray; then it hides, and the tray
+// brings it back.
+TEST_F(DesktopServicesTest, closeGoesToTheTrayOnlyWhenAsked) {
+    QQuickWindow window;
+    window.resize(400, 300);
+    window.show();
+    DesktopIntegration& d = DesktopIntegration::instance();
+    d.attachWindow(&window);
+    ASSERT_NE(d.trayIcon(), nullptr);
+    EXPECT_TRUE(d.trayIcon()->isVisible());
+    EXPECT_FALSE(DesktopSettings::instance().closeToTray()) << "off unless asked";
+
+    DesktopSettings::instance().setCloseToTray(true);
+    EXPECT_FALSE(window.close()) << "the close is taken by the tray";
+    EXPECT_FALSE(window.isVisible());
+    d.toggleWindow();
+    EXPECT_TRUE(window.isVisible());
+
+    // Without the tray there is nothing to bring the window back: closing closes.
+    DesktopSettings::instance().setTrayIcon(false);
+    EXPECT_FALSE(d.trayIcon()->isVisible());
+    EXPECT_TRUE(window.close());
+    EXPECT_FALSE(window.isVisible());
+
+    DesktopSettings::instance().setTrayIcon(true);
+    DesktopSettings::instance().setCloseToTray(false);
+    window.show();
+    EXPECT_TRUE(window.close());
 }
