@@ -8,6 +8,7 @@
 #include "platform/async.h"
 #include "platform/debug_log.h"
 #include "platform/platform.h"
+#include "screens/open_requests.h"
 #include "services/app_language.h"
 #include "services/audio_handler.h"
 #include "services/font_provider.h"
@@ -222,8 +223,20 @@ QCoro::Task<KorvaneAudioHandler*> Startup::main(QStringList arguments) {
         debugLog(QStringLiteral("Audio engine error: ") + errorText(std::current_exception()));
     }
 
-    // 3. Command-line files.
-    LocalMusicService::pendingOpenPaths = commandLineFiles(arguments);
+    // 3. Command-line files. Audio files and folders wait for the library's first scan (a folder joins
+    // the library folders first); playlist files are imported once the playlists have loaded.
+    const OpenRequests::Sorted opened = OpenRequests::sort(commandLineFiles(arguments));
+    LocalMusicService::pendingOpenPaths = QStringList();
+    const bool queued = OpenRequests::queueForLibrary(opened);
+    if (!opened.playlists.isEmpty() || !opened.unsupported.isEmpty()) {
+        auto once = std::make_shared<QMetaObject::Connection>();
+        const QStringList later = opened.playlists + opened.unsupported;
+        *once = connect(this, &Startup::postLaunchFinished, this, [once, later, queued] {
+            QObject::disconnect(*once);
+            // With files or folders beside them, the playlists are only imported: those play.
+            fireAndForget(OpenRequests::instance().open(later, !queued), QStringLiteral("Open error: "));
+        });
+    }
     // The stored tags load beside the start-up, ready for the library's first scan.
     TagService::instance().preload();
 
@@ -296,10 +309,8 @@ QCoro::Task<KorvaneAudioHandler*> Startup::main(QStringList arguments) {
 }
 
 void Startup::openHandedOver(const QStringList& files, const QString& activationToken) {
-    if (!files.isEmpty()) {
-        LocalMusicService::pendingOpenPaths = files;
-        LocalMusicService::libraryTick().raise();
-    }
+    if (!files.isEmpty())
+        fireAndForget(OpenRequests::instance().open(files), QStringLiteral("Open error: "));
     auto* window = _engine ? qobject_cast<QQuickWindow*>(_engine->rootObjects().value(0)) : nullptr;
     if (!window) {
         debugLog(QStringLiteral("Opened from another start: %1 files; no window yet").arg(files.size()));
@@ -315,6 +326,21 @@ void Startup::openHandedOver(const QStringList& files, const QString& activation
     window->raise();
     window->requestActivate();
     debugLog(QStringLiteral("Opened from another start: %1 files; window raised").arg(files.size()));
+}
+
+void Startup::runAction(const QString& action) {
+    PlayerService& player = PlayerService::instance();
+    if (!player.isAttached()) {
+        debugLog(QStringLiteral("Action from another start before playback is ready: ") + action);
+        return;
+    }
+    debugLog(QStringLiteral("Action from another start: ") + action);
+    if (action == QLatin1String("play-pause"))
+        fireAndForget(player.togglePlayPause(), QStringLiteral("Action error: "));
+    else if (action == QLatin1String("next"))
+        fireAndForget(player.next(), QStringLiteral("Action error: "));
+    else if (action == QLatin1String("previous"))
+        fireAndForget(player.previous(), QStringLiteral("Action error: "));
 }
 
 QCoro::Task<> Startup::_postLaunchInit(KorvaneAudioHandler* handler) {

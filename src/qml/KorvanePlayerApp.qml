@@ -80,6 +80,43 @@ ApplicationWindow {
         onClicked: app.back()
     }
 
+    // Audio files, folders and playlist files dropped on the window open as "Open with" opens them.
+    DropArea {
+        id: dropArea
+        objectName: "openDropArea"
+        anchors.fill: parent
+        z: 95
+        keys: ["text/uri-list"]
+        onEntered: drag => { drag.accepted = OpenRequests.canOpen(drag.urls) }
+        onDropped: drop => {
+            if (!OpenRequests.canOpen(drop.urls))
+                return
+            drop.acceptProposedAction()
+            OpenRequests.openUrls(drop.urls)
+        }
+        Rectangle {
+            objectName: "dropHint"
+            anchors.fill: parent
+            anchors.margins: 12
+            visible: dropArea.containsDrag
+            radius: 22
+            color: UiTheme.withAlpha(UiTheme.background, 0.82)
+            border.width: 2
+            border.color: UiTheme.primary
+            Label {
+                textFormat: Text.PlainText
+                anchors.centerIn: parent
+                width: parent.width - 48
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                text: qsTrId("drop_to_open")
+                color: UiTheme.text
+                font.pixelSize: 20
+                font.weight: Font.Bold
+            }
+        }
+    }
+
     // Messages raised anywhere (SnackBarService) show here, above every popup. The page on top says how
     // much of the window's bottom its transport controls (mini player, navigation, player buttons) need.
     SnackBarHost {

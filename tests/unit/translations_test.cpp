@@ -299,6 +299,8 @@ const std::vector<std::pair<const char*, QSet<QString>>> kCatalogue = {
     {"tray_show_window", {}},
     {"tray_hide_window", {}},
     {"tray_quit", {}},
+    {"drop_to_open", {}},
+    {"open_unsupported", {"name"}},
 };
 
 // Counted texts: each file gives a form for every category of its language ("one" and "other" in all
