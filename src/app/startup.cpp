@@ -6,7 +6,9 @@
 #include "audio/audio_backend.h"
 #include "audio/mpris_session.h"
 #include "platform/async.h"
+#include "platform/cache_move.h"
 #include "platform/debug_log.h"
+#include "platform/path_provider.h"
 #include "platform/platform.h"
 #include "screens/open_requests.h"
 #include "services/app_language.h"
@@ -221,6 +223,15 @@ QCoro::Task<KorvaneAudioHandler*> Startup::main(QStringList arguments) {
         initAudioBackend(QStringLiteral("Tembro Player"));
     } catch (...) {
         debugLog(QStringLiteral("Audio engine error: ") + errorText(std::current_exception()));
+    }
+
+    // Caches of earlier versions move from the data folder to the cache folder before anything reads
+    // them (the tag cache loads just below).
+    try {
+        PathProvider& paths = Platform::instance().paths();
+        cache_move::moveOldCaches(paths.applicationSupportDirectory(), paths.cacheDirectory());
+    } catch (...) {
+        debugLog(QStringLiteral("Cache move error: ") + errorText(std::current_exception()));
     }
 
     // 3. Command-line files. Audio files and folders wait for the library's first scan (a folder joins

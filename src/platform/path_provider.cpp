@@ -6,6 +6,24 @@
 #include <QDir>
 #include <QStandardPaths>
 
+QString PathProvider::cacheDirectory() {
+    const QString dir = applicationSupportDirectory() + QStringLiteral("/cache");
+    QDir().mkpath(dir);
+    return dir;
+}
+
+QString DesktopPathProvider::cacheDirectory() {
+    const QString data = QDir::cleanPath(AppSettings::dataDir());
+    QString dir;
+    if (data == AppSettings::defaultDataDir())
+        dir = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
+              QStringLiteral("/tembro-player");
+    else
+        dir = data + QStringLiteral("/cache");
+    QDir().mkpath(dir);
+    return dir;
+}
+
 QString DesktopPathProvider::applicationSupportDirectory() {
     const QString dir = AppSettings::dataDir();
     QDir().mkpath(dir);
@@ -25,6 +43,12 @@ QString DesktopPathProvider::temporaryDirectory() {
 
 QString FixedPathProvider::applicationSupportDirectory() {
     const QString dir = _root + QStringLiteral("/support");
+    QDir().mkpath(dir);
+    return dir;
+}
+
+QString FixedPathProvider::cacheDirectory() {
+    const QString dir = _root + QStringLiteral("/cache");
     QDir().mkpath(dir);
     return dir;
 }
