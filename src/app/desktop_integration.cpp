@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/desktop_integration.h"
 
+#include "audio/audio_engine.h"
 #include "audio/mpris_player_adaptor.h"
 #include "audio/mpris_root_adaptor.h"
 #include "audio/mpris_session.h"
@@ -8,6 +9,8 @@
 #include "platform/debug_log.h"
 #include "platform/native_path.h"
 #include "platform/platform.h"
+#include "platform/preference_keys.h"
+#include "platform/preferences_store.h"
 #include "platform/sleep_inhibitor.h"
 #include "services/audio_handler.h"
 #include "services/desktop_settings.h"
@@ -23,8 +26,11 @@
 #include <QImage>
 #include <QMenu>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QSystemTrayIcon>
 #include <QUrl>
+
+#include <algorithm>
 
 #include <taglib/fileref.h>
 #include <taglib/tpropertymap.h>
@@ -201,7 +207,89 @@ void DesktopIntegration::attachWindow(QQuickWindow* window) {
         return;
     _window = window;
     window->installEventFilter(this);
+    _normalGeometry = window->geometry();
+    restoreWindowState();
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &DesktopIntegration::saveWindowState,
+            Qt::UniqueConnection);
+    connect(&PlayerService::instance(), &PlayerService::currentSongChanged, this,
+            &DesktopIntegration::_updateTitle, Qt::UniqueConnection);
+    connect(&PlayerService::instance(), &PlayerService::streamTitleChanged, this,
+            &DesktopIntegration::_updateTitle, Qt::UniqueConnection);
+    connect(&PlayerService::instance(), &PlayerService::playerStateChanged, this,
+            &DesktopIntegration::_updateTitle, Qt::UniqueConnection);
+    _updateTitle();
     _updateTray();
+}
+
+QString DesktopIntegration::windowTitleFor(const std::optional<Song>& song, const QString& streamTitle) {
+    const QString app = QStringLiteral("Tembro Player");
+    if (!song)
+        return app;
+    const QString title = streamTitle.isEmpty() ? song->title : streamTitle;
+    if (title.trimmed().isEmpty())
+        return app;
+    QString artist = song->displayArtist();
+    if (artist == QLatin1String("Unknown Artist"))
+        artist.clear();
+    return title + (artist.isEmpty() ? QString() : QStringLiteral(" — ") + artist) + QStringLiteral(" · ") +
+           app;
+}
+
+void DesktopIntegration::_updateTitle() {
+    if (!_window)
+        return;
+    PlayerService& player = PlayerService::instance();
+    // A stopped player has nothing on: the title names the song while it plays or waits paused.
+    const bool loaded =
+        player.isAttached() && player.player() && player.player()->processingState() != ProcessingState::idle;
+    _window->setTitle(windowTitleFor(loaded ? player.currentSong() : std::nullopt, player.streamTitle()));
+}
+
+void DesktopIntegration::saveWindowState() {
+    if (!_window)
+        return;
+    // Maximised or full screen: the size to come back to is the last one it had without.
+    const QRect g = _window->windowStates() == Qt::WindowNoState || !_normalGeometry.isValid()
+                        ? _window->geometry()
+                        : _normalGeometry;
+    const bool maximised = _window->windowStates() & Qt::WindowMaximized;
+    const QString text = QStringLiteral("%1,%2,%3,%4,%5")
+                             .arg(g.x())
+                             .arg(g.y())
+                             .arg(g.width())
+                             .arg(g.height())
+                             .arg(maximised ? 1 : 0);
+    if (!Platform::instance().preferences().setString(pref_keys::windowState, text))
+        debugLog(QStringLiteral("Window state error: not stored"));
+}
+
+void DesktopIntegration::restoreWindowState() {
+    if (!_window)
+        return;
+    const QStringList parts =
+        Platform::instance().preferences().getString(pref_keys::windowState).value_or(QString()).split(u',');
+    if (parts.size() != 5)
+        return;
+    bool ok[5] = {};
+    const int values[5] = {parts[0].toInt(&ok[0]), parts[1].toInt(&ok[1]), parts[2].toInt(&ok[2]),
+                           parts[3].toInt(&ok[3]), parts[4].toInt(&ok[4])};
+    if (!std::all_of(std::begin(ok), std::end(ok), [](bool b) { return b; }))
+        return;
+    const QSize size(std::max(values[2], _window->minimumWidth()),
+                     std::max(values[3], _window->minimumHeight()));
+    if (size.width() > 0 && size.height() > 0 && size.width() < 100000 && size.height() < 100000)
+        _window->resize(size);
+    // Only where a screen still shows the title bar: a monitor unplugged since must not take the window.
+    const QRect wanted(QPoint(values[0], values[1]), size);
+    for (QScreen* screen : QGuiApplication::screens()) {
+        if (screen->availableGeometry().intersects(QRect(wanted.topLeft(), QSize(size.width(), 40)))) {
+            _window->setPosition(wanted.topLeft());
+            break;
+        }
+    }
+    _normalGeometry = QRect(_window->position(), _window->size());
+    if (values[4] == 1)
+        _window->showMaximized();
 }
 
 bool DesktopIntegration::eventFilter(QObject* watched, QEvent* event) {
@@ -216,6 +304,9 @@ bool DesktopIntegration::eventFilter(QObject* watched, QEvent* event) {
     }
     if (watched == _window && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
         _updateTray();
+    if (watched == _window && (event->type() == QEvent::Move || event->type() == QEvent::Resize) &&
+        _window->windowStates() == Qt::WindowNoState && _window->isVisible())
+        _normalGeometry = _window->geometry();
     return QObject::eventFilter(watched, event);
 }
 

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QQuickWindow>
+#include <QRect>
 #include <QString>
 #include <QVariantMap>
 
@@ -66,6 +67,14 @@ public:
     /// Shows the window when it is hidden or minimised, hides it otherwise.
     void toggleWindow();
 
+    /// Stores the window's size, position and maximised state (on quit; tests call it).
+    void saveWindowState();
+    /// Puts the stored size, position and maximised state on the window; a position that no screen
+    /// shows any more is left to the window manager.
+    void restoreWindowState();
+    /// "Song — Artist · Tembro Player" while a song is loaded, else "Tembro Player".
+    static QString windowTitleFor(const std::optional<Song>& song, const QString& streamTitle = {});
+
     /// The summary and body of the notification for @p song: its title, and "artist · album".
     static std::pair<QString, QString> notificationTexts(const Song& song);
 
@@ -82,6 +91,7 @@ private:
     QCoro::Task<> _notify(Song song);
     void _updateTray();
     void _retranslateTray();
+    void _updateTitle();
 
     std::unique_ptr<DesktopNotifier> _notifier;
     SleepInhibitor* _inhibitor = nullptr;
@@ -95,6 +105,7 @@ private:
     QAction* _quit = nullptr;
     bool _following = false;
     bool _quitting = false;
+    QRect _normalGeometry;
     /// The song last notified of (or skipped while the window was in front): each is told once.
     std::optional<QString> _lastSongKey;
 };

@@ -52,6 +52,8 @@ inline constexpr Key songNotifications    {"desktop_song_notifications", Type::b
 inline constexpr Key keepAwake            {"desktop_keep_awake",       Type::boolean,  "DesktopSettings"};
 inline constexpr Key trayIcon             {"desktop_tray_icon",        Type::boolean,  "DesktopSettings"};
 inline constexpr Key closeToTray          {"desktop_close_to_tray",    Type::boolean,  "DesktopSettings"};
+// "x,y,width,height,maximised" of the main window's normal geometry.
+inline constexpr Key windowState          {"desktop_window_state",     Type::text,     "DesktopIntegration"};
 
 inline constexpr Key all[] = {
     selectedTheme, localeCode, playerVolume, shuffleEnabled, repeatMode, lastSongId, lastPosition,
@@ -59,7 +61,7 @@ inline constexpr Key all[] = {
     recentlyPlayed, playCounts, favoriteIds, favoriteMeta, playlists, playlistsUnreadable, musicFolders,
     musicFiles, episodeResume, vibeTotalSeconds, vibePlayCounts, profileName, profileAvatar,
     savedUserEmail, savedUserId,
-    songNotifications, keepAwake, trayIcon, closeToTray,
+    songNotifications, keepAwake, trayIcon, closeToTray, windowState,
 };
 // clang-format on
 

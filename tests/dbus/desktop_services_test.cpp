@@ -421,3 +421,55 @@ TEST_F(DesktopServicesTest, closeGoesToTheTrayOnlyWhenAsked) {
     window.show();
     EXPECT_TRUE(window.close());
 }
+
+// The window's title names the song; its size, place and maximised state come back at the next start.
+TEST_F(DesktopServicesTest, theWindowNamesTheSongAndComesBackWhereItWas) {
+    {
+        QQuickWindow window;
+        window.setGeometry(120, 90, 900, 640);
+        window.show();
+        DesktopIntegration& d = DesktopIntegration::instance();
+        d.attachWindow(&window);
+        EXPECT_EQ(window.title(), QStringLiteral("Tembro Player"));
+        ASSERT_NO_THROW(
+            run(PlayerService::instance().playQueue({song(1), song(2, QStringLiteral("<unknown>"))}, 0)));
+        ASSERT_TRUE(spinUntil([&] {
+            return window.title() == QStringLiteral("Song 1 — Artist 1 · Tembro Player");
+        })) << window.title().toStdString();
+        ASSERT_NO_THROW(run(PlayerService::instance().next()));
+        ASSERT_TRUE(spinUntil([&] { return window.title() == QStringLiteral("Song 2 · Tembro Player"); }))
+            << window.title().toStdString();
+        window.setGeometry(150, 110, 1000, 700);
+        ASSERT_TRUE(spinUntil([&] { return window.width() == 1000; }));
+        d.saveWindowState();
+    }
+    EXPECT_EQ(prefs->getString(pref_keys::windowState), QStringLiteral("150,110,1000,700,0"));
+    {
+        QQuickWindow window;
+        DesktopIntegration::instance().attachWindow(&window);
+        EXPECT_EQ(window.size(), QSize(1000, 700));
+        EXPECT_EQ(window.position(), QPoint(150, 110));
+        window.show();
+        window.showMaximized();
+        ASSERT_TRUE(spinUntil([&] { return window.windowStates() & Qt::WindowMaximized; }));
+        DesktopIntegration::instance().saveWindowState();
+    }
+    // Maximised, over the size it had before.
+    EXPECT_EQ(prefs->getString(pref_keys::windowState), QStringLiteral("150,110,1000,700,1"));
+    // A place no screen shows any more is left to the window manager; a broken record changes nothing.
+    ASSERT_TRUE(prefs->setString(pref_keys::windowState, QStringLiteral("90000,90000,800,600,0")));
+    {
+        QQuickWindow window;
+        window.setPosition(10, 20);
+        DesktopIntegration::instance().attachWindow(&window);
+        EXPECT_EQ(window.size(), QSize(800, 600));
+        EXPECT_EQ(window.position(), QPoint(10, 20));
+    }
+    ASSERT_TRUE(prefs->setString(pref_keys::windowState, QStringLiteral("1,2,x,4,0")));
+    {
+        QQuickWindow window;
+        window.resize(640, 480);
+        DesktopIntegration::instance().attachWindow(&window);
+        EXPECT_EQ(window.size(), QSize(640, 480));
+    }
+}
