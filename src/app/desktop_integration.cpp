@@ -12,6 +12,7 @@
 #include "platform/preference_keys.h"
 #include "platform/preferences_store.h"
 #include "platform/sleep_inhibitor.h"
+#include "screens/app_shortcuts.h"
 #include "services/audio_handler.h"
 #include "services/desktop_settings.h"
 #include "services/localization.h"
@@ -76,6 +77,8 @@ DesktopIntegration& DesktopIntegration::instance() {
 DesktopIntegration::DesktopIntegration()
     : _notifier(std::make_unique<DesktopNotifier>()), _inhibitor(new SleepInhibitor(this)) {
     windowFocused = [this] { return _window && _window->isVisible() && _window->isActive(); };
+    // Every quit of ours lets the window's close through, whatever "close to the tray" says.
+    AppShortcuts::instance().beforeQuit = [this] { _quitting = true; };
     connect(&DesktopSettings::instance(), &DesktopSettings::changed, this, [this] {
         _onPlayback();
         _updateTray();
@@ -93,17 +96,7 @@ void DesktopIntegration::setBuses(QDBusConnection session, QDBusConnection syste
 }
 
 QCoro::Task<> DesktopIntegration::quitKeepingPosition() {
-    instance()._quitting = true;
-    try {
-        // A pause, not a stop: a stop rewinds to 0 and the save made as the program quits would then
-        // store 0 instead of the position the next start resumes at.
-        PlayerService& player = PlayerService::instance();
-        if (player.isAttached() && player.audioHandler() && player.playing())
-            co_await player.audioHandler()->pause();
-    } catch (...) {
-        debugLog(QStringLiteral("Exit error: ") + errorText(std::current_exception()));
-    }
-    Platform::instance().windowCloser().requestClose();
+    co_await AppShortcuts::quitKeepingPosition();
 }
 
 void DesktopIntegration::quit() {

@@ -73,6 +73,58 @@ ApplicationWindow {
         context: Qt.WindowShortcut
         onActivated: app.back()
     }
+    // The desktop's shortcuts (the overlay lists them). Ctrl+arrows reach a focused text field first:
+    // there they move the cursor by words, as everywhere else.
+    Shortcut {
+        objectName: "quitShortcut"
+        sequence: "Ctrl+Q"
+        context: Qt.WindowShortcut
+        onActivated: AppShortcuts.quit()
+    }
+    Shortcut {
+        sequence: "Ctrl+O"
+        context: Qt.WindowShortcut
+        onActivated: AppShortcuts.openFiles()
+    }
+    Shortcut {
+        sequence: "Ctrl+L"
+        context: Qt.WindowShortcut
+        onActivated: AppShortcuts.addFolder()
+    }
+    Shortcut {
+        sequence: "Ctrl+Right"
+        context: Qt.WindowShortcut
+        onActivated: AppShortcuts.next()
+    }
+    Shortcut {
+        sequence: "Ctrl+Left"
+        context: Qt.WindowShortcut
+        onActivated: AppShortcuts.previous()
+    }
+    Shortcut {
+        sequence: "Ctrl+Up"
+        context: Qt.WindowShortcut
+        onActivated: AppShortcuts.changeVolume(1)
+    }
+    Shortcut {
+        sequence: "Ctrl+Down"
+        context: Qt.WindowShortcut
+        onActivated: AppShortcuts.changeVolume(-1)
+    }
+    Shortcut {
+        sequence: "F11"
+        context: Qt.WindowShortcut
+        onActivated: app.visibility = app.visibility === Window.FullScreen ? Window.Windowed : Window.FullScreen
+    }
+    Shortcut {
+        sequences: ["F1", "Ctrl+?"]
+        context: Qt.WindowShortcut
+        onActivated: shortcutsOverlay.opened ? shortcutsOverlay.close() : shortcutsOverlay.open()
+    }
+    ShortcutsOverlay {
+        id: shortcutsOverlay
+    }
+
     MouseArea {
         anchors.fill: parent
         z: 100

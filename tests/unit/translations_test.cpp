@@ -301,6 +301,19 @@ const std::vector<std::pair<const char*, QSet<QString>>> kCatalogue = {
     {"tray_quit", {}},
     {"drop_to_open", {}},
     {"open_unsupported", {"name"}},
+    {"shortcuts_title", {}},
+    {"shortcut_play_pause", {}},
+    {"shortcut_next", {}},
+    {"shortcut_previous", {}},
+    {"shortcut_volume_up", {}},
+    {"shortcut_volume_down", {}},
+    {"shortcut_open_files", {}},
+    {"shortcut_add_folder", {}},
+    {"shortcut_sections", {}},
+    {"shortcut_back", {}},
+    {"shortcut_full_screen", {}},
+    {"shortcut_help", {}},
+    {"shortcut_quit", {}},
 };
 
 // Counted texts: each file gives a form for every category of its language ("one" and "other" in all
