@@ -52,7 +52,8 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("tembro-player"));
     QApplication::setApplicationDisplayName(QStringLiteral("Tembro Player"));
     QApplication::setApplicationVersion(QStringLiteral(TEMBRO_VERSION_NAME));
-    QApplication::setDesktopFileName(QStringLiteral("tembro-player"));
+    // The desktop entry's name (and the Wayland app id): the reverse-DNS id the software centre knows.
+    QApplication::setDesktopFileName(QStringLiteral("com.tembrolabs.TembroPlayer"));
 
     // One player per data folder: a second start hands its files to the running one and leaves before
     // it touches the preferences store.
