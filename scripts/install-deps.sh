@@ -37,6 +37,8 @@ APT_PACKAGES=(
   fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji
   # node for the bundled Poppins font
   nodejs npm
+  # the Flatpak manifest's check reads its YAML
+  python3-yaml
 )
 
 missing=()

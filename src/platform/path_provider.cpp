@@ -36,6 +36,12 @@ QString DesktopPathProvider::temporaryDirectory() {
     QString base = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (base.isEmpty())
         base = QDir::tempPath();
+    // In a Flatpak sandbox only the app's own runtime folder is the same folder for the host: the
+    // file manager shown a share picture must find it at the same path.
+    const QString flatpakId = qEnvironmentVariable("FLATPAK_ID");
+    if (!flatpakId.isEmpty() && !flatpakId.contains(QLatin1Char('/')) &&
+        !flatpakId.startsWith(QLatin1Char('.')))
+        base += QStringLiteral("/app/") + flatpakId;
     const QString dir = base + QStringLiteral("/tembro-player");
     QDir().mkpath(dir);
     return dir;

@@ -139,3 +139,23 @@ TEST(XdgPaths, theMusicFolderIsTheOneUserDirsNames) {
         EXPECT_EQ(LocalMusicService::_defaultMusicFolders(), c.expected);
     }
 }
+
+// Inside a Flatpak sandbox share pictures go to the app's own runtime folder, the one folder of the
+// sandbox's runtime folder that the host's file manager finds at the same path.
+TEST(XdgPaths, sharePicturesGoWhereTheHostsFileManagerSeesThem) {
+    QTemporaryDir root;
+    Env env;
+    const QString runtime = root.filePath(QStringLiteral("run"));
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    env.set("XDG_RUNTIME_DIR", runtime.toUtf8());
+    env.unset("FLATPAK_ID");
+    DesktopPathProvider paths;
+    EXPECT_EQ(paths.temporaryDirectory(), runtime + QStringLiteral("/tembro-player"));
+    env.set("FLATPAK_ID", "com.tembrolabs.TembroPlayer");
+    EXPECT_EQ(paths.temporaryDirectory(),
+              runtime + QStringLiteral("/app/com.tembrolabs.TembroPlayer/tembro-player"));
+    env.set("FLATPAK_ID", "../escape");
+    EXPECT_EQ(paths.temporaryDirectory(), runtime + QStringLiteral("/tembro-player"))
+        << "an id is a name, never a path";
+}

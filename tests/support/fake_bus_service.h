@@ -42,6 +42,8 @@ public:
     }
 
     bool registered() const { return _registered; }
+    /// The service's own connection, to send its signals on.
+    QDBusConnection connection() const { return _bus; }
 
     QList<RecordedCall> calls(const QString& member = {}) const {
         QMutexLocker lock(&_mutex);
