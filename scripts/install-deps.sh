@@ -41,6 +41,8 @@ APT_PACKAGES=(
   libsodium-dev libpq-dev postgresql
   # casting to UPnP/DLNA renderers (GUPnP), and the real renderer plus network tools the cast tests use
   libgupnp-1.6-dev libgupnp-av-1.0-dev libgssdp-1.6-dev gmediarender iproute2
+  # the Flatpak manifest's check reads its YAML
+  python3-yaml
 )
 
 missing=()

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the Debian package (Release, hardened) into build-package/ and checks it with lintian.
-# Install it with: sudo apt install ./build-package/tembro-player_*.deb
+# Install it with: sudo apt install ./build-package/package/tembro-player_*.deb
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 bash "$here/scripts/install-deps.sh"

@@ -22,9 +22,13 @@ Q_IMPORT_QML_PLUGIN(TembroPlugin)
 namespace {
 
 void printHelp() {
-    std::printf("Usage: tembro-player [AUDIO FILE...]\n\n"
+    std::printf("Usage: tembro-player [OPTION] [FILE|FOLDER|PLAYLIST...]\n\n"
                 "Tembro Player: local music, internet radio and podcasts in one queue.\n"
-                "Audio files named here start playing once the library has loaded.\n\n"
+                "Audio files named here start playing once the library has loaded; a folder joins the\n"
+                "library and plays; a playlist file (M3U, M3U8, PLS, XSPF) is imported and plays.\n\n"
+                "  --play-pause play or pause the running player\n"
+                "  --next       skip to the next song in the running player\n"
+                "  --previous   go back to the previous song in the running player\n"
                 "  --help       show this text and exit\n"
                 "  --version    show the version and build number and exit\n"
                 "  --renderer=auto|software|accelerated\n"
@@ -56,7 +60,8 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("tembro-player"));
     QApplication::setApplicationDisplayName(QStringLiteral("Tembro Player"));
     QApplication::setApplicationVersion(QStringLiteral(TEMBRO_VERSION_NAME));
-    QApplication::setDesktopFileName(QStringLiteral("tembro-player"));
+    // The desktop entry's name (and the Wayland app id): the reverse-DNS id the software centre knows.
+    QApplication::setDesktopFileName(QStringLiteral("com.tembrolabs.TembroPlayer"));
 
     // One player per data folder: a second start hands its files to the running one and leaves before
     // it touches the preferences store.
@@ -65,8 +70,14 @@ int main(int argc, char** argv) {
         args << native_path::decode(argv[i]);
     char cwd[4096];
     const QString workingDir = getcwd(cwd, sizeof cwd) ? native_path::decode(cwd) : QString();
+    // The desktop entry's actions: handed to the running player; a first start simply starts.
+    QString action;
+    for (const QString& a : args)
+        if (a.startsWith(QLatin1String("--")) && SingleInstance::actions().contains(a.mid(2)))
+            action = a.mid(2);
     SingleInstance instance(AppSettings::dataDir());
-    switch (instance.claim(SingleInstance::absolutePaths(Startup::commandLineFiles(args), workingDir))) {
+    switch (
+        instance.claim(SingleInstance::absolutePaths(Startup::commandLineFiles(args), workingDir), action)) {
     case SingleInstance::Role::primary:
         break;
     case SingleInstance::Role::handedOver:
@@ -84,6 +95,7 @@ int main(int argc, char** argv) {
 
     Startup startup;
     QObject::connect(&instance, &SingleInstance::openRequested, &startup, &Startup::openHandedOver);
+    QObject::connect(&instance, &SingleInstance::actionRequested, &startup, &Startup::runAction);
     fireAndForget(
         [](Startup& s, QStringList arguments) -> QCoro::Task<> {
             co_await s.main(std::move(arguments));

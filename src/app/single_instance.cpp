@@ -21,6 +21,7 @@
 #include <QPointer>
 #include <QStandardPaths>
 #include <QThread>
+#include <QUrl>
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -93,12 +94,25 @@ QString SingleInstance::socketPath(const QString& dataDir) {
 
 QStringList SingleInstance::absolutePaths(const QStringList& files, const QString& workingDir) {
     QStringList out;
-    for (const QString& f : files)
+    for (const QString& f : files) {
+        // The desktop entry's %U hands over file:// addresses: they name an absolute path already.
+        if (f.startsWith(QLatin1String("file://"))) {
+            const QUrl url(f);
+            if (url.isLocalFile()) {
+                out << url.toLocalFile();
+                continue;
+            }
+        }
         out << (f.startsWith(QLatin1Char('/')) ? f : workingDir + QLatin1Char('/') + f);
+    }
     return out;
 }
 
-SingleInstance::Role SingleInstance::claim(const QStringList& files) {
+QStringList SingleInstance::actions() {
+    return {QStringLiteral("play-pause"), QStringLiteral("next"), QStringLiteral("previous")};
+}
+
+SingleInstance::Role SingleInstance::claim(const QStringList& files, const QString& action) {
     QDir().mkpath(_dataDir);
     const QString lockPath = QDir(_dataDir).filePath(QStringLiteral("tembro-player.lock"));
     _lock = std::make_unique<QLockFile>(lockPath);
@@ -124,9 +138,13 @@ SingleInstance::Role SingleInstance::claim(const QStringList& files) {
     // The running player takes its lock before it sets up its name and socket: give it a moment.
     const QDeadlineTimer deadline(10000);
     do {
-        if (handOverByBus(uris, platformData) || handOverBySocket(uris, platformData)) {
-            debugLog(
-                QStringLiteral("Single instance: handed %1 files to the running player").arg(uris.size()));
+        if (handOverByBus(uris, platformData, action) || handOverBySocket(uris, platformData, action)) {
+            if (action.isEmpty())
+                debugLog(QStringLiteral("Single instance: handed %1 files to the running player")
+                             .arg(uris.size()));
+            else
+                debugLog(QStringLiteral("Single instance: handed the action %1 to the running player")
+                             .arg(action));
             return Role::handedOver;
         }
         QThread::msleep(100);
@@ -159,16 +177,19 @@ void SingleInstance::becomePrimary() {
                  _server->errorString());
 }
 
-bool SingleInstance::handOverByBus(const QStringList& uris, const QVariantMap& platformData) {
+bool SingleInstance::handOverByBus(const QStringList& uris, const QVariantMap& platformData,
+                                   const QString& action) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     const QString name = busName(_dataDir);
     if (!bus.isConnected() || !bus.interface()->isServiceRegistered(name).value())
         return false;
-    QDBusMessage call =
-        uris.isEmpty()
-            ? QDBusMessage::createMethodCall(name, objectPath(name), kInterface, QStringLiteral("Activate"))
-            : QDBusMessage::createMethodCall(name, objectPath(name), kInterface, QStringLiteral("Open"));
-    if (uris.isEmpty())
+    const QString method = !action.isEmpty() ? QStringLiteral("ActivateAction")
+                           : uris.isEmpty()  ? QStringLiteral("Activate")
+                                             : QStringLiteral("Open");
+    QDBusMessage call = QDBusMessage::createMethodCall(name, objectPath(name), kInterface, method);
+    if (!action.isEmpty())
+        call << action << QVariantList() << platformData;
+    else if (uris.isEmpty())
         call << platformData;
     else
         call << uris << platformData;
@@ -181,7 +202,8 @@ bool SingleInstance::handOverByBus(const QStringList& uris, const QVariantMap& p
     return true;
 }
 
-bool SingleInstance::handOverBySocket(const QStringList& uris, const QVariantMap& platformData) {
+bool SingleInstance::handOverBySocket(const QStringList& uris, const QVariantMap& platformData,
+                                      const QString& action) {
     QLocalSocket socket;
     socket.connectToServer(socketPath(_dataDir));
     if (!socket.waitForConnected(2000))
@@ -189,6 +211,8 @@ bool SingleInstance::handOverBySocket(const QStringList& uris, const QVariantMap
     QJsonObject request;
     request.insert(QStringLiteral("uris"), QJsonArray::fromStringList(uris));
     request.insert(QStringLiteral("platform-data"), QJsonObject::fromVariantMap(platformData));
+    if (!action.isEmpty())
+        request.insert(QStringLiteral("action"), action);
     socket.write(QJsonDocument(request).toJson(QJsonDocument::Compact) + '\n');
     if (!socket.waitForBytesWritten(5000))
         return false;
@@ -221,9 +245,16 @@ void SingleInstance::onSocketClient() {
             QStringList uris;
             for (const QJsonValue& v : request.value(QStringLiteral("uris")).toArray())
                 uris << v.toString();
-            guard->write("ok\n");
+            const QString action = request.value(QStringLiteral("action")).toString();
+            const bool known = action.isEmpty() || actions().contains(action);
+            guard->write(known ? "ok\n" : "unknown action\n");
             guard->flush();
             guard->disconnectFromServer();
+            if (!action.isEmpty()) {
+                if (known)
+                    Q_EMIT actionRequested(action);
+                return;
+            }
             deliver(uris, request.value(QStringLiteral("platform-data")).toObject().toVariantMap());
         });
     }
@@ -251,8 +282,13 @@ void SingleInstance::Open(const QStringList& uris, const QVariantMap& platformDa
 }
 
 void SingleInstance::ActivateAction(const QString& action, const QVariantList&, const QVariantMap&) {
-    if (calledFromDBus())
-        sendErrorReply(QDBusError::NotSupported, QStringLiteral("no action named ") + action);
+    if (!actions().contains(action)) {
+        if (calledFromDBus())
+            sendErrorReply(QDBusError::NotSupported, QStringLiteral("no action named ") + action);
+        return;
+    }
+    if (callerIsUs())
+        Q_EMIT actionRequested(action);
 }
 
 void SingleInstance::deliver(const QStringList& uris, const QVariantMap& platformData) {

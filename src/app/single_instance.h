@@ -36,9 +36,12 @@ public:
     explicit SingleInstance(QString dataDir, QObject* parent = nullptr);
     ~SingleInstance() override;
 
-    /// @brief Becomes the player for the data folder, or hands @p files (absolute paths) to the one
-    /// that is.
-    Role claim(const QStringList& files);
+    /// @brief Becomes the player for the data folder, or hands @p files (absolute paths) and
+    /// @p action (one of actions(), or empty) to the one that is.
+    Role claim(const QStringList& files, const QString& action = {});
+
+    /// The actions another start (the desktop entry's Actions) may ask of the running player.
+    static QStringList actions();
 
     /// The bus name for @p dataDir: the plain name for the default data folder, a name with a digest
     /// of the folder for any other.
@@ -58,12 +61,14 @@ public Q_SLOTS:
 Q_SIGNALS:
     /// Another start asks to play @p files (may be empty) and to show the window.
     void openRequested(QStringList files, QString activationToken);
+    /// Another start asks for @p action (one of actions()), without showing the window.
+    void actionRequested(QString action);
 
 private:
     bool callerIsUs();
     void becomePrimary();
-    bool handOverByBus(const QStringList& uris, const QVariantMap& platformData);
-    bool handOverBySocket(const QStringList& uris, const QVariantMap& platformData);
+    bool handOverByBus(const QStringList& uris, const QVariantMap& platformData, const QString& action);
+    bool handOverBySocket(const QStringList& uris, const QVariantMap& platformData, const QString& action);
     void onSocketClient();
     void deliver(const QStringList& uris, const QVariantMap& platformData);
 

@@ -2,12 +2,16 @@
 #include "app/startup.h"
 #include "app/button_keys.h"
 #include "app/renderer_choice.h"
+#include "app/desktop_integration.h"
 
 #include "audio/audio_backend.h"
 #include "audio/mpris_session.h"
 #include "platform/async.h"
+#include "platform/cache_move.h"
 #include "platform/debug_log.h"
+#include "platform/path_provider.h"
 #include "platform/platform.h"
+#include "screens/open_requests.h"
 #include "services/app_language.h"
 #include "services/audio_handler.h"
 #include "services/font_provider.h"
@@ -28,6 +32,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQuickStyle>
@@ -115,17 +120,24 @@ Startup::Steps Startup::defaultSteps() {
     s.configureAudioSession = []() {
         return Platform::instance().audioSession().configure(AudioSessionConfiguration{});
     };
-    s.initMediaSession = [](AudioHandlerBuilder builder,
-                            AudioServiceConfig) -> QCoro::Task<KorvaneAudioHandler*> {
+    s.initMediaSession = [this](AudioHandlerBuilder builder,
+                                AudioServiceConfig) -> QCoro::Task<KorvaneAudioHandler*> {
         // The desktop's media session is MPRIS on the session bus; without a bus this throws and the
         // caller falls back to a plain handler.
         KorvaneAudioHandler* handler = builder();
+        MprisSession* session = nullptr;
         try {
-            MprisSession::attach(handler);
+            session = MprisSession::attach(handler);
         } catch (...) {
             delete handler;
             throw;
         }
+        // The desktop's Raise brings the window forward as a second start does.
+        QPointer<Startup> self(this);
+        DesktopIntegration::instance().attachMediaSession(session, handler, [self] {
+            if (self)
+                self->openHandedOver({}, {});
+        });
         co_return handler;
     };
     s.attachHandler = [](KorvaneAudioHandler* handler) {
@@ -144,7 +156,10 @@ Startup::Steps Startup::defaultSteps() {
                                  SnackBarService::instance().show(message, SnackBarService::Error);
                              });
         Q_UNUSED(castToSnackBar);
-        return PlayerService::instance().attachHandler(handler);
+        return [](KorvaneAudioHandler* h) -> QCoro::Task<> {
+            co_await PlayerService::instance().attachHandler(h);
+            DesktopIntegration::instance().followPlayer();
+        }(handler);
     };
     s.loadTheme = [] { return ThemeController::instance().load(); };
     s.touchThemeManager = [] { AppThemeManager::instance(); };
@@ -169,6 +184,7 @@ Startup::Steps Startup::defaultSteps() {
         _engine->load(QUrl(QStringLiteral("qrc:/Tembro/Main.qml")));
         auto* window = qobject_cast<QQuickWindow*>(_engine->rootObjects().value(0));
         ButtonKeys::install(window);
+        DesktopIntegration::instance().attachWindow(window);
         reportStartup(window);
     };
     return s;
@@ -220,8 +236,29 @@ QCoro::Task<KorvaneAudioHandler*> Startup::main(QStringList arguments) {
         debugLog(QStringLiteral("Audio engine error: ") + errorText(std::current_exception()));
     }
 
-    // 3. Command-line files.
-    LocalMusicService::pendingOpenPaths = commandLineFiles(arguments);
+    // Caches of earlier versions move from the data folder to the cache folder before anything reads
+    // them (the tag cache loads just below).
+    try {
+        PathProvider& paths = Platform::instance().paths();
+        cache_move::moveOldCaches(paths.applicationSupportDirectory(), paths.cacheDirectory());
+    } catch (...) {
+        debugLog(QStringLiteral("Cache move error: ") + errorText(std::current_exception()));
+    }
+
+    // 3. Command-line files. Audio files and folders wait for the library's first scan (a folder joins
+    // the library folders first); playlist files are imported once the playlists have loaded.
+    const OpenRequests::Sorted opened = OpenRequests::sort(commandLineFiles(arguments));
+    LocalMusicService::pendingOpenPaths = QStringList();
+    const bool queued = OpenRequests::queueForLibrary(opened);
+    if (!opened.playlists.isEmpty() || !opened.unsupported.isEmpty()) {
+        auto once = std::make_shared<QMetaObject::Connection>();
+        const QStringList later = opened.playlists + opened.unsupported;
+        *once = connect(this, &Startup::postLaunchFinished, this, [once, later, queued] {
+            QObject::disconnect(*once);
+            // With files or folders beside them, the playlists are only imported: those play.
+            fireAndForget(OpenRequests::instance().open(later, !queued), QStringLiteral("Open error: "));
+        });
+    }
     // The stored tags load beside the start-up, ready for the library's first scan.
     TagService::instance().preload();
 
@@ -294,10 +331,8 @@ QCoro::Task<KorvaneAudioHandler*> Startup::main(QStringList arguments) {
 }
 
 void Startup::openHandedOver(const QStringList& files, const QString& activationToken) {
-    if (!files.isEmpty()) {
-        LocalMusicService::pendingOpenPaths = files;
-        LocalMusicService::libraryTick().raise();
-    }
+    if (!files.isEmpty())
+        fireAndForget(OpenRequests::instance().open(files), QStringLiteral("Open error: "));
     auto* window = _engine ? qobject_cast<QQuickWindow*>(_engine->rootObjects().value(0)) : nullptr;
     if (!window) {
         debugLog(QStringLiteral("Opened from another start: %1 files; no window yet").arg(files.size()));
@@ -313,6 +348,21 @@ void Startup::openHandedOver(const QStringList& files, const QString& activation
     window->raise();
     window->requestActivate();
     debugLog(QStringLiteral("Opened from another start: %1 files; window raised").arg(files.size()));
+}
+
+void Startup::runAction(const QString& action) {
+    PlayerService& player = PlayerService::instance();
+    if (!player.isAttached()) {
+        debugLog(QStringLiteral("Action from another start before playback is ready: ") + action);
+        return;
+    }
+    debugLog(QStringLiteral("Action from another start: ") + action);
+    if (action == QLatin1String("play-pause"))
+        fireAndForget(player.togglePlayPause(), QStringLiteral("Action error: "));
+    else if (action == QLatin1String("next"))
+        fireAndForget(player.next(), QStringLiteral("Action error: "));
+    else if (action == QLatin1String("previous"))
+        fireAndForget(player.previous(), QStringLiteral("Action error: "));
 }
 
 QCoro::Task<> Startup::_postLaunchInit(KorvaneAudioHandler* handler) {

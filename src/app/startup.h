@@ -92,6 +92,8 @@ public:
     /// take the way of command-line files (played once the library has loaded them), and the window
     /// comes to the front.
     void openHandedOver(const QStringList& files, const QString& activationToken);
+    /// An action another start asked for ("play-pause", "next", "previous"); the window stays as it is.
+    void runAction(const QString& action);
 
 Q_SIGNALS:
     void postLaunchFinished();

@@ -163,7 +163,18 @@ QVariantMap MprisPlayerAdaptor::metadata() const {
         map.insert(QStringLiteral("mpris:length"), qlonglong(item.duration->count()) * 1000);
     if (item.artUri)
         map.insert(QStringLiteral("mpris:artUrl"), item.artUri->toString(QUrl::FullyEncoded));
+    if (_extras) {
+        const QVariantMap extras = _extras();
+        for (auto it = extras.cbegin(); it != extras.cend(); ++it)
+            if (!map.contains(it.key()))
+                map.insert(it.key(), it.value());
+    }
     return map;
+}
+
+void MprisPlayerAdaptor::setMetadataExtras(MetadataExtras extras) {
+    _extras = std::move(extras);
+    notifyChanges();
 }
 
 double MprisPlayerAdaptor::volume() const {

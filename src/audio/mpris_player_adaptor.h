@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QVariantMap>
 
+#include <functional>
 #include <optional>
 
 class BaseAudioHandler;
@@ -104,6 +105,13 @@ public:
     /// The object path naming the current track, or the "no track" path.
     QDBusObjectPath currentTrackId() const;
 
+    /// What the application knows of the current item beyond the media item (xesam:url,
+    /// xesam:trackNumber, xesam:albumArtist ...): merged into Metadata, never replacing its own keys.
+    using MetadataExtras = std::function<QVariantMap()>;
+    void setMetadataExtras(MetadataExtras extras);
+    /// Sends PropertiesChanged for every property whose value differs from the last one sent.
+    void notifyChanges();
+
 public Q_SLOTS:
     void Next();
     void Previous();
@@ -119,8 +127,6 @@ Q_SIGNALS:
     void Seeked(qlonglong Position);
 
 private:
-    /// Sends PropertiesChanged for every property whose value differs from the last one sent.
-    void notifyChanges();
     QVariantMap snapshot() const;
     /// The current item's length in microseconds; none when nobody knows it yet.
     std::optional<qlonglong> lengthUs() const;
@@ -129,4 +135,5 @@ private:
     QDBusConnection _bus;
     QString _objectPath;
     QVariantMap _lastSent;
+    MetadataExtras _extras;
 };

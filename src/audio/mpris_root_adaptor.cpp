@@ -12,7 +12,7 @@ QString MprisRootAdaptor::identity() const {
 
 QString MprisRootAdaptor::desktopEntry() const {
     const QString name = QGuiApplication::desktopFileName();
-    return name.isEmpty() ? QStringLiteral("tembro-player") : name;
+    return name.isEmpty() ? QStringLiteral("com.tembrolabs.TembroPlayer") : name;
 }
 
 QStringList MprisRootAdaptor::supportedUriSchemes() const {

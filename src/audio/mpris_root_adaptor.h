@@ -20,8 +20,8 @@ class MprisRootAdaptor : public QDBusAbstractAdaptor {
 public:
     explicit MprisRootAdaptor(QObject* parent);
 
-    bool canQuit() const { return false; }
-    bool canRaise() const { return false; }
+    bool canQuit() const { return true; }
+    bool canRaise() const { return true; }
     bool fullscreen() const { return false; }
     bool canSetFullscreen() const { return false; }
     bool hasTrackList() const { return false; }
@@ -31,6 +31,12 @@ public:
     QStringList supportedMimeTypes() const;
 
 public Q_SLOTS:
-    void Raise() {}
-    void Quit() {}
+    void Raise() { Q_EMIT raiseRequested(); }
+    void Quit() { Q_EMIT quitRequested(); }
+
+Q_SIGNALS:
+    /// The desktop asks for the window: the application shows and activates it.
+    void raiseRequested();
+    /// The desktop asks the player to quit: the application ends as its own exit does.
+    void quitRequested();
 };

@@ -28,6 +28,7 @@ public:
     /// player owns it.
     QString serviceName() const { return _serviceName; }
     MprisPlayerAdaptor* player() const { return _player; }
+    MprisRootAdaptor* root() const { return _root; }
 
 private:
     MprisSession(BaseAudioHandler* handler, QDBusConnection bus);

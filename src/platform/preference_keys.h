@@ -58,6 +58,12 @@ inline constexpr Key replayGainLimiter    {"replaygain_limiter",       Type::boo
 inline constexpr Key crossfadeSeconds     {"crossfade_seconds",        Type::integer,  "KorvaneAudioHandler"};
 inline constexpr Key librarySongSort      {"library_song_sort",        Type::integer,  "LibraryScreenState"};
 inline constexpr Key playerQueue          {"player_queue",             Type::text,     "PlayerService"};
+inline constexpr Key songNotifications    {"desktop_song_notifications", Type::boolean, "DesktopSettings"};
+inline constexpr Key keepAwake            {"desktop_keep_awake",       Type::boolean,  "DesktopSettings"};
+inline constexpr Key trayIcon             {"desktop_tray_icon",        Type::boolean,  "DesktopSettings"};
+inline constexpr Key closeToTray          {"desktop_close_to_tray",    Type::boolean,  "DesktopSettings"};
+// "x,y,width,height,maximised" of the main window's normal geometry.
+inline constexpr Key windowState          {"desktop_window_state",     Type::text,     "DesktopIntegration"};
 
 inline constexpr Key all[] = {
     selectedTheme, localeCode, playerVolume, shuffleEnabled, repeatMode, lastSongId, lastPosition,
@@ -68,6 +74,7 @@ inline constexpr Key all[] = {
     savedUserToken,
     replayGainMode, replayGainPreamp, replayGainLimiter, crossfadeSeconds,
     librarySongSort, playerQueue,
+    songNotifications, keepAwake, trayIcon, closeToTray, windowState,
 };
 // clang-format on
 

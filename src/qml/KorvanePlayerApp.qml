@@ -73,11 +73,100 @@ ApplicationWindow {
         context: Qt.WindowShortcut
         onActivated: app.back()
     }
+    // The desktop's shortcuts (the overlay lists them). Ctrl+arrows reach a focused text field first:
+    // there they move the cursor by words, as everywhere else.
+    Shortcut {
+        objectName: "quitShortcut"
+        sequence: "Ctrl+Q"
+        context: Qt.WindowShortcut
+        onActivated: AppShortcuts.quit()
+    }
+    Shortcut {
+        sequence: "Ctrl+O"
+        context: Qt.WindowShortcut
+        onActivated: AppShortcuts.openFiles()
+    }
+    Shortcut {
+        sequence: "Ctrl+L"
+        context: Qt.WindowShortcut
+        onActivated: AppShortcuts.addFolder()
+    }
+    Shortcut {
+        sequence: "Ctrl+Right"
+        context: Qt.WindowShortcut
+        onActivated: AppShortcuts.next()
+    }
+    Shortcut {
+        sequence: "Ctrl+Left"
+        context: Qt.WindowShortcut
+        onActivated: AppShortcuts.previous()
+    }
+    Shortcut {
+        sequence: "Ctrl+Up"
+        context: Qt.WindowShortcut
+        onActivated: AppShortcuts.changeVolume(1)
+    }
+    Shortcut {
+        sequence: "Ctrl+Down"
+        context: Qt.WindowShortcut
+        onActivated: AppShortcuts.changeVolume(-1)
+    }
+    Shortcut {
+        sequence: "F11"
+        context: Qt.WindowShortcut
+        onActivated: app.visibility = app.visibility === Window.FullScreen ? Window.Windowed : Window.FullScreen
+    }
+    Shortcut {
+        sequences: ["F1", "Ctrl+?"]
+        context: Qt.WindowShortcut
+        onActivated: shortcutsOverlay.opened ? shortcutsOverlay.close() : shortcutsOverlay.open()
+    }
+    ShortcutsOverlay {
+        id: shortcutsOverlay
+    }
+
     MouseArea {
         anchors.fill: parent
         z: 100
         acceptedButtons: Qt.BackButton
         onClicked: app.back()
+    }
+
+    // Audio files, folders and playlist files dropped on the window open as "Open with" opens them.
+    DropArea {
+        id: dropArea
+        objectName: "openDropArea"
+        anchors.fill: parent
+        z: 95
+        keys: ["text/uri-list"]
+        onEntered: drag => { drag.accepted = OpenRequests.canOpen(drag.urls) }
+        onDropped: drop => {
+            if (!OpenRequests.canOpen(drop.urls))
+                return
+            drop.acceptProposedAction()
+            OpenRequests.openUrls(drop.urls)
+        }
+        Rectangle {
+            objectName: "dropHint"
+            anchors.fill: parent
+            anchors.margins: 12
+            visible: dropArea.containsDrag
+            radius: 22
+            color: UiTheme.withAlpha(UiTheme.background, 0.82)
+            border.width: 2
+            border.color: UiTheme.primary
+            Label {
+                textFormat: Text.PlainText
+                anchors.centerIn: parent
+                width: parent.width - 48
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                text: qsTrId("drop_to_open")
+                color: UiTheme.text
+                font.pixelSize: 20
+                font.weight: Font.Bold
+            }
+        }
     }
 
     // Messages raised anywhere (SnackBarService) show here, above every popup. The page on top says how

@@ -5,6 +5,7 @@
 
 #include "platform/async.h"
 #include "platform/debug_log.h"
+#include "platform/native_path.h"
 #include "platform/platform.h"
 #include "platform/preference_keys.h"
 #include "services/localization.h"
@@ -15,6 +16,8 @@
 #include <algorithm>
 #include <utility>
 #include <vector>
+
+#include <sys/stat.h>
 
 QStringList LocalMusicService::pendingOpenPaths;
 
@@ -219,16 +222,32 @@ QList<Song> LocalMusicService::takePendingOpenSongs(const QList<Song>& songs) {
     if (pendingOpenPaths.isEmpty())
         return {};
     QSet<QString> wanted;
-    for (const QString& path : pendingOpenPaths)
-        wanted.insert(_normalizePath(resolveOpenedPath(path)));
+    // A folder handed over (by "Open with" or a drop) plays every song under it, in the order of
+    // their paths (an album's files are numbered).
+    QStringList folders;
+    for (const QString& path : pendingOpenPaths) {
+        const QString resolved = resolveOpenedPath(path);
+        struct stat st {};
+        if (::stat(native_path::encode(resolved).constData(), &st) == 0 && S_ISDIR(st.st_mode))
+            folders << _normalizePath(resolved + QLatin1Char('/'));
+        else
+            wanted.insert(_normalizePath(resolved));
+    }
     pendingOpenPaths = QStringList();
 
     QList<Song> result;
+    QList<Song> inFolders;
     for (const Song& song : songs) {
-        if (wanted.contains(_normalizePath(song.data)))
+        const QString path = _normalizePath(song.data);
+        if (wanted.contains(path))
             result.append(song);
+        else if (std::any_of(folders.cbegin(), folders.cend(),
+                             [&](const QString& folder) { return path.startsWith(folder); }))
+            inFolders.append(song);
     }
-    return result;
+    std::stable_sort(inFolders.begin(), inFolders.end(),
+                     [](const Song& a, const Song& b) { return a.data < b.data; });
+    return result + inFolders;
 }
 
 QCoro::Task<LibraryAccessState> LocalMusicService::checkLibraryAccess() {

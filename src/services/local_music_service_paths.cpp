@@ -7,6 +7,8 @@
 #include "platform/native_path.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QUrl>
 
 #include <climits>
@@ -180,12 +182,22 @@ QString LocalMusicService::pJoin(const QString& base) {
 
 QStringList LocalMusicService::_defaultMusicFolders() {
     // An empty USERPROFILE (as some Linux shells export it) should not hide HOME.
-    QString base = qEnvironmentVariable("USERPROFILE");
-    if (base.isEmpty())
-        base = qEnvironmentVariable("HOME");
-    if (base.isEmpty())
+    const QString profile = qEnvironmentVariable("USERPROFILE");
+    if (!profile.isEmpty())
+        return {pJoin(profile)};
+    const QString home = qEnvironmentVariable("HOME");
+    if (home.isEmpty())
         return {};
-    return {pJoin(base)};
+    const QString plain = pJoin(home);
+    // The desktop's own music folder (xdg-user-dir MUSIC, from user-dirs.dirs); Qt answers ~/Music
+    // when none is set. A disabled entry points at the home folder itself, which is no music folder.
+    const QString xdg = QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::MusicLocation));
+    if (xdg.isEmpty() || xdg == QDir::cleanPath(home) || xdg == plain)
+        return {plain};
+    // ~/Music stays in the library beside it when it exists: songs found there before are not lost.
+    if (QFileInfo(plain).isDir())
+        return {xdg, plain};
+    return {xdg};
 }
 
 Song LocalMusicService::_songFromFile(const QString& path) {

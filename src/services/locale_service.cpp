@@ -20,9 +20,35 @@ LocaleService* LocaleService::create(QQmlEngine*, QJSEngine*) {
     return &instance();
 }
 
+QString LocaleService::desktopLanguage() {
+    // gettext's order: LANGUAGE is a list of choices (unless the locale is C), then LC_ALL,
+    // LC_MESSAGES and LANG; the first of ours wins.
+    QStringList wanted;
+    QString locale;
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        locale = qEnvironmentVariable(name);
+        if (!locale.isEmpty())
+            break;
+    }
+    if (locale != QLatin1String("C") && locale != QLatin1String("POSIX"))
+        wanted << qEnvironmentVariable("LANGUAGE").split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    wanted << locale;
+    for (const QString& entry : wanted) {
+        qsizetype end = 0;
+        while (end < entry.size() && entry[end].isLetter())
+            ++end;
+        const QString code = entry.left(end).toLower();
+        if (AppLanguage::isSupported(code))
+            return code;
+    }
+    return QStringLiteral("en");
+}
+
 QCoro::Task<> LocaleService::init() {
+    // With nothing stored, the desktop's language; it is not stored, so the desktop's next choice is
+    // followed too until the user picks one here.
     const QString stored =
-        Platform::instance().preferences().getString(pref_keys::localeCode).value_or(QStringLiteral("en"));
+        Platform::instance().preferences().getString(pref_keys::localeCode).value_or(desktopLanguage());
     // A code from another build stays stored until the user picks a language; we just ignore it.
     _locale = AppLanguage::isSupported(stored) ? stored : QStringLiteral("en");
     co_return;

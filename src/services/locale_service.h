@@ -38,6 +38,8 @@ public:
 
     /// The current language code ("en" until init reads another).
     QString locale() const { return _locale; }
+    /// The desktop's language when it is one of ours (LANGUAGE, LC_ALL, LC_MESSAGES, LANG), else "en".
+    static QString desktopLanguage();
     bool rightToLeft() const;
     /// The language table for pickers: maps of code, nativeName and englishName.
     QVariantList languages() const;

@@ -276,7 +276,7 @@ std::optional<QString> LyricsService::_readFirstExisting(const QStringList& file
 }
 
 QString LyricsService::_cacheFile(const Song& song, LyricsLanguage language) {
-    return Platform::instance().paths().applicationSupportDirectory() + QStringLiteral("/lyrics/") +
+    return Platform::instance().paths().cacheDirectory() + QStringLiteral("/lyrics/") +
            QString::number(song.id) + u'_' + lyricsLanguageName(language) + QStringLiteral(".lrc");
 }
 

@@ -55,7 +55,7 @@ TagCache::~TagCache() {
 }
 
 QString TagCache::defaultFilePath() {
-    return Platform::instance().paths().applicationSupportDirectory() + QStringLiteral("/tag_cache.sqlite");
+    return Platform::instance().paths().cacheDirectory() + QStringLiteral("/tag_cache.sqlite");
 }
 
 bool TagCache::_exec(const char* sql) {

@@ -190,7 +190,7 @@ TagService::TagService() {
 }
 
 QString TagService::coverDirectory() {
-    return Platform::instance().paths().applicationSupportDirectory() + QStringLiteral("/artwork_cache");
+    return Platform::instance().paths().cacheDirectory() + QStringLiteral("/artwork_cache");
 }
 
 QString TagService::coverPathIn(const QString& directory, const QString& key, int size) {

@@ -38,7 +38,7 @@ ArtworkCache::ArtworkCache() {
 }
 
 QString ArtworkCache::cacheDirectory() {
-    return Platform::instance().paths().applicationSupportDirectory() + QStringLiteral("/artwork_cache");
+    return Platform::instance().paths().cacheDirectory() + QStringLiteral("/artwork_cache");
 }
 
 void ArtworkCache::forgetFailures() {

@@ -8,6 +8,8 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusVariant>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -159,6 +161,50 @@ TEST(SingleInstance, withoutASessionBusTheRuntimeFolderSocketCarriesTheFiles) {
     ASSERT_TRUE(spinUntil([&] { return storedSongId(f.data) == LocalMusicService::_stableId(f.song); }, 60s))
         << first.output().toStdString();
     EXPECT_TRUE(first.running());
+}
+
+QString playbackStatus(const QString& service) {
+    QDBusMessage m = QDBusMessage::createMethodCall(service, QStringLiteral("/org/mpris/MediaPlayer2"),
+                                                    QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                    QStringLiteral("Get"));
+    m << QStringLiteral("org.mpris.MediaPlayer2.Player") << QStringLiteral("PlaybackStatus");
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(m, QDBus::Block, 5000);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return {};
+    return reply.arguments().first().value<QDBusVariant>().variant().toString();
+}
+
+// The desktop entry's actions: a start with --play-pause or --next drives the running player and
+// leaves; the window stays as it was.
+TEST(SingleInstance, theDesktopEntrysActionsReachTheRunningPlayer) {
+    ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "run inside dbus-run-session";
+    Fixture f;
+    const QString second = f.musicDir + QStringLiteral("/Second.wav");
+    test_audio::makeTone(second, QStringLiteral("wavenc"), 30000);
+    Start first(f.root.path(), {f.song, second}, f.data, true);
+    ASSERT_TRUE(first.started());
+    QString service;
+    ASSERT_TRUE(spinUntil([&] { return !(service = mprisNamesOf(first.pid()).value(0)).isEmpty(); }, 60s))
+        << first.output().toStdString();
+    ASSERT_TRUE(spinUntil([&] { return playbackStatus(service) == QStringLiteral("Playing"); }, 60s))
+        << first.output().toStdString();
+
+    Start pause(f.root.path(), {QStringLiteral("--play-pause")}, f.data, true);
+    ASSERT_TRUE(pause.started());
+    EXPECT_EQ(pause.exitCode(), 0) << pause.output().toStdString();
+    EXPECT_TRUE(pause.output().contains(QStringLiteral("handed the action play-pause")))
+        << pause.output().toStdString();
+    ASSERT_TRUE(spinUntil([&] { return playbackStatus(service) == QStringLiteral("Paused"); }, 30s))
+        << first.output().toStdString();
+
+    const std::optional<int64_t> before = storedSongId(f.data);
+    Start next(f.root.path(), {QStringLiteral("--next")}, f.data, true);
+    ASSERT_TRUE(next.started());
+    EXPECT_EQ(next.exitCode(), 0) << next.output().toStdString();
+    ASSERT_TRUE(spinUntil([&] { return storedSongId(f.data) && storedSongId(f.data) != before; }, 30s))
+        << first.output().toStdString();
+    EXPECT_FALSE(first.output().contains(QStringLiteral("window raised")))
+        << "an action leaves the window be";
 }
 
 TEST(SingleInstance, playersWithDifferentDataFoldersRunSideBySide) {

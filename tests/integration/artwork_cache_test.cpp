@@ -68,8 +68,8 @@ TEST_F(ArtworkTest, webPictureIsFetchedOnceAndServedFromDisk) {
     ASSERT_TRUE(test_util::spinUntil([&] { return !first.showPlaceholder(); }));
     const QString path = ArtworkCache::instance().cachePath(url("/red.png"));
     EXPECT_EQ(first.source(), QUrl::fromLocalFile(path));
-    EXPECT_TRUE(path.startsWith(Platform::instance().paths().applicationSupportDirectory() +
-                                QStringLiteral("/artwork_cache/")));
+    EXPECT_TRUE(
+        path.startsWith(Platform::instance().paths().cacheDirectory() + QStringLiteral("/artwork_cache/")));
     EXPECT_EQ(QImage(path).pixelColor(0, 0), QColor(Qt::red));
 
     ArtworkState second;

@@ -104,7 +104,7 @@ protected:
         ASSERT_TRUE(temp_tree::makeFile(path.toUtf8(), bytes)) << path.toStdString();
     }
     QString cachePath(int64_t id, const char* language) const {
-        return Platform::instance().paths().applicationSupportDirectory() +
+        return Platform::instance().paths().cacheDirectory() +
                QStringLiteral("/lyrics/%1_%2.lrc").arg(id).arg(QLatin1String(language));
     }
     static QString firstText(const LyricsBundle& bundle, LyricsLanguage language) {
@@ -243,8 +243,7 @@ TEST_F(LyricsServiceTest, sidecarsThenTagsThenCacheThenTheService) {
 
 TEST_F(LyricsServiceTest, unreadableSidecarsAndAnUnwritableCacheDoNotLoseLyrics) {
     // The cache cannot be written anywhere in this test: a file stands where its folder would be.
-    putFile(Platform::instance().paths().applicationSupportDirectory() + QStringLiteral("/lyrics"),
-            "in the way");
+    putFile(Platform::instance().paths().cacheDirectory() + QStringLiteral("/lyrics"), "in the way");
     // A sidecar in a legacy 8-bit encoding counts as missing: the lyrics service answers.
     putFile(music(QStringLiteral("Old.lrc")), "[00:01.00]Canci\xF3n");
     putFile(music(QStringLiteral("Old.en.LRC")), "\xEF\xBB\xBF[00:03.00]Song\r\n[00:04.00]Two\r\n");

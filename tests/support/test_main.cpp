@@ -20,6 +20,11 @@ int main(int argc, char** argv) {
         qputenv("TEMBRO_RADIO_MIRRORS", "http://127.0.0.1:9");
     if (!qEnvironmentVariableIsSet("TEMBRO_ACCOUNT_BASE_URL"))
         qputenv("TEMBRO_ACCOUNT_BASE_URL", "http://127.0.0.1:9");
+    // A first run starts in the desktop's language: tests start in English whatever this machine's is
+    // (the tests of that choice set the variables themselves).
+    qunsetenv("LANGUAGE");
+    if (!qEnvironmentVariableIsSet("LC_ALL"))
+        qputenv("LC_MESSAGES", "C.UTF-8");
     QTemporaryDir home;
     if (!qEnvironmentVariableIsSet("TEMBRO_DATA_DIR"))
         qputenv("TEMBRO_DATA_DIR", (home.path() + QStringLiteral("/data")).toUtf8());

@@ -367,6 +367,12 @@ ThemeBackground {
                     removeAction: () => detail.removeAt(songRow.index)
                     onActiveFocusChanged: if (activeFocus) songList.currentIndex = songRow.index
                     Keys.onDeletePressed: detail.removeAt(songRow.index)
+                    // A focused row keeps Ctrl+Up and Ctrl+Down for moving itself: the window's volume
+                    // shortcuts on those keys wait until no row has the focus.
+                    Keys.onShortcutOverride: event => {
+                        if ((event.modifiers & Qt.ControlModifier) && (event.key === Qt.Key_Up || event.key === Qt.Key_Down))
+                            event.accepted = true
+                    }
                     Keys.onPressed: event => {
                         if ((event.modifiers & Qt.ControlModifier) && (event.key === Qt.Key_Up || event.key === Qt.Key_Down)) {
                             songList.moveByKey(songRow.index, event.key === Qt.Key_Up ? -1 : 1)

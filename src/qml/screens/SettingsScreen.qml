@@ -340,6 +340,45 @@ Item {
                             horizontalAlignment: Text.AlignLeft
                         }
                         FocusRing { shown: limiterSwitch.visualFocus }
+            // Desktop: the player's place on the desktop around it, each part with its own switch.
+            SettingsCard {
+                objectName: "desktopCard"
+                ColumnLayout {
+                    width: parent.width
+                    spacing: 2
+                    Heading { text: qsTrId("section_desktop") }
+                    SettingSwitchRow {
+                        objectName: "songNotificationsSwitch"
+                        iconName: "music_note"
+                        text: qsTrId("desktop_song_notifications")
+                        subtitle: qsTrId("desktop_song_notifications_desc")
+                        checked: DesktopSettings.songNotifications
+                        onToggled: on => DesktopSettings.songNotifications = on
+                    }
+                    SettingSwitchRow {
+                        objectName: "keepAwakeSwitch"
+                        iconName: "play_arrow"
+                        text: qsTrId("desktop_keep_awake")
+                        subtitle: qsTrId("desktop_keep_awake_desc")
+                        checked: DesktopSettings.keepAwake
+                        onToggled: on => DesktopSettings.keepAwake = on
+                    }
+                    SettingSwitchRow {
+                        objectName: "trayIconSwitch"
+                        iconName: "visibility"
+                        text: qsTrId("desktop_tray_icon")
+                        subtitle: qsTrId("desktop_tray_icon_desc")
+                        checked: DesktopSettings.trayIcon
+                        onToggled: on => DesktopSettings.trayIcon = on
+                    }
+                    SettingSwitchRow {
+                        objectName: "closeToTraySwitch"
+                        iconName: "visibility_off"
+                        enabled: DesktopSettings.trayIcon
+                        text: qsTrId("desktop_close_to_tray")
+                        subtitle: qsTrId("desktop_close_to_tray_desc")
+                        checked: DesktopSettings.closeToTray
+                        onToggled: on => DesktopSettings.closeToTray = on
                     }
                 }
             }
