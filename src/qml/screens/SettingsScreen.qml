@@ -340,6 +340,10 @@ Item {
                             horizontalAlignment: Text.AlignLeft
                         }
                         FocusRing { shown: limiterSwitch.visualFocus }
+                    }
+                }
+            }
+
             // Desktop: the player's place on the desktop around it, each part with its own switch.
             SettingsCard {
                 objectName: "desktopCard"
