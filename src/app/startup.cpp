@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/startup.h"
 #include "app/button_keys.h"
-#include "app/renderer_choice.h"
 #include "app/desktop_integration.h"
+#include "app/renderer_choice.h"
 
 #include "audio/audio_backend.h"
 #include "audio/mpris_session.h"
