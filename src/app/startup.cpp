@@ -17,6 +17,7 @@
 #include "services/player_fx_service.h"
 #include "services/player_service.h"
 #include "services/playlist_service.h"
+#include "services/podcast_subscriptions.h"
 #include "services/tag_service.h"
 #include "services/vibe_dna_service.h"
 #include "theme/app_theme_manager.h"
@@ -191,6 +192,8 @@ QList<Startup::PostLaunchStep> Startup::defaultPostLaunchSteps() {
          }},
         {QStringLiteral("Restore last played error: "),
          [](KorvaneAudioHandler*) { return PlayerService::instance().restoreLastPlayed(); }},
+        {QStringLiteral("Podcast subscriptions error: "),
+         [](KorvaneAudioHandler*) { return PodcastSubscriptions::instance().start(); }},
         {QStringLiteral("Equalizer error: "),
          [](KorvaneAudioHandler* handler) {
              if (!handler)

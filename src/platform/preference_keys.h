@@ -48,6 +48,10 @@ inline constexpr Key profileName          {"profile_name",             Type::tex
 inline constexpr Key profileAvatar        {"profile_avatar",           Type::integer,  "ProfileService"};
 inline constexpr Key savedUserEmail       {"saved_user_email",         Type::text,     "AuthService"};
 inline constexpr Key savedUserId          {"saved_user_id",            Type::integer,  "AuthService"};
+// Podcast listening: subscriptions ("My shows"), the episode speed, episodes marked played.
+inline constexpr Key podcastSubscriptions {"podcast_subscriptions",    Type::text,     "PodcastSubscriptions"};
+inline constexpr Key podcastEpisodeSpeed  {"podcast_playback_speed",   Type::real,     "ListeningControls"};
+inline constexpr Key podcastPlayed        {"podcast_played_episodes",  Type::textList, "episode_resume_store"};
 
 inline constexpr Key all[] = {
     selectedTheme, localeCode, playerVolume, shuffleEnabled, repeatMode, lastSongId, lastPosition,
@@ -55,6 +59,7 @@ inline constexpr Key all[] = {
     recentlyPlayed, playCounts, favoriteIds, favoriteMeta, playlists, playlistsUnreadable, musicFolders,
     musicFiles, episodeResume, vibeTotalSeconds, vibePlayCounts, profileName, profileAvatar,
     savedUserEmail, savedUserId,
+    podcastSubscriptions, podcastEpisodeSpeed, podcastPlayed,
 };
 // clang-format on
 

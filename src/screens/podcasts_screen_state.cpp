@@ -6,6 +6,7 @@
 #include "platform/platform.h"
 #include "services/localization.h"
 #include "services/podcast_service.h"
+#include "services/podcast_subscriptions.h"
 #include "widgets/snack_bar_service.h"
 
 QVariantMap podcastShowToMap(const PodcastShow& show) {
@@ -152,9 +153,49 @@ QCoro::Task<> PodcastsScreenState::_openShow(PodcastShow show) {
             SnackBarService::Error);
         co_return;
     }
+    _emitOpened(show, episodes);
+}
+
+void PodcastsScreenState::_emitOpened(const PodcastShow& show, const QList<Song>& episodes) {
     QVariantList list;
     list.reserve(episodes.size());
     for (const Song& episode : episodes)
         list << QVariant::fromValue(episode);
     Q_EMIT showOpened(podcastShowToMap(show), list);
+}
+
+void PodcastsScreenState::openSubscribed(int index) {
+    const QList<PodcastSubscription> subs = PodcastSubscriptions::instance().subscriptions();
+    if (index < 0 || index >= subs.size() || _opening)
+        return;
+    Platform::instance().haptics().selectionClick();
+    fireAndForget(_openSubscribed(subs[index].show), QStringLiteral("Podcast open failed: "));
+}
+
+QCoro::Task<> PodcastsScreenState::_openSubscribed(PodcastShow show) {
+    const RequestTicket alive = _lifetime.ticket();
+    PodcastSubscriptions& subs = PodcastSubscriptions::instance();
+    const QString feed = show.feedUrl.value_or(QString());
+    if (!subs.hasEpisodes(feed)) {
+        setOpening(true);
+        co_await subs.refresh(feed);
+        if (!alive)
+            co_return;
+        setOpening(false);
+    }
+    QList<Song> episodes;
+    for (const PodcastEpisode& episode : subs.episodesOf(feed))
+        episodes.append(episode.song);
+    if (episodes.isEmpty()) {
+        const std::optional<PodcastSubscription> sub = subs.subscription(feed);
+        SnackBarService::instance().show(
+            Localization::instance().tr(sub && sub->unavailable
+                                            ? QStringLiteral("error_load_episodes")
+                                            : QStringLiteral("error_no_playable_episodes")),
+            SnackBarService::Error);
+        co_return;
+    }
+    if (const std::optional<PodcastSubscription> sub = subs.subscription(feed))
+        show = sub->show;
+    _emitOpened(show, episodes);
 }

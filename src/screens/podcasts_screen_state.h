@@ -64,9 +64,13 @@ public:
     Q_INVOKABLE void retry();
     /// A tap on show row @p index.
     Q_INVOKABLE void openShow(int index);
+    /// A tap on the subscribed show at @p index of "My shows": all its episodes, from the last refresh
+    /// (its feed is read first when it never was).
+    Q_INVOKABLE void openSubscribed(int index);
 
     QCoro::Task<> _search(QString text);
     QCoro::Task<> _openShow(PodcastShow show);
+    QCoro::Task<> _openSubscribed(PodcastShow show);
 
     /// The artwork cache key of a show's cover.
     static int64_t showArtworkId(const PodcastShow& show);
@@ -83,6 +87,8 @@ Q_SIGNALS:
 
 private:
     void setOpening(bool opening);
+    /// Hands @p episodes of @p show to the view, which opens the episodes page.
+    void _emitOpened(const PodcastShow& show, const QList<Song>& episodes);
 
     bool _shown = false;
     bool _started = false;

@@ -282,12 +282,44 @@ const std::vector<std::pair<const char*, QSet<QString>>> kCatalogue = {
     {"action_rename", {}},
     {"move_up", {}},
     {"move_down", {}},
+    // podcast subscriptions and listening controls
+    {"podcast_my_shows", {}},
+    {"podcast_refreshing", {"done", "total"}},
+    {"podcast_refresh_shows", {}},
+    {"podcast_new_count", {"count"}},
+    {"podcast_feed_unavailable", {}},
+    {"podcast_subscribe", {}},
+    {"podcast_unsubscribe", {}},
+    {"podcast_subscribed", {"title"}},
+    {"podcast_unsubscribed", {"title"}},
+    {"podcast_played", {}},
+    {"podcast_resume_at", {"position"}},
+    {"podcast_new", {}},
+    {"podcast_show_more", {}},
+    {"podcast_show_less", {}},
+    {"podcast_mark_played", {}},
+    {"podcast_mark_unplayed", {}},
+    {"skip_back_15", {}},
+    {"skip_forward_30", {}},
+    {"episode_speed", {"speed"}},
+    {"sleep_timer", {}},
+    {"sleep_timer_off", {}},
+    {"sleep_minutes", {"count"}},
+    {"sleep_end_of_episode", {}},
+    {"sleep_end_of_song", {}},
+    {"sleep_timer_left", {"time"}},
+    {"sleep_timer_at_end", {}},
 };
 
 // Counted texts: each file gives a form for every category of its language ("one" and "other" in all
 // six), with the same arguments as the key.
-const QSet<QString> kCounted = {"songs_count", "plays_count", "total_listening_mins", "playlist_imported",
-                                "playlist_import_skipped"};
+const QSet<QString> kCounted = {"songs_count",
+                                "plays_count",
+                                "total_listening_mins",
+                                "playlist_imported",
+                                "playlist_import_skipped",
+                                "podcast_new_count",
+                                "sleep_minutes"};
 const QStringList kCategories = {"one", "other"};
 
 // Texts that are the same in every language.

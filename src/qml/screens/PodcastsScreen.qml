@@ -73,9 +73,161 @@ Item {
             placeholderText: qsTrId("search_podcasts_hint")
             EnterKey.type: Qt.EnterKeySearch
             Keys.onDownPressed: {
+                if (myShowList.visible && myShowList.count > 0) {
+                    myShowList.currentIndex = Math.max(0, myShowList.currentIndex)
+                    myShowList.forceActiveFocus(Qt.TabFocusReason)
+                } else if (showList.visible && showList.count > 0) {
+                    showList.currentIndex = Math.max(0, showList.currentIndex)
+                    showList.forceActiveFocus(Qt.TabFocusReason)
+                }
+            }
+        }
+
+        // "My shows": the subscribed shows, each with the count of episodes its last refresh brought.
+        RowLayout {
+            objectName: "podcastMyShowsHeader"
+            visible: PodcastSubscriptions.count > 0
+            Layout.fillWidth: true
+            Layout.leftMargin: 12
+            Layout.rightMargin: 4
+            spacing: 4
+            Label {
+                objectName: "podcastMyShowsTitle"
+                textFormat: Text.PlainText
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignLeft
+                text: qsTrId("podcast_my_shows")
+                color: UiTheme.text
+                font.pixelSize: 16
+                font.weight: Font.DemiBold
+            }
+            Label {
+                objectName: "podcastRefreshProgress"
+                textFormat: Text.PlainText
+                visible: PodcastSubscriptions.refreshing
+                text: I18n.format(qsTrId("podcast_refreshing"), { done: PodcastSubscriptions.refreshDone,
+                                                                   total: PodcastSubscriptions.refreshTotal })
+                color: UiTheme.subtitle
+                font.pixelSize: 12
+            }
+            IconButton {
+                objectName: "podcastRefreshShows"
+                iconName: "refresh"
+                label: qsTrId("podcast_refresh_shows")
+                enabled: !PodcastSubscriptions.refreshing
+                onActivated: PodcastSubscriptions.refreshAllNow()
+            }
+        }
+
+        ListView {
+            id: myShowList
+            objectName: "podcastMyShowList"
+            visible: PodcastSubscriptions.count > 0
+            Layout.fillWidth: true
+            Layout.preferredHeight: 136
+            orientation: ListView.Horizontal
+            spacing: 10
+            clip: true
+            leftMargin: 8
+            rightMargin: 8
+            boundsBehavior: Flickable.StopAtBounds
+            activeFocusOnTab: true
+            keyNavigationEnabled: true
+            highlightMoveDuration: 0
+            model: PodcastSubscriptions.shows
+            Accessible.role: Accessible.List
+            Accessible.name: qsTrId("podcast_my_shows")
+            readonly property bool takesSpace: true
+            Keys.onReturnPressed: if (currentIndex >= 0) podcasts.openSubscribed(currentIndex)
+            Keys.onEnterPressed: if (currentIndex >= 0) podcasts.openSubscribed(currentIndex)
+            Keys.onSpacePressed: if (currentIndex >= 0) podcasts.openSubscribed(currentIndex)
+            Keys.onUpPressed: searchField.forceActiveFocus(Qt.BacktabFocusReason)
+            Keys.onDownPressed: {
                 if (showList.visible && showList.count > 0) {
                     showList.currentIndex = Math.max(0, showList.currentIndex)
                     showList.forceActiveFocus(Qt.TabFocusReason)
+                }
+            }
+            onActiveFocusChanged: if (activeFocus && currentIndex < 0 && count > 0) currentIndex = 0
+
+            delegate: Pressable {
+                id: tile
+                required property var modelData
+                required property int index
+                readonly property string newText: modelData.newCount > 0
+                    ? I18n.format(qsTrId("podcast_new_count", modelData.newCount), { count: modelData.newCount }) : ""
+                objectName: "myShow_" + index
+                width: 96
+                height: ListView.view.height
+                hoverEnabled: true
+                focusPolicy: Qt.NoFocus
+                Accessible.name: modelData.title + (newText.length > 0 ? ", " + newText : "")
+                                 + (modelData.unavailable ? ", " + qsTrId("podcast_feed_unavailable") : "")
+                onClicked: {
+                    myShowList.currentIndex = index
+                    podcasts.openSubscribed(index)
+                }
+                background: Rectangle {
+                    radius: 14
+                    color: tile.down ? UiTheme.withAlpha(UiTheme.text, 0.1)
+                                     : tile.hovered ? UiTheme.withAlpha(UiTheme.text, 0.06) : "transparent"
+                    border.width: myShowList.activeFocus && tile.ListView.isCurrentItem ? 1.5 : 0
+                    border.color: UiTheme.primary
+                }
+                contentItem: Column {
+                    spacing: 6
+                    topPadding: 6
+                    ArtworkWidget {
+                        objectName: "myShowArtwork"
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        width: 80
+                        height: 80
+                        radius: 12
+                        songId: tile.modelData.artworkId
+                        artworkUrl: tile.modelData.artworkUrl
+                        placeholderColor: UiTheme.primary
+                        opacity: tile.modelData.unavailable ? 0.55 : 1
+                        placeholder: Rectangle {
+                            radius: 12
+                            color: UiTheme.withAlpha(UiTheme.primary, 0.18)
+                            AppIcon { anchors.centerIn: parent; iconName: "podcasts"; iconSize: 30; color: UiTheme.primary }
+                        }
+                        Rectangle {
+                            objectName: "myShowNewBadge"
+                            visible: tile.modelData.newCount > 0
+                            anchors.top: parent.top
+                            anchors.right: parent.right
+                            anchors.margins: -4
+                            height: 22
+                            width: Math.max(22, badgeLabel.implicitWidth + 12)
+                            radius: 11
+                            color: UiTheme.primary
+                            Label {
+                                id: badgeLabel
+                                objectName: "myShowNewCount"
+                                textFormat: Text.PlainText
+                                anchors.centerIn: parent
+                                text: tile.modelData.newCount > 99 ? "99+" : String(tile.modelData.newCount)
+                                color: UiTheme.contentOnPrimary
+                                font.pixelSize: 12
+                                font.weight: Font.DemiBold
+                            }
+                        }
+                    }
+                    Label {
+                        objectName: "myShowTitle"
+                        textFormat: Text.PlainText
+                        width: tile.width - 8
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        horizontalAlignment: Text.AlignHCenter
+                        text: tile.modelData.title
+                        font.family: UiTheme.fontForText(text)
+                        font.pixelSize: 12
+                        color: UiTheme.text
+                        wrapMode: Text.Wrap
+                        maximumLineCount: 2
+                        elide: Text.ElideRight
+                    }
                 }
             }
         }
@@ -112,7 +264,9 @@ Item {
                 footer: Item { width: 1; height: root.bottomInset + 160 }
                 onActivated: function (index) { podcasts.openShow(index) }
                 Keys.onUpPressed: {
-                    if (currentIndex <= 0)
+                    if (currentIndex <= 0 && myShowList.visible && myShowList.count > 0)
+                        myShowList.forceActiveFocus(Qt.BacktabFocusReason)
+                    else if (currentIndex <= 0)
                         searchField.forceActiveFocus(Qt.BacktabFocusReason)
                     else
                         decrementCurrentIndex()
