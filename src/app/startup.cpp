@@ -10,6 +10,7 @@
 #include "services/app_language.h"
 #include "services/audio_handler.h"
 #include "services/font_provider.h"
+#include "services/listening_controls.h"
 #include "services/local_music_service.h"
 #include "services/locale_service.h"
 #include "services/localization.h"
@@ -192,6 +193,11 @@ QList<Startup::PostLaunchStep> Startup::defaultPostLaunchSteps() {
          }},
         {QStringLiteral("Restore last played error: "),
          [](KorvaneAudioHandler*) { return PlayerService::instance().restoreLastPlayed(); }},
+        {QStringLiteral("Listening controls error: "),
+         [](KorvaneAudioHandler* handler) {
+             ListeningControls::instance().attach(handler);
+             return noStep();
+         }},
         {QStringLiteral("Podcast subscriptions error: "),
          [](KorvaneAudioHandler*) { return PodcastSubscriptions::instance().start(); }},
         {QStringLiteral("Equalizer error: "),

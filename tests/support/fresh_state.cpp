@@ -2,6 +2,7 @@
 #include "support/fresh_state.h"
 
 #include "services/auth_service.h"
+#include "services/listening_controls.h"
 #include "services/locale_service.h"
 #include "services/player_fx_service.h"
 #include "services/playlist_service.h"
@@ -23,6 +24,7 @@ void resetServices() {
     SnackBarService::instance().clear();
     AuthService::resetForTest();
     PodcastSubscriptions::instance().resetForTest();
+    ListeningControls::instance().resetForTest();
 }
 
 } // namespace test_util
