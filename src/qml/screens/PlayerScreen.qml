@@ -475,6 +475,9 @@ Page {
                     objectName: "episodeSpeedButton"
                     visible: player.isPodcast
                     anchors.verticalCenter: parent.verticalCenter
+                    height: 34
+                    topPadding: 0
+                    bottomPadding: 0
                     hoverEnabled: true
                     text: ListeningControls.episodeSpeedText
                     font.pixelSize: 14

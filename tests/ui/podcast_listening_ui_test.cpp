@@ -1,0 +1,186 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A listener's round in the running app, in Urdu: subscribe to a show from its page, find it in
+// "My shows", see the new episode a refresh brings, play, skip, pick a speed and set a sleep timer,
+// by mouse and by keyboard.
+#include "audio/audio_engine.h"
+#include "platform/app_settings.h"
+#include "screens/podcast_episodes_page_state.h"
+#include "screens/podcasts_screen_state.h"
+#include "services/listening_controls.h"
+#include "services/localization.h"
+#include "services/player_service.h"
+#include "services/podcast_subscriptions.h"
+#include "support/audio_files.h"
+#include "support/podcast_directory_server.h"
+#include "support/quick_items.h"
+#include "support/running_app.h"
+#include "support/test_util.h"
+#include "widgets/snack_bar_service.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString kFeedPath = QStringLiteral("/feeds/vinyl-after-dark/rss");
+
+/// The recorded feed with one more item on top, its addresses pointing at @p base.
+QByteArray feedWithNewItem(const QString& base) {
+    QByteArray body = test_util::readFile(test_util::fixture(QStringLiteral("rss/feed_basic.xml")));
+    const QByteArray local = base.toUtf8();
+    body.replace("https://media.example.org/", local + "/media/");
+    body.replace("https://img.example.org/", local + "/img/");
+    body.replace("https://img.example.com/", local + "/img/");
+    body.replace("https://feeds.example.org/", local + "/feeds/");
+    body.replace("https://cdn.example.net/", local + "/media/");
+    const qsizetype first = body.indexOf("<item>");
+    body.insert(first, "<item><title>Ep. 213 – Fresh Off the Press</title>"
+                       "<pubDate>Sat, 02 Jan 2027 06:00:00 +0000</pubDate>"
+                       "<description>A brand new episode.</description><enclosure url=\"" +
+                           local +
+                           "/media/vinyl-after-dark/vad-213.mp3\" type=\"audio/mpeg\"/>"
+                           "<itunes:duration>40:00</itunes:duration></item>");
+    return body;
+}
+
+bool insideWindow(QQuickWindow* window, QQuickItem* item) {
+    const QRectF r = RunningApp::sceneRect(item);
+    return item && r.width() > 0 && QRectF(0, 0, window->width(), window->height()).contains(r);
+}
+
+} // namespace
+
+TEST(PodcastListeningUi, inUrduSubscribeSeeANewEpisodeThenSkipPickASpeedAndSetASleepTimer) {
+    PodcastDirectoryServer server;
+    server.setAudio(test_util::readFile(test_audio::tone(60000, QStringLiteral("mp3"))));
+    AppSettings::instance().setOverride(QStringLiteral("itunes_base_url"), server.baseUrl());
+    RunningApp app({.language = QStringLiteral("ur")});
+    ASSERT_TRUE(app.waitForMain());
+    ASSERT_TRUE(app.openTab(QStringLiteral("podcasts")));
+    auto* podcasts = app.state<PodcastsScreenState>(QStringLiteral("podcastsScreen"), "podcastsState");
+    ASSERT_TRUE(
+        app.waitFor([&] { return podcasts && !podcasts->loading() && podcasts->searchesRunning() == 0; }));
+    EXPECT_FALSE(app.shows(QStringLiteral("podcastMyShowList"))) << "no subscriptions, no section";
+    auto page = [&] {
+        return app.state<PodcastEpisodesPageState>(QStringLiteral("podcastEpisodesScreen"), "pageState");
+    };
+    int row = -1;
+    for (int i = 0; i < podcasts->shows().size(); ++i)
+        if (podcasts->shows()[i].title == QStringLiteral("Vinyl After Dark"))
+            row = i;
+    ASSERT_TRUE(app.click(QStringLiteral("showRow_%1").arg(row)));
+    ASSERT_TRUE(app.waitFor(
+        [&] { return page() && app.shows(QStringLiteral("episodeRow_0")) && app.routesSettled(); }));
+
+    // Subscribe from the keyboard: the button sits at the start of the bar's reading direction's end
+    // (the left in Urdu), inside the window.
+    QQuickItem* subscribe = app.shown(QStringLiteral("podcastSubscribe"));
+    ASSERT_TRUE(insideWindow(app.window, subscribe));
+    EXPECT_LT(RunningApp::centre(subscribe).x(), app.window->width() / 2.0);
+    EXPECT_EQ(subscribe->property("label").toString(),
+              Localization::instance().tr(QStringLiteral("podcast_subscribe")));
+    subscribe->forceActiveFocus(Qt::TabFocusReason);
+    app.press(Qt::Key_Space);
+    PodcastSubscriptions& subs = PodcastSubscriptions::instance();
+    const QString feed = server.baseUrl() + kFeedPath;
+    ASSERT_TRUE(app.waitFor([&] { return subs.hasEpisodes(feed); }));
+    EXPECT_TRUE(page()->subscribed());
+    EXPECT_EQ(subscribe->property("label").toString(),
+              Localization::instance().tr(QStringLiteral("podcast_unsubscribe")));
+    EXPECT_EQ(page()->model()->count(), 20) << "a subscribed show lists its whole feed";
+    EXPECT_EQ(app.text(QStringLiteral("snackBarText")),
+              Localization::instance().tr(QStringLiteral("podcast_subscribed"),
+                                          {{QStringLiteral("title"), QStringLiteral("Vinyl After Dark")}}));
+    SnackBarService::instance().clear();
+
+    // Back on the tab, "My shows" holds it.
+    ASSERT_TRUE(app.click(QStringLiteral("podcastEpisodesBack")));
+    ASSERT_TRUE(app.routesIdle());
+    QQuickItem* tile = app.waitShown(QStringLiteral("myShow_0"));
+    ASSERT_TRUE(insideWindow(app.window, tile));
+    EXPECT_FALSE(app.shows(QStringLiteral("myShowNewBadge")));
+
+    // The feed gains an episode; the refresh button (mouse) finds it and the tile counts it.
+    server.answer(kFeedPath, feedWithNewItem(server.baseUrl()), 200, "application/rss+xml; charset=utf-8");
+    ASSERT_TRUE(app.click(QStringLiteral("podcastRefreshShows")));
+    ASSERT_TRUE(app.waitFor([&] { return !subs.refreshing() && !subs.newIdsOf(feed).isEmpty(); }));
+    EXPECT_EQ(subs.newIdsOf(feed).size(), 1);
+    ASSERT_TRUE(
+        app.waitFor([&] { return app.text(QStringLiteral("myShowNewCount")) == QStringLiteral("1"); }));
+    EXPECT_TRUE(insideWindow(app.window, app.shown(QStringLiteral("myShowNewBadge"))));
+
+    // Enter on the tile opens the show with the new episode marked, and counts it seen.
+    app.item(QStringLiteral("podcastMyShowList"))->forceActiveFocus(Qt::TabFocusReason);
+    app.press(Qt::Key_Return);
+    ASSERT_TRUE(app.waitFor(
+        [&] { return page() && app.shows(QStringLiteral("episodeRow_0")) && app.routesSettled(); }));
+    EXPECT_EQ(page()->model()->count(), 21);
+    EXPECT_TRUE(page()->isNew(0));
+    EXPECT_TRUE(app.waitFor([&] { return subs.newIdsOf(feed).isEmpty(); }));
+    QQuickItem* first = app.shown(QStringLiteral("episodeRow_0"));
+    const QString subtitle =
+        test_util::findItem(first, QStringLiteral("episodeDuration"))->property("text").toString();
+    EXPECT_TRUE(subtitle.contains(Localization::instance().tr(QStringLiteral("podcast_new"))))
+        << subtitle.toStdString();
+    EXPECT_EQ(test_util::findItem(first, QStringLiteral("episodeDescription"))->property("text").toString(),
+              QStringLiteral("A brand new episode."));
+
+    // M marks the keyboard's row played; Enter plays it.
+    QQuickItem* list = app.item(QStringLiteral("podcastEpisodeList"));
+    list->forceActiveFocus(Qt::TabFocusReason);
+    app.press(Qt::Key_Down);
+    app.press(Qt::Key_M);
+    EXPECT_TRUE(page()->isPlayed(1));
+    app.press(Qt::Key_M);
+    EXPECT_FALSE(page()->isPlayed(1));
+    app.press(Qt::Key_Return);
+    AudioEngine& engine = PlayerService::instance().audioHandler()->player();
+    ASSERT_TRUE(app.waitFor(
+        [&] { return engine.playing() && engine.processingState() == ProcessingState::ready; }, 30s));
+
+    // The mini player skips for an episode: forward 30 s.
+    QQuickItem* forward = app.waitShown(QStringLiteral("miniSkipForward"));
+    ASSERT_TRUE(insideWindow(app.window, forward));
+    EXPECT_FALSE(app.shows(QStringLiteral("miniNext")));
+    const auto before = engine.position();
+    ASSERT_TRUE(app.click(QStringLiteral("miniSkipForward")));
+    ASSERT_TRUE(app.waitFor([&] { return engine.position() >= before + 29s; }));
+
+    // The player screen: skip back, speed and sleep timer, left to right in Urdu too.
+    ASSERT_TRUE(app.click(QStringLiteral("miniPlayerInfo")));
+    ASSERT_TRUE(app.waitFor([&] { return app.item(QStringLiteral("playerScreen")) && app.routesSettled(); }));
+    QQuickItem* back = app.waitShown(QStringLiteral("skipBackButton"));
+    QQuickItem* speed = app.shown(QStringLiteral("episodeSpeedButton"));
+    QQuickItem* sleep = app.shown(QStringLiteral("sleepTimerButton"));
+    QQuickItem* ahead = app.shown(QStringLiteral("skipForwardButton"));
+    for (QQuickItem* control : {back, speed, sleep, ahead})
+        ASSERT_TRUE(insideWindow(app.window, control));
+    EXPECT_LT(RunningApp::centre(back).x(), RunningApp::centre(ahead).x());
+    const auto beforeBack = engine.position();
+    back->forceActiveFocus(Qt::TabFocusReason);
+    app.press(Qt::Key_Space);
+    ASSERT_TRUE(app.waitFor([&] { return engine.position() < beforeBack - 10s; }));
+
+    ASSERT_TRUE(app.click(QStringLiteral("episodeSpeedButton")));
+    ASSERT_TRUE(app.popupOpened(QStringLiteral("episodeSpeedMenu")));
+    ASSERT_TRUE(app.click(QStringLiteral("speedChoice_150")));
+    ASSERT_TRUE(app.waitFor([&] { return engine.speed() == 1.5; }));
+    ASSERT_TRUE(app.popupGone(QStringLiteral("episodeSpeedMenu")));
+
+    sleep->forceActiveFocus(Qt::TabFocusReason);
+    app.press(Qt::Key_Space);
+    ASSERT_TRUE(app.popupOpened(QStringLiteral("sleepTimerMenu")));
+    ASSERT_TRUE(app.click(QStringLiteral("sleepMinutes_15")));
+    ASSERT_TRUE(app.popupGone(QStringLiteral("sleepTimerMenu")));
+    ListeningControls& controls = ListeningControls::instance();
+    EXPECT_EQ(controls.sleepMode(), ListeningControls::sleepAfterTime);
+    EXPECT_GT(controls.sleepRemainingMs(), 14 * 60000);
+    EXPECT_TRUE(app.shows(QStringLiteral("sleepTimerText")));
+    app.screenshot("podcast_player_urdu.png");
+    controls.cancelSleepTimer();
+    ASSERT_TRUE(app.waitFor([&] { return !app.shows(QStringLiteral("sleepTimerText")); }));
+    AppSettings::instance().setOverride(QStringLiteral("itunes_base_url"), QString());
+}
