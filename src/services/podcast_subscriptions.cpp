@@ -320,6 +320,37 @@ bool PodcastSubscriptions::subscribe(const PodcastShow& show) {
     return true;
 }
 
+int PodcastSubscriptions::importFeeds(const QList<opml::Feed>& feeds) {
+    QStringList added;
+    for (const opml::Feed& feed : feeds) {
+        if (_subs.size() >= kMaxSubscriptions)
+            break;
+        if (feed.feedUrl.isEmpty() || _indexOf(feed.feedUrl) >= 0)
+            continue;
+        PodcastSubscription sub;
+        // A show known only by its feed: the directory's id is not in the file; the feed's channel
+        // gives the missing title on its first read.
+        sub.show.id = feed.feedUrl;
+        sub.show.title = feed.title;
+        sub.show.feedUrl = feed.feedUrl;
+        _subs.append(sub);
+        added.append(feed.feedUrl);
+    }
+    if (added.isEmpty())
+        return 0;
+    _save();
+    Q_EMIT changed();
+    _enqueue(added);
+    return int(added.size());
+}
+
+QList<opml::Feed> PodcastSubscriptions::exportFeeds() const {
+    QList<opml::Feed> out;
+    for (const PodcastSubscription& sub : _subs)
+        out.append(opml::Feed{sub.show.title, *sub.show.feedUrl});
+    return out;
+}
+
 void PodcastSubscriptions::unsubscribe(const QString& feedUrl) {
     const qsizetype i = _indexOf(feedUrl);
     if (i < 0)

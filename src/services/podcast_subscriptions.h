@@ -4,6 +4,7 @@
 #include "models/podcast_episode.h"
 #include "models/podcast_show.h"
 #include "platform/latest_request.h"
+#include "services/opml.h"
 
 #include <QHash>
 #include <QList>
@@ -93,6 +94,12 @@ public:
     std::optional<PodcastSubscription> subscription(const QString& feedUrl) const;
     /// The listener has seen the show's episodes: none counts as new any more.
     Q_INVOKABLE void markSeen(const QString& feedUrl);
+
+    /// Subscribes to each feed not yet subscribed (an imported OPML file); answers how many were added.
+    /// Their feeds are read through the same few lanes as a refresh.
+    int importFeeds(const QList<opml::Feed>& feeds);
+    /// Every subscription as an OPML entry, in the order they were added.
+    QList<opml::Feed> exportFeeds() const;
 
     /// Refreshes every feed; a refresh under way is joined instead of started again.
     QCoro::Task<> refreshAll();

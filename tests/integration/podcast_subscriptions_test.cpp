@@ -4,14 +4,20 @@
 #include "platform/platform.h"
 #include "platform/preference_keys.h"
 #include "screens/podcast_episodes_page_state.h"
+#include "screens/podcasts_screen_state.h"
 #include "services/localization.h"
+#include "services/opml.h"
 #include "services/podcast_service.h"
 #include "services/podcast_subscriptions.h"
+#include "support/fake_file_picker.h"
 #include "support/fresh_state.h"
 #include "support/loopback_server.h"
 #include "support/test_util.h"
+#include "widgets/snack_bar_service.h"
 
 #include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -244,4 +250,90 @@ TEST_F(PodcastSubscriptionsTest, aRefreshReadsAtMostFourFeedsAtOnceAndEveryOne) 
     EXPECT_LE(feeds.maxInFlight(), PodcastSubscriptions::kMaxParallel);
     EXPECT_GE(feeds.maxInFlight(), 2);
     EXPECT_EQ(subs().refreshDone(), 10);
+}
+
+TEST_F(PodcastSubscriptionsTest, opmlFromTheDialogAndFromADropSubscribesAndTheExportReadsBack) {
+    auto picker = std::make_unique<FakeFilePicker>();
+    FakeFilePicker& dialogs = *picker;
+    Platform::instance().filePickerImpl = std::move(picker);
+    feeds.set("x", {feedOf(3, "Show X"), "\"x\""});
+    feeds.set("y", {feedOf(4, "Show Y From Its Feed"), "\"y\""});
+    feeds.set("z", {feedOf(2, "Show Z"), ""});
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("from another app.opml"));
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(("<?xml version=\"1.0\"?><opml version=\"1.0\"><body><outline text=\"Folder\">"
+                   "<outline text=\"Show X\" type=\"rss\" xmlUrl=\"" +
+                   feeds.url("x").toUtf8() + "\"/><outline type=\"rss\" xmlUrl=\"" + feeds.url("y").toUtf8() +
+                   "\"/></outline><outline text=\"again\" xmlUrl=\"" + feeds.url("x").toUtf8() +
+                   "\"/></body></opml>"));
+    }
+    PodcastsScreenState tab;
+    SnackBarService::instance().clear();
+    dialogs.files = QList<PickedFile>{PickedFile{file, QStringLiteral("from another app.opml")}};
+    tab.importOpml();
+    ASSERT_TRUE(spinUntil(
+        [&] { return subs().count() == 2 && !subs().refreshing() && subs().hasEpisodes(feeds.url("y")); }));
+    EXPECT_EQ(dialogs.lastExtensions, (QStringList{QStringLiteral("opml"), QStringLiteral("xml")}));
+    EXPECT_EQ(
+        SnackBarService::instance().text(),
+        Localization::instance().plural(QStringLiteral("opml_imported"), 2,
+                                        {{QStringLiteral("name"), QStringLiteral("from another app.opml")}}));
+    // The file named no title for y: the feed's channel gives it.
+    EXPECT_EQ(subs().subscription(feeds.url("y"))->show.title, QStringLiteral("Show Y From Its Feed"));
+    EXPECT_EQ(subs().episodesOf(feeds.url("y")).size(), 4);
+
+    // The same file again adds nothing; a dropped file adds its feed; other files are not taken.
+    test_util::run(tab.importOpmlFiles({file}));
+    EXPECT_EQ(subs().count(), 2);
+    const QString dropped = dir.filePath(QStringLiteral("dropped.xml"));
+    {
+        QFile out(dropped);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(opml::write({{QStringLiteral("Show Z"), feeds.url("z")}}, QStringLiteral("x")));
+    }
+    EXPECT_FALSE(tab.acceptsDrop({QUrl::fromLocalFile(dir.filePath(QStringLiteral("song.mp3"))),
+                                  QUrl(QStringLiteral("https://example.org/list.opml"))}));
+    ASSERT_TRUE(tab.acceptsDrop({QUrl::fromLocalFile(dropped)}));
+    tab.importDropped({QUrl::fromLocalFile(dropped)});
+    ASSERT_TRUE(spinUntil([&] { return subs().count() == 3; }));
+    // A file that is no OPML says so by name.
+    const QString broken = dir.filePath(QStringLiteral("broken.opml"));
+    {
+        QFile out(broken);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("<opml><body><outline");
+    }
+    SnackBarService::instance().clear();
+    test_util::run(tab.importOpmlFiles({broken}));
+    EXPECT_EQ(SnackBarService::instance().text(),
+              Localization::instance().tr(QStringLiteral("opml_import_failed"),
+                                          {{QStringLiteral("name"), QStringLiteral("broken.opml")}}));
+
+    // Export: every show, read back as it went out; an existing file is replaced only when asked.
+    const QString target = dir.filePath(QStringLiteral("export.opml"));
+    dialogs.savePath = target;
+    tab.exportOpml();
+    ASSERT_TRUE(spinUntil([&] { return QFile::exists(target); }));
+    QList<opml::Feed> back = opml::parse(test_util::readFile(target));
+    ASSERT_EQ(back.size(), 3);
+    EXPECT_EQ(back[1].title, QStringLiteral("Show Y From Its Feed"));
+    EXPECT_EQ(back[2].feedUrl, feeds.url("z"));
+    {
+        QFile keep(target);
+        ASSERT_TRUE(keep.open(QIODevice::WriteOnly));
+        keep.write("keep me");
+    }
+    QSignalSpy asked(&tab, &PodcastsScreenState::replaceRequested);
+    tab.exportOpml();
+    ASSERT_TRUE(spinUntil([&] { return asked.count() == 1; }));
+    EXPECT_EQ(asked.first().at(0).toString(), QStringLiteral("export.opml"));
+    tab.answerReplace(false);
+    EXPECT_EQ(test_util::readFile(target), QByteArray("keep me"));
+    tab.exportOpml();
+    ASSERT_TRUE(spinUntil([&] { return asked.count() == 2; }));
+    tab.answerReplace(true);
+    EXPECT_EQ(opml::parse(test_util::readFile(target)).size(), 3);
 }

@@ -8,15 +8,21 @@
 #include "screens/podcasts_screen_state.h"
 #include "services/listening_controls.h"
 #include "services/localization.h"
+#include "services/opml.h"
 #include "services/player_service.h"
 #include "services/podcast_subscriptions.h"
 #include "support/audio_files.h"
+#include "support/fake_file_picker.h"
 #include "support/podcast_directory_server.h"
 #include "support/quick_items.h"
 #include "support/running_app.h"
 #include "support/test_util.h"
 #include "widgets/snack_bar_service.h"
 
+#include <QDropEvent>
+#include <QFile>
+#include <QMimeData>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -111,6 +117,7 @@ TEST(PodcastListeningUi, inUrduSubscribeSeeANewEpisodeThenSkipPickASpeedAndSetAS
     ASSERT_TRUE(
         app.waitFor([&] { return app.text(QStringLiteral("myShowNewCount")) == QStringLiteral("1"); }));
     EXPECT_TRUE(insideWindow(app.window, app.shown(QStringLiteral("myShowNewBadge"))));
+    app.screenshot("podcasts_my_shows_urdu.png");
 
     // Enter on the tile opens the show with the new episode marked, and counts it seen.
     app.item(QStringLiteral("podcastMyShowList"))->forceActiveFocus(Qt::TabFocusReason);
@@ -119,6 +126,7 @@ TEST(PodcastListeningUi, inUrduSubscribeSeeANewEpisodeThenSkipPickASpeedAndSetAS
         [&] { return page() && app.shows(QStringLiteral("episodeRow_0")) && app.routesSettled(); }));
     EXPECT_EQ(page()->model()->count(), 21);
     EXPECT_TRUE(page()->isNew(0));
+    app.screenshot("podcast_subscribed_episodes_urdu.png");
     EXPECT_TRUE(app.waitFor([&] { return subs.newIdsOf(feed).isEmpty(); }));
     QQuickItem* first = app.shown(QStringLiteral("episodeRow_0"));
     const QString subtitle =
@@ -182,5 +190,79 @@ TEST(PodcastListeningUi, inUrduSubscribeSeeANewEpisodeThenSkipPickASpeedAndSetAS
     app.screenshot("podcast_player_urdu.png");
     controls.cancelSleepTimer();
     ASSERT_TRUE(app.waitFor([&] { return !app.shows(QStringLiteral("sleepTimerText")); }));
+    AppSettings::instance().setOverride(QStringLiteral("itunes_base_url"), QString());
+}
+
+TEST(PodcastListeningUi, opmlThroughTheDialogAndByDragAndDropThenExportOverAnExistingFile) {
+    PodcastDirectoryServer server;
+    AppSettings::instance().setOverride(QStringLiteral("itunes_base_url"), server.baseUrl());
+    RunningApp app;
+    ASSERT_TRUE(app.waitForMain());
+    ASSERT_TRUE(app.openTab(QStringLiteral("podcasts")));
+    ASSERT_TRUE(app.waitShown(QStringLiteral("podcastNoShowsHint")));
+    EXPECT_FALSE(app.shows(QStringLiteral("podcastExportOpml")));
+    PodcastSubscriptions& subs = PodcastSubscriptions::instance();
+
+    QTemporaryDir dir;
+    auto writeOpml = [&](const QString& name, const QString& feed) {
+        const QString path = dir.filePath(name);
+        QFile out(path);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(opml::write({{QString(), feed}}, QStringLiteral("x")));
+        return path;
+    };
+    const QString vinyl = server.baseUrl() + kFeedPath;
+    auto fake = std::make_unique<FakeFilePicker>();
+    FakeFilePicker& dialogs = *fake;
+    std::unique_ptr<FilePicker> saved = std::exchange(Platform::instance().filePickerImpl, std::move(fake));
+    dialogs.files =
+        QList<PickedFile>{PickedFile{writeOpml(QStringLiteral("a.opml"), vinyl), QStringLiteral("a.opml")}};
+    ASSERT_TRUE(app.click(QStringLiteral("podcastImportOpml")));
+    ASSERT_TRUE(app.waitFor([&] { return subs.count() == 1 && subs.hasEpisodes(vinyl); }));
+    // The file named no title: the tile shows the feed's own.
+    ASSERT_TRUE(app.waitFor(
+        [&] { return app.text(QStringLiteral("myShowTitle")) == QStringLiteral("Vinyl After Dark"); }));
+
+    // A file dragged from the file manager and dropped on the tab.
+    const QString other = server.baseUrl() + QStringLiteral("/feeds/other/rss");
+    auto* mime = new QMimeData;
+    mime->setUrls({QUrl::fromLocalFile(writeOpml(QStringLiteral("b.opml"), other))});
+    QQuickItem* tab = app.shown(QStringLiteral("podcastsScreen"));
+    const QPoint at = RunningApp::centre(tab).toPoint();
+    QDragEnterEvent enter(at, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(app.window, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    ASSERT_TRUE(app.waitFor([&] { return app.shows(QStringLiteral("podcastDropHighlight")); }));
+    QDropEvent drop(QPointF(at), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(app.window, &drop);
+    ASSERT_TRUE(app.waitFor([&] { return subs.count() == 2 && !subs.refreshing(); }));
+    EXPECT_TRUE(subs.subscription(other)->unavailable) << "its feed answers 404";
+    app.screenshot("podcasts_my_shows.png");
+    EXPECT_FALSE(app.shows(QStringLiteral("podcastDropHighlight")));
+    delete mime;
+
+    // Export from the keyboard over a file that exists: asked first, replaced once agreed.
+    const QString target = dir.filePath(QStringLiteral("mine.opml"));
+    {
+        QFile mine(target);
+        ASSERT_TRUE(mine.open(QIODevice::WriteOnly));
+        mine.write("mine");
+    }
+    dialogs.savePath = target;
+    SnackBarService::instance().clear();
+    QQuickItem* exportButton = app.waitShown(QStringLiteral("podcastExportOpml"));
+    ASSERT_TRUE(insideWindow(app.window, exportButton));
+    exportButton->forceActiveFocus(Qt::TabFocusReason);
+    app.press(Qt::Key_Space);
+    QQuickItem* replace = app.waitShown(QStringLiteral("confirmDialogConfirm"));
+    ASSERT_NE(replace, nullptr);
+    ASSERT_TRUE(app.waitFor([&] { return insideWindow(app.window, replace) && replace->opacity() > 0.999; }));
+    app.click(replace);
+    ASSERT_TRUE(app.waitFor([&] { return app.shown(QStringLiteral("confirmDialogConfirm")) == nullptr; }));
+    const QList<opml::Feed> back = opml::parse(test_util::readFile(target));
+    ASSERT_EQ(back.size(), 2);
+    EXPECT_EQ(back[0].title, QStringLiteral("Vinyl After Dark"));
+    EXPECT_EQ(back[1].feedUrl, other);
+    Platform::instance().filePickerImpl = std::move(saved);
     AppSettings::instance().setOverride(QStringLiteral("itunes_base_url"), QString());
 }

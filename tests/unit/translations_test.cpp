@@ -309,6 +309,16 @@ const std::vector<std::pair<const char*, QSet<QString>>> kCatalogue = {
     {"sleep_end_of_song", {}},
     {"sleep_timer_left", {"time"}},
     {"sleep_timer_at_end", {}},
+    {"opml_import", {}},
+    {"opml_export", {}},
+    {"opml_files_filter", {}},
+    {"opml_imported", {"count", "name"}},
+    {"opml_nothing_new", {"name"}},
+    {"opml_import_failed", {"name"}},
+    {"opml_exported", {"path"}},
+    {"opml_export_failed", {}},
+    {"opml_drop_hint", {}},
+    {"podcast_no_shows_yet", {}},
 };
 
 // Counted texts: each file gives a form for every category of its language ("one" and "other" in all
@@ -319,7 +329,8 @@ const QSet<QString> kCounted = {"songs_count",
                                 "playlist_imported",
                                 "playlist_import_skipped",
                                 "podcast_new_count",
-                                "sleep_minutes"};
+                                "sleep_minutes",
+                                "opml_imported"};
 const QStringList kCategories = {"one", "other"};
 
 // Texts that are the same in every language.

@@ -31,6 +31,10 @@ Item {
             else
                 openingDialog.close()
         }
+        function onReplaceRequested(fileName) {
+            replaceConfirm.fileName = fileName
+            replaceConfirm.open()
+        }
         function onShowOpened(show, episodes) {
             AppRoutes.push("qrc:/Tembro/PodcastEpisodesScreen.qml", { show: show, episodes: episodes })
         }
@@ -52,6 +56,42 @@ Item {
         padding: 24
         background: Rectangle { radius: 20; color: UiTheme.withAlpha(UiTheme.card, 0.92) }
         contentItem: BusyIndicator { running: openingDialog.visible }
+    }
+
+    ConfirmDialog {
+        id: replaceConfirm
+        objectName: "replaceOpmlFileConfirm"
+        property string fileName
+        title: qsTrId("replace_file_title")
+        text: I18n.format(qsTrId("replace_file_body"), { name: fileName })
+        confirmText: qsTrId("action_replace")
+        destructive: true
+        onAnswered: confirmed => podcasts.answerReplace(confirmed === true)
+    }
+
+    // An OPML file dropped anywhere on the tab adds its shows.
+    DropArea {
+        id: dropArea
+        objectName: "podcastDropArea"
+        anchors.fill: parent
+        keys: ["text/uri-list"]
+        onEntered: function (drag) { drag.accepted = podcasts.acceptsDrop(drag.urls) }
+        onDropped: function (drop) {
+            if (podcasts.acceptsDrop(drop.urls)) {
+                drop.acceptProposedAction()
+                podcasts.importDropped(drop.urls)
+            }
+        }
+    }
+    Rectangle {
+        objectName: "podcastDropHighlight"
+        anchors.fill: parent
+        visible: dropArea.containsDrag
+        color: UiTheme.withAlpha(UiTheme.primary, 0.08)
+        border.width: 2
+        border.color: UiTheme.primary
+        radius: 16
+        z: 5
     }
 
     ColumnLayout {
@@ -86,7 +126,6 @@ Item {
         // "My shows": the subscribed shows, each with the count of episodes its last refresh brought.
         RowLayout {
             objectName: "podcastMyShowsHeader"
-            visible: PodcastSubscriptions.count > 0
             Layout.fillWidth: true
             Layout.leftMargin: 12
             Layout.rightMargin: 4
@@ -112,11 +151,38 @@ Item {
             }
             IconButton {
                 objectName: "podcastRefreshShows"
+                visible: PodcastSubscriptions.count > 0
                 iconName: "refresh"
                 label: qsTrId("podcast_refresh_shows")
                 enabled: !PodcastSubscriptions.refreshing
                 onActivated: PodcastSubscriptions.refreshAllNow()
             }
+            IconButton {
+                objectName: "podcastImportOpml"
+                iconName: "file_download"
+                label: qsTrId("opml_import")
+                onActivated: podcasts.importOpml()
+            }
+            IconButton {
+                objectName: "podcastExportOpml"
+                visible: PodcastSubscriptions.count > 0
+                iconName: "file_upload"
+                label: qsTrId("opml_export")
+                onActivated: podcasts.exportOpml()
+            }
+        }
+        Label {
+            objectName: "podcastNoShowsHint"
+            textFormat: Text.PlainText
+            visible: PodcastSubscriptions.count === 0
+            Layout.fillWidth: true
+            Layout.leftMargin: 12
+            Layout.rightMargin: 12
+            horizontalAlignment: Text.AlignLeft
+            text: dropArea.containsDrag ? qsTrId("opml_drop_hint") : qsTrId("podcast_no_shows_yet")
+            color: UiTheme.subtitle
+            font.pixelSize: 13
+            wrapMode: Text.Wrap
         }
 
         ListView {
