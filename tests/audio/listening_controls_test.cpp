@@ -178,3 +178,37 @@ TEST_F(ListeningControlsTest, atTheEndOfTheEpisodeTheNextOneWaitsForPlay) {
     controls().cancelSleepTimer();
     EXPECT_EQ(engine().volume(), base);
 }
+
+TEST_F(ListeningControlsTest, theLastEpisodeOrStationComesBackAtStartUpWithoutPlaying) {
+    // The episode: back at its place, paused.
+    PreferencesStore& prefs = Platform::instance().preferences();
+    ASSERT_TRUE(prefs.setString(pref_keys::lastSongRecord, json_util::dumpQ(episodes[1].toJson())));
+    ASSERT_TRUE(prefs.setInt(pref_keys::lastSongId, episodes[1].id));
+    ASSERT_TRUE(prefs.setInt(pref_keys::lastPosition, 42000));
+    run(PlayerService::instance().restoreLastPlayed());
+    ASSERT_EQ(handler->songQueue().size(), 1);
+    EXPECT_EQ(handler->currentSongOrNull()->id, episodes[1].id);
+    EXPECT_FALSE(engine().playing());
+    EXPECT_NEAR(double(engine().position().count()), 42000.0, 300.0);
+
+    // A record that is neither a file nor a web address restores nothing.
+    Song odd = episodes[0];
+    odd.uri = QStringLiteral("ftp://example.org/a.mp3");
+    odd.data = *odd.uri;
+    ASSERT_TRUE(prefs.setString(pref_keys::lastSongRecord, json_util::dumpQ(odd.toJson())));
+    ASSERT_TRUE(prefs.setInt(pref_keys::lastSongId, odd.id));
+    run(PlayerService::instance().restoreLastPlayed());
+    EXPECT_EQ(handler->currentSongOrNull()->id, episodes[1].id) << "nothing new was loaded";
+
+    // A station: loaded at its live point, waiting for play.
+    hosts.route(QStringLiteral("/live"), Mode::endless,
+                test_util::readFile(test_audio::Tones::instance().get(QStringLiteral("mp3"), 20000)));
+    const Song station = test_audio::radioSong(QStringLiteral("Loop FM"), hosts.url(QStringLiteral("/live")));
+    ASSERT_TRUE(prefs.setString(pref_keys::lastSongRecord, json_util::dumpQ(station.toJson())));
+    ASSERT_TRUE(prefs.setInt(pref_keys::lastSongId, station.id));
+    ASSERT_TRUE(prefs.setInt(pref_keys::lastPosition, 42000));
+    run(PlayerService::instance().restoreLastPlayed());
+    ASSERT_EQ(handler->songQueue().size(), 1);
+    EXPECT_EQ(handler->currentSongOrNull()->id, station.id);
+    EXPECT_FALSE(engine().playing());
+}
