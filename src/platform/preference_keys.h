@@ -52,6 +52,7 @@ inline constexpr Key savedUserId          {"saved_user_id",            Type::int
 inline constexpr Key podcastSubscriptions {"podcast_subscriptions",    Type::text,     "PodcastSubscriptions"};
 inline constexpr Key podcastEpisodeSpeed  {"podcast_playback_speed",   Type::real,     "ListeningControls"};
 inline constexpr Key podcastPlayed        {"podcast_played_episodes",  Type::textList, "episode_resume_store"};
+inline constexpr Key radioCustomStations  {"radio_custom_stations",    Type::textList, "CustomStations"};
 
 inline constexpr Key all[] = {
     selectedTheme, localeCode, playerVolume, shuffleEnabled, repeatMode, lastSongId, lastPosition,
@@ -59,7 +60,7 @@ inline constexpr Key all[] = {
     recentlyPlayed, playCounts, favoriteIds, favoriteMeta, playlists, playlistsUnreadable, musicFolders,
     musicFiles, episodeResume, vibeTotalSeconds, vibePlayCounts, profileName, profileAvatar,
     savedUserEmail, savedUserId,
-    podcastSubscriptions, podcastEpisodeSpeed, podcastPlayed,
+    podcastSubscriptions, podcastEpisodeSpeed, podcastPlayed, radioCustomStations,
 };
 // clang-format on
 

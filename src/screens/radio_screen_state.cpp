@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "screens/radio_screen_state.h"
 
+#include "platform/debug_log.h"
+
+#include "services/custom_stations.h"
+
 #include "platform/async.h"
 #include "platform/platform.h"
 #include "screens/screen_playback.h"
@@ -156,4 +160,38 @@ QCoro::Task<> RadioScreenState::_play(int index) {
     // A tap on another station meanwhile makes this failure old news.
     if (!failure.isEmpty() && ticket)
         SnackBarService::instance().show(failure, SnackBarService::Error);
+}
+
+void RadioScreenState::addStation(const QString& address) {
+    if (address.trimmed().isEmpty())
+        return;
+    fireAndForget(_addStation(address), QStringLiteral("Add station failed: "));
+}
+
+QCoro::Task<> RadioScreenState::_addStation(QString address) {
+    try {
+        const Song station = co_await CustomStations::instance().add(address.trimmed());
+        SnackBarService::instance().show(
+            Localization::instance().tr(QStringLiteral("radio_station_added"),
+                                        {{QStringLiteral("title"), station.title}}),
+            SnackBarService::Success);
+    } catch (...) {
+        debugLog(QStringLiteral("Add station failed: ") + ::errorText(std::current_exception()));
+        SnackBarService::instance().show(
+            Localization::instance().tr(QStringLiteral("radio_station_add_failed")), SnackBarService::Error);
+    }
+}
+
+void RadioScreenState::playMyStation(int index) {
+    const QList<Song> mine = CustomStations::instance().stations();
+    if (index < 0 || index >= mine.size())
+        return;
+    Platform::instance().haptics().selectionClick();
+    fireAndForget(
+        [](QList<Song> songs, int i) -> QCoro::Task<> {
+            const QString failure = co_await screen_playback::playQueueOrMessage(songs, i);
+            if (!failure.isEmpty())
+                SnackBarService::instance().show(failure, SnackBarService::Error);
+        }(mine, index),
+        QStringLiteral("playQueue failed: "));
 }

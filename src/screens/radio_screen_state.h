@@ -73,6 +73,11 @@ public:
     Q_INVOKABLE void search(const QString& text);
     /// A tap (or Enter) on row @p index: plays the shown list from that station.
     Q_INVOKABLE void play(int index);
+    /// Adds a station by its stream (or .m3u / .pls playlist) address and says how it went.
+    Q_INVOKABLE void addStation(const QString& address);
+    /// Plays the added stations from @p index.
+    Q_INVOKABLE void playMyStation(int index);
+    QCoro::Task<> _addStation(QString address);
 
     QCoro::Task<> _loadPopular();
     QCoro::Task<> _byTag(QString tag);

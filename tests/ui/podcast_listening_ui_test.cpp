@@ -12,6 +12,7 @@
 #include "services/player_service.h"
 #include "services/podcast_subscriptions.h"
 #include "support/audio_files.h"
+#include "support/audio_stream_server.h"
 #include "support/fake_file_picker.h"
 #include "support/podcast_directory_server.h"
 #include "support/quick_items.h"
@@ -28,6 +29,7 @@
 #include <gtest/gtest.h>
 
 using namespace std::chrono_literals;
+using test_util::run;
 
 namespace {
 
@@ -265,4 +267,42 @@ TEST(PodcastListeningUi, opmlThroughTheDialogAndByDragAndDropThenExportOverAnExi
     EXPECT_EQ(back[1].feedUrl, other);
     Platform::instance().filePickerImpl = std::move(saved);
     AppSettings::instance().setOverride(QStringLiteral("itunes_base_url"), QString());
+}
+
+TEST(PodcastListeningUi, inUrduAddAStationByItsAddressFromTheKeyboardAndPlayIt) {
+    AudioStreamServer streams;
+    streams.route(QStringLiteral("/live"), AudioStreamServer::Mode::endless,
+                  test_util::readFile(test_audio::tone(20000, QStringLiteral("mp3"))));
+    RunningApp app({.language = QStringLiteral("ur")});
+    ASSERT_TRUE(app.waitForMain());
+    ASSERT_TRUE(app.openTab(QStringLiteral("radio")));
+    QQuickItem* add = app.waitShown(QStringLiteral("radioAddStation"));
+    ASSERT_TRUE(insideWindow(app.window, add));
+    add->forceActiveFocus(Qt::TabFocusReason);
+    app.press(Qt::Key_Space);
+    QQuickItem* field = app.waitShown(QStringLiteral("textPromptField"));
+    ASSERT_TRUE(field);
+    ASSERT_TRUE(app.waitFor([&] { return field->hasActiveFocus() && insideWindow(app.window, field); }));
+    for (QChar c : streams.url(QStringLiteral("/live")))
+        QTest::keyClick(app.window, c.toLatin1());
+    app.press(Qt::Key_Return);
+    ASSERT_TRUE(app.waitFor([&] { return !app.shows(QStringLiteral("textPromptField")); }));
+    QQuickItem* chip = app.waitShown(QStringLiteral("myStation_0"));
+    ASSERT_TRUE(chip);
+    ASSERT_TRUE(insideWindow(app.window, chip));
+    EXPECT_EQ(app.text(QStringLiteral("myStationTitle")), QStringLiteral("127.0.0.1"));
+    SnackBarService::instance().clear();
+
+    app.item(QStringLiteral("radioMyStationList"))->forceActiveFocus(Qt::TabFocusReason);
+    app.press(Qt::Key_Return);
+    AudioEngine& engine = PlayerService::instance().audioHandler()->player();
+    ASSERT_TRUE(app.waitFor(
+        [&] { return engine.playing() && engine.processingState() == ProcessingState::ready; }, 30s));
+    EXPECT_TRUE(engine.isLive());
+    app.screenshot("radio_my_stations_urdu.png");
+    // Delete on the keyboard's chip removes it.
+    run(PlayerService::instance().stop());
+    app.item(QStringLiteral("radioMyStationList"))->forceActiveFocus(Qt::TabFocusReason);
+    app.press(Qt::Key_Delete);
+    ASSERT_TRUE(app.waitFor([&] { return !app.shows(QStringLiteral("myStation_0")); }));
 }

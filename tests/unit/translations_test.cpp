@@ -319,6 +319,13 @@ const std::vector<std::pair<const char*, QSet<QString>>> kCatalogue = {
     {"opml_export_failed", {}},
     {"opml_drop_hint", {}},
     {"podcast_no_shows_yet", {}},
+    {"radio_add_station", {}},
+    {"radio_station_address_hint", {}},
+    {"action_add_station", {}},
+    {"radio_station_added", {"title"}},
+    {"radio_station_add_failed", {}},
+    {"radio_my_stations", {}},
+    {"radio_remove_station", {}},
 };
 
 // Counted texts: each file gives a form for every category of its language ("one" and "other" in all

@@ -21,6 +21,15 @@ Item {
         shown: pageShown.shown
     }
 
+    TextPromptDialog {
+        id: addPrompt
+        objectName: "radioAddStationPrompt"
+        title: qsTrId("radio_add_station")
+        placeholderText: qsTrId("radio_station_address_hint")
+        confirmText: qsTrId("action_add_station")
+        onAnswered: text => { if (text !== null) radio.addStation(text) }
+    }
+
     ColumnLayout {
         anchors.fill: parent
         spacing: 8
@@ -131,6 +140,85 @@ Item {
             Keys.onReturnPressed: if (currentItem) currentItem.clicked()
             Keys.onEnterPressed: if (currentItem) currentItem.clicked()
             Keys.onSpacePressed: if (currentItem) currentItem.clicked()
+        }
+
+        // "My stations": added by their address; the button asks for one.
+        RowLayout {
+            objectName: "radioMyStations"
+            Layout.fillWidth: true
+            Layout.leftMargin: 4
+            Layout.rightMargin: 4
+            spacing: 6
+            IconButton {
+                objectName: "radioAddStation"
+                iconName: "add"
+                label: qsTrId("radio_add_station")
+                onActivated: addPrompt.open()
+            }
+            ListView {
+                id: myStationList
+                objectName: "radioMyStationList"
+                Layout.fillWidth: true
+                Layout.preferredHeight: 36
+                orientation: ListView.Horizontal
+                spacing: 8
+                clip: true
+                boundsBehavior: Flickable.StopAtBounds
+                activeFocusOnTab: count > 0
+                keyNavigationEnabled: true
+                highlightMoveDuration: 0
+                model: CustomStations.stations
+                Accessible.role: Accessible.List
+                Accessible.name: qsTrId("radio_my_stations")
+                readonly property bool takesSpace: true
+                Keys.onReturnPressed: if (currentIndex >= 0) radio.playMyStation(currentIndex)
+                Keys.onSpacePressed: if (currentIndex >= 0) radio.playMyStation(currentIndex)
+                Keys.onDeletePressed: if (currentIndex >= 0) CustomStations.remove(currentIndex)
+                onActiveFocusChanged: if (activeFocus && currentIndex < 0 && count > 0) currentIndex = 0
+                delegate: Pressable {
+                    id: stationChip
+                    required property var modelData
+                    required property int index
+                    objectName: "myStation_" + index
+                    height: ListView.view.height
+                    hoverEnabled: true
+                    focusPolicy: Qt.NoFocus
+                    leftPadding: 14
+                    rightPadding: 4
+                    Accessible.name: modelData.title
+                    onClicked: {
+                        myStationList.currentIndex = index
+                        radio.playMyStation(index)
+                    }
+                    background: Rectangle {
+                        radius: height / 2
+                        color: stationChip.hovered ? UiTheme.withAlpha(UiTheme.card, 0.75) : UiTheme.withAlpha(UiTheme.card, 0.5)
+                        border.width: myStationList.activeFocus && stationChip.ListView.isCurrentItem ? 2 : 1
+                        border.color: myStationList.activeFocus && stationChip.ListView.isCurrentItem ? UiTheme.text : UiTheme.withAlpha(UiTheme.cardBorder, 0.6)
+                    }
+                    contentItem: RowLayout {
+                        spacing: 2
+                        Label {
+                            objectName: "myStationTitle"
+                            textFormat: Text.PlainText
+                            text: stationChip.modelData.title
+                            font.family: UiTheme.fontForText(text)
+                            font.pixelSize: 13
+                            color: UiTheme.text
+                            elide: Text.ElideRight
+                            Layout.maximumWidth: 180
+                        }
+                        IconButton {
+                            objectName: "myStationRemove"
+                            focusPolicy: Qt.NoFocus
+                            iconName: "close"
+                            iconSize: 14
+                            label: qsTrId("radio_remove_station")
+                            onActivated: CustomStations.remove(stationChip.index)
+                        }
+                    }
+                }
+            }
         }
 
         Item {
