@@ -19,6 +19,7 @@
 #include "services/player_service.h"
 #include "services/playlist_service.h"
 #include "services/podcast_subscriptions.h"
+#include "services/recent_online.h"
 #include "services/tag_service.h"
 #include "services/vibe_dna_service.h"
 #include "theme/app_theme_manager.h"
@@ -196,6 +197,10 @@ QList<Startup::PostLaunchStep> Startup::defaultPostLaunchSteps() {
         {QStringLiteral("Listening controls error: "),
          [](KorvaneAudioHandler* handler) {
              ListeningControls::instance().attach(handler);
+             // Stations and episodes played go to their own recent list.
+             if (handler)
+                 QObject::connect(handler, &KorvaneAudioHandler::playRecorded, &RecentOnline::instance(),
+                                  [](const Song& song) { RecentOnline::instance().record(song); });
              return noStep();
          }},
         {QStringLiteral("Podcast subscriptions error: "),

@@ -53,6 +53,7 @@ inline constexpr Key podcastSubscriptions {"podcast_subscriptions",    Type::tex
 inline constexpr Key podcastEpisodeSpeed  {"podcast_playback_speed",   Type::real,     "ListeningControls"};
 inline constexpr Key podcastPlayed        {"podcast_played_episodes",  Type::textList, "episode_resume_store"};
 inline constexpr Key radioCustomStations  {"radio_custom_stations",    Type::textList, "CustomStations"};
+inline constexpr Key recentOnline         {"recent_online_played",     Type::textList, "RecentOnline"};
 
 inline constexpr Key all[] = {
     selectedTheme, localeCode, playerVolume, shuffleEnabled, repeatMode, lastSongId, lastPosition,
@@ -61,6 +62,7 @@ inline constexpr Key all[] = {
     musicFiles, episodeResume, vibeTotalSeconds, vibePlayCounts, profileName, profileAvatar,
     savedUserEmail, savedUserId,
     podcastSubscriptions, podcastEpisodeSpeed, podcastPlayed, radioCustomStations,
+    recentOnline,
 };
 // clang-format on
 

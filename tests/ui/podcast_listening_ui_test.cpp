@@ -300,8 +300,25 @@ TEST(PodcastListeningUi, inUrduAddAStationByItsAddressFromTheKeyboardAndPlayIt) 
         [&] { return engine.playing() && engine.processingState() == ProcessingState::ready; }, 30s));
     EXPECT_TRUE(engine.isLive());
     app.screenshot("radio_my_stations_urdu.png");
-    // Delete on the keyboard's chip removes it.
+
+    // The Recent tab lists it among the stations and episodes, apart from the local songs; Enter on
+    // it plays it again.
     run(PlayerService::instance().stop());
+    ASSERT_TRUE(app.openTab(QStringLiteral("recent")));
+    QQuickItem* recent = app.waitShown(QStringLiteral("recentOnline_0"));
+    ASSERT_TRUE(recent);
+    ASSERT_TRUE(insideWindow(app.window, recent));
+    EXPECT_EQ(app.text(QStringLiteral("recentOnlineName")), QStringLiteral("127.0.0.1"));
+    EXPECT_TRUE(app.shows(QStringLiteral("noRecentlyPlayed"))) << "no local song was played";
+    app.screenshot("recent_online_urdu.png");
+    app.item(QStringLiteral("recentOnlineList"))->forceActiveFocus(Qt::TabFocusReason);
+    app.press(Qt::Key_Return);
+    ASSERT_TRUE(app.waitFor(
+        [&] { return engine.playing() && engine.processingState() == ProcessingState::ready; }, 30s));
+    run(PlayerService::instance().stop());
+
+    // Delete on the keyboard's chip removes it.
+    ASSERT_TRUE(app.openTab(QStringLiteral("radio")));
     app.item(QStringLiteral("radioMyStationList"))->forceActiveFocus(Qt::TabFocusReason);
     app.press(Qt::Key_Delete);
     ASSERT_TRUE(app.waitFor([&] { return !app.shows(QStringLiteral("myStation_0")); }));

@@ -326,6 +326,7 @@ const std::vector<std::pair<const char*, QSet<QString>>> kCatalogue = {
     {"radio_station_add_failed", {}},
     {"radio_my_stations", {}},
     {"radio_remove_station", {}},
+    {"recent_online_title", {}},
 };
 
 // Counted texts: each file gives a form for every category of its language ("one" and "other" in all
