@@ -194,17 +194,6 @@ QList<Startup::PostLaunchStep> Startup::defaultPostLaunchSteps() {
          }},
         {QStringLiteral("Restore last played error: "),
          [](KorvaneAudioHandler*) { return PlayerService::instance().restoreLastPlayed(); }},
-        {QStringLiteral("Listening controls error: "),
-         [](KorvaneAudioHandler* handler) {
-             ListeningControls::instance().attach(handler);
-             // Stations and episodes played go to their own recent list.
-             if (handler)
-                 QObject::connect(handler, &KorvaneAudioHandler::playRecorded, &RecentOnline::instance(),
-                                  [](const Song& song) { RecentOnline::instance().record(song); });
-             return noStep();
-         }},
-        {QStringLiteral("Podcast subscriptions error: "),
-         [](KorvaneAudioHandler*) { return PodcastSubscriptions::instance().start(); }},
         {QStringLiteral("Equalizer error: "),
          [](KorvaneAudioHandler* handler) {
              if (!handler)
@@ -328,6 +317,13 @@ QCoro::Task<> Startup::_postLaunchInit(KorvaneAudioHandler* handler) {
             debugLog(step.logPrefix + errorText(std::current_exception()));
         }
     }
+    // Podcast and radio listening, once the steps are done: the listening controls and the recent
+    // stations follow the handler, and the subscribed feeds are read.
+    ListeningControls::instance().attach(handler);
+    if (handler)
+        QObject::connect(handler, &KorvaneAudioHandler::playRecorded, &RecentOnline::instance(),
+                         [](const Song& song) { RecentOnline::instance().record(song); });
+    fireAndForget(PodcastSubscriptions::instance().start(), QStringLiteral("Podcast subscriptions error: "));
     _postLaunchDone = true;
     Q_EMIT postLaunchFinished();
 }

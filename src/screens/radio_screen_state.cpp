@@ -1,13 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "screens/radio_screen_state.h"
 
-#include "platform/debug_log.h"
-
-#include "services/custom_stations.h"
-
 #include "platform/async.h"
+#include "platform/debug_log.h"
 #include "platform/platform.h"
 #include "screens/screen_playback.h"
+#include "services/custom_stations.h"
 #include "services/localization.h"
 #include "services/radio_service.h"
 #include "widgets/snack_bar_service.h"
@@ -194,4 +192,24 @@ void RadioScreenState::playMyStation(int index) {
                 SnackBarService::instance().show(failure, SnackBarService::Error);
         }(mine, index),
         QStringLiteral("playQueue failed: "));
+}
+
+QVariantMap RadioScreenState::detailsFor(int index) const {
+    const QList<Song> songs = _stations.songs();
+    if (index < 0 || index >= songs.size())
+        return {};
+    const Song& song = songs[index];
+    QVariantMap out{{QStringLiteral("title"), song.title}, {QStringLiteral("address"), song.playbackUri()}};
+    if (const std::optional<RadioService::StationDetails> d = RadioService::instance().detailsFor(song.id)) {
+        out.insert(QStringLiteral("codec"), d->codec);
+        out.insert(QStringLiteral("bitrate"),
+                   d->bitrate > 0 ? Localization::instance().tr(QStringLiteral("station_bitrate_value"),
+                                                                {{QStringLiteral("kbps"), d->bitrate}})
+                                  : QString());
+        out.insert(QStringLiteral("country"), d->country);
+        out.insert(QStringLiteral("language"), d->language);
+        out.insert(QStringLiteral("tags"), d->tags);
+        out.insert(QStringLiteral("homepage"), d->homepage);
+    }
+    return out;
 }

@@ -327,6 +327,15 @@ const std::vector<std::pair<const char*, QSet<QString>>> kCatalogue = {
     {"radio_my_stations", {}},
     {"radio_remove_station", {}},
     {"recent_online_title", {}},
+    {"station_details", {}},
+    {"station_codec", {}},
+    {"station_bitrate", {}},
+    {"station_bitrate_value", {"kbps"}},
+    {"station_country", {}},
+    {"station_language", {}},
+    {"station_tags", {}},
+    {"station_homepage", {}},
+    {"station_address", {}},
 };
 
 // Counted texts: each file gives a form for every category of its language ("one" and "other" in all
@@ -342,7 +351,7 @@ const QSet<QString> kCounted = {"songs_count",
 const QStringList kCategories = {"one", "other"};
 
 // Texts that are the same in every language.
-const QSet<QString> kNeutral = {"list_separator"};
+const QSet<QString> kNeutral = {"list_separator", "station_bitrate_value"};
 
 QSet<QString> placeholders(const QString& text) {
     static const QRegularExpression re(QStringLiteral("\\{([A-Za-z_][A-Za-z0-9_]*)\\}"));
