@@ -15,6 +15,7 @@
 #include "services/app_language.h"
 #include "services/audio_handler.h"
 #include "services/font_provider.h"
+#include "services/listening_controls.h"
 #include "services/local_music_service.h"
 #include "services/locale_service.h"
 #include "services/localization.h"
@@ -23,6 +24,8 @@
 #include "services/player_service.h"
 #include "services/playlist_service.h"
 #include "services/renderer_cast_service.h"
+#include "services/podcast_subscriptions.h"
+#include "services/recent_online.h"
 #include "services/tag_service.h"
 #include "services/vibe_dna_service.h"
 #include "theme/app_theme_manager.h"
@@ -375,6 +378,13 @@ QCoro::Task<> Startup::_postLaunchInit(KorvaneAudioHandler* handler) {
             debugLog(step.logPrefix + errorText(std::current_exception()));
         }
     }
+    // Podcast and radio listening, once the steps are done: the listening controls and the recent
+    // stations follow the handler, and the subscribed feeds are read.
+    ListeningControls::instance().attach(handler);
+    if (handler)
+        QObject::connect(handler, &KorvaneAudioHandler::playRecorded, &RecentOnline::instance(),
+                         [](const Song& song) { RecentOnline::instance().record(song); });
+    fireAndForget(PodcastSubscriptions::instance().start(), QStringLiteral("Podcast subscriptions error: "));
     _postLaunchDone = true;
     Q_EMIT postLaunchFinished();
 }

@@ -64,6 +64,12 @@ inline constexpr Key trayIcon             {"desktop_tray_icon",        Type::boo
 inline constexpr Key closeToTray          {"desktop_close_to_tray",    Type::boolean,  "DesktopSettings"};
 // "x,y,width,height,maximised" of the main window's normal geometry.
 inline constexpr Key windowState          {"desktop_window_state",     Type::text,     "DesktopIntegration"};
+// Podcast listening: subscriptions ("My shows"), the episode speed, episodes marked played.
+inline constexpr Key podcastSubscriptions {"podcast_subscriptions",    Type::text,     "PodcastSubscriptions"};
+inline constexpr Key podcastEpisodeSpeed  {"podcast_playback_speed",   Type::real,     "ListeningControls"};
+inline constexpr Key podcastPlayed        {"podcast_played_episodes",  Type::textList, "episode_resume_store"};
+inline constexpr Key radioCustomStations  {"radio_custom_stations",    Type::textList, "CustomStations"};
+inline constexpr Key recentOnline         {"recent_online_played",     Type::textList, "RecentOnline"};
 
 inline constexpr Key all[] = {
     selectedTheme, localeCode, playerVolume, shuffleEnabled, repeatMode, lastSongId, lastPosition,
@@ -75,6 +81,8 @@ inline constexpr Key all[] = {
     replayGainMode, replayGainPreamp, replayGainLimiter, crossfadeSeconds,
     librarySongSort, playerQueue,
     songNotifications, keepAwake, trayIcon, closeToTray, windowState,
+    podcastSubscriptions, podcastEpisodeSpeed, podcastPlayed, radioCustomStations,
+    recentOnline,
 };
 // clang-format on
 

@@ -5,8 +5,17 @@
 #include "platform/debug_log.h"
 #include "platform/platform.h"
 #include "services/localization.h"
+#include "services/opml.h"
 #include "services/podcast_service.h"
+#include "services/podcast_subscriptions.h"
 #include "widgets/snack_bar_service.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QSaveFile>
+
+#include <utility>
 
 QVariantMap podcastShowToMap(const PodcastShow& show) {
     return {{QStringLiteral("id"), show.id},
@@ -152,9 +161,162 @@ QCoro::Task<> PodcastsScreenState::_openShow(PodcastShow show) {
             SnackBarService::Error);
         co_return;
     }
+    _emitOpened(show, episodes);
+}
+
+void PodcastsScreenState::_emitOpened(const PodcastShow& show, const QList<Song>& episodes) {
     QVariantList list;
     list.reserve(episodes.size());
     for (const Song& episode : episodes)
         list << QVariant::fromValue(episode);
     Q_EMIT showOpened(podcastShowToMap(show), list);
+}
+
+void PodcastsScreenState::openSubscribed(int index) {
+    const QList<PodcastSubscription> subs = PodcastSubscriptions::instance().subscriptions();
+    if (index < 0 || index >= subs.size() || _opening)
+        return;
+    Platform::instance().haptics().selectionClick();
+    fireAndForget(_openSubscribed(subs[index].show), QStringLiteral("Podcast open failed: "));
+}
+
+QCoro::Task<> PodcastsScreenState::_openSubscribed(PodcastShow show) {
+    const RequestTicket alive = _lifetime.ticket();
+    PodcastSubscriptions& subs = PodcastSubscriptions::instance();
+    const QString feed = show.feedUrl.value_or(QString());
+    if (!subs.hasEpisodes(feed)) {
+        setOpening(true);
+        co_await subs.refresh(feed);
+        if (!alive)
+            co_return;
+        setOpening(false);
+    }
+    QList<Song> episodes;
+    for (const PodcastEpisode& episode : subs.episodesOf(feed))
+        episodes.append(episode.song);
+    if (episodes.isEmpty()) {
+        const std::optional<PodcastSubscription> sub = subs.subscription(feed);
+        SnackBarService::instance().show(
+            Localization::instance().tr(sub && sub->unavailable
+                                            ? QStringLiteral("error_load_episodes")
+                                            : QStringLiteral("error_no_playable_episodes")),
+            SnackBarService::Error);
+        co_return;
+    }
+    if (const std::optional<PodcastSubscription> sub = subs.subscription(feed))
+        show = sub->show;
+    _emitOpened(show, episodes);
+}
+
+namespace {
+
+QString translated(const char* key, const QVariantMap& args = {}) {
+    return Localization::instance().tr(QString::fromLatin1(key), args);
+}
+
+const QStringList kOpmlExtensions = {QStringLiteral("opml"), QStringLiteral("xml")};
+
+} // namespace
+
+void PodcastsScreenState::importOpml() {
+    fireAndForget(
+        [](QPointer<PodcastsScreenState> self) -> QCoro::Task<> {
+            const auto picked = co_await Platform::instance().filePicker().pickFiles(
+                translated("opml_import"), true, kOpmlExtensions, translated("opml_files_filter"));
+            if (!self || !picked)
+                co_return;
+            QStringList paths;
+            for (const PickedFile& f : *picked)
+                if (f.path)
+                    paths.append(*f.path);
+            co_await self->importOpmlFiles(paths);
+        }(this),
+        QStringLiteral("OPML import failed: "));
+}
+
+bool PodcastsScreenState::acceptsDrop(const QList<QUrl>& urls) const {
+    for (const QUrl& url : urls)
+        if (url.isLocalFile() && kOpmlExtensions.contains(QFileInfo(url.fileName()).suffix().toLower()))
+            return true;
+    return false;
+}
+
+void PodcastsScreenState::importDropped(const QList<QUrl>& urls) {
+    QStringList paths;
+    for (const QUrl& url : urls)
+        if (url.isLocalFile() && kOpmlExtensions.contains(QFileInfo(url.fileName()).suffix().toLower()))
+            paths.append(url.toLocalFile());
+    if (!paths.isEmpty())
+        fireAndForget(importOpmlFiles(paths), QStringLiteral("OPML import failed: "));
+}
+
+QCoro::Task<> PodcastsScreenState::importOpmlFiles(QStringList paths) {
+    for (const QString& path : paths) {
+        const QString name = QFileInfo(path).fileName();
+        try {
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly))
+                throw OpmlFormatError(file.errorString());
+            if (file.size() > opml::kMaxBytes)
+                throw OpmlFormatError(QStringLiteral("too large"));
+            const QList<opml::Feed> feeds = opml::parse(file.read(opml::kMaxBytes + 1));
+            const int added = PodcastSubscriptions::instance().importFeeds(feeds);
+            if (added > 0)
+                SnackBarService::instance().show(
+                    Localization::instance().plural(QStringLiteral("opml_imported"), added,
+                                                    {{QStringLiteral("name"), name}}),
+                    SnackBarService::Success);
+            else
+                SnackBarService::instance().show(
+                    translated("opml_nothing_new", {{QStringLiteral("name"), name}}));
+        } catch (...) {
+            debugLog(QStringLiteral("OPML import failed: ") + name + QStringLiteral(": ") +
+                     ::errorText(std::current_exception()));
+            SnackBarService::instance().show(
+                translated("opml_import_failed", {{QStringLiteral("name"), name}}), SnackBarService::Error);
+        }
+    }
+    co_return;
+}
+
+void PodcastsScreenState::exportOpml() {
+    fireAndForget(
+        [](QPointer<PodcastsScreenState> self) -> QCoro::Task<> {
+            const auto path = co_await Platform::instance().filePicker().saveFile(
+                translated("opml_export"), QStringLiteral("tembro-podcasts.opml"), kOpmlExtensions,
+                translated("opml_files_filter"));
+            if (!self || !path || path->trimmed().isEmpty())
+                co_return;
+            const QFileInfo target(*path);
+            if (target.exists() || target.isSymLink()) {
+                self->_pendingExport = *path;
+                Q_EMIT self->replaceRequested(target.fileName());
+                co_return;
+            }
+            self->exportTo(*path);
+        }(this),
+        QStringLiteral("OPML export failed: "));
+}
+
+void PodcastsScreenState::answerReplace(bool replace) {
+    const QString path = std::exchange(_pendingExport, QString());
+    if (replace && !path.isEmpty())
+        exportTo(path);
+}
+
+bool PodcastsScreenState::exportTo(const QString& path) {
+    // Written whole or not at all, like a playlist file.
+    QSaveFile file(path);
+    const bool written = file.open(QIODevice::WriteOnly) &&
+                         file.write(opml::write(PodcastSubscriptions::instance().exportFeeds(),
+                                                QStringLiteral("Tembro Player"))) >= 0 &&
+                         file.commit();
+    if (!written) {
+        debugLog(QStringLiteral("OPML export failed: ") + file.errorString());
+        SnackBarService::instance().show(translated("opml_export_failed"), SnackBarService::Error);
+        return false;
+    }
+    SnackBarService::instance().show(translated("opml_exported", {{QStringLiteral("path"), path}}),
+                                     SnackBarService::Success);
+    return true;
 }

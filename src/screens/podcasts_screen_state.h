@@ -9,6 +9,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QUrl>
 #include <QVariantList>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
@@ -64,9 +65,28 @@ public:
     Q_INVOKABLE void retry();
     /// A tap on show row @p index.
     Q_INVOKABLE void openShow(int index);
+    /// A tap on the subscribed show at @p index of "My shows": all its episodes, from the last refresh
+    /// (its feed is read first when it never was).
+    Q_INVOKABLE void openSubscribed(int index);
+
+    /// The file dialog, then the subscriptions of the chosen OPML files.
+    Q_INVOKABLE void importOpml();
+    /// Files dropped on the tab (local addresses; others are ignored).
+    Q_INVOKABLE void importDropped(const QList<QUrl>& urls);
+    /// The save dialog, then every subscription written as OPML.
+    Q_INVOKABLE void exportOpml();
+    /// The answer to replaceRequested: write over the existing file, or leave it.
+    Q_INVOKABLE void answerReplace(bool replace);
+    /// Whether a dropped address is one this tab takes (an .opml or .xml file).
+    Q_INVOKABLE bool acceptsDrop(const QList<QUrl>& urls) const;
+
+    QCoro::Task<> importOpmlFiles(QStringList paths);
+    /// Writes the subscriptions to @p path; answers whether it did.
+    bool exportTo(const QString& path);
 
     QCoro::Task<> _search(QString text);
     QCoro::Task<> _openShow(PodcastShow show);
+    QCoro::Task<> _openSubscribed(PodcastShow show);
 
     /// The artwork cache key of a show's cover.
     static int64_t showArtworkId(const PodcastShow& show);
@@ -80,9 +100,13 @@ Q_SIGNALS:
     void showOpened(QVariantMap show, QVariantList episodes);
     /// Emitted after each search that was shown (or found stale).
     void searchFinished();
+    /// The chosen export file exists: the view asks before it is replaced.
+    void replaceRequested(QString fileName);
 
 private:
     void setOpening(bool opening);
+    /// Hands @p episodes of @p show to the view, which opens the episodes page.
+    void _emitOpened(const PodcastShow& show, const QList<Song>& episodes);
 
     bool _shown = false;
     bool _started = false;
@@ -92,6 +116,7 @@ private:
     QList<PodcastShow> _shows;
     bool _opening = false;
     int _searchesRunning = 0;
+    QString _pendingExport;
     /// An answer is shown only when no newer search was made.
     LatestRequest _searchRequest;
     Lifetime _lifetime;

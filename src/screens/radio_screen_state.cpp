@@ -2,8 +2,10 @@
 #include "screens/radio_screen_state.h"
 
 #include "platform/async.h"
+#include "platform/debug_log.h"
 #include "platform/platform.h"
 #include "screens/screen_playback.h"
+#include "services/custom_stations.h"
 #include "services/localization.h"
 #include "services/radio_service.h"
 #include "widgets/snack_bar_service.h"
@@ -156,4 +158,58 @@ QCoro::Task<> RadioScreenState::_play(int index) {
     // A tap on another station meanwhile makes this failure old news.
     if (!failure.isEmpty() && ticket)
         SnackBarService::instance().show(failure, SnackBarService::Error);
+}
+
+void RadioScreenState::addStation(const QString& address) {
+    if (address.trimmed().isEmpty())
+        return;
+    fireAndForget(_addStation(address), QStringLiteral("Add station failed: "));
+}
+
+QCoro::Task<> RadioScreenState::_addStation(QString address) {
+    try {
+        const Song station = co_await CustomStations::instance().add(address.trimmed());
+        SnackBarService::instance().show(
+            Localization::instance().tr(QStringLiteral("radio_station_added"),
+                                        {{QStringLiteral("title"), station.title}}),
+            SnackBarService::Success);
+    } catch (...) {
+        debugLog(QStringLiteral("Add station failed: ") + ::errorText(std::current_exception()));
+        SnackBarService::instance().show(
+            Localization::instance().tr(QStringLiteral("radio_station_add_failed")), SnackBarService::Error);
+    }
+}
+
+void RadioScreenState::playMyStation(int index) {
+    const QList<Song> mine = CustomStations::instance().stations();
+    if (index < 0 || index >= mine.size())
+        return;
+    Platform::instance().haptics().selectionClick();
+    fireAndForget(
+        [](QList<Song> songs, int i) -> QCoro::Task<> {
+            const QString failure = co_await screen_playback::playQueueOrMessage(songs, i);
+            if (!failure.isEmpty())
+                SnackBarService::instance().show(failure, SnackBarService::Error);
+        }(mine, index),
+        QStringLiteral("playQueue failed: "));
+}
+
+QVariantMap RadioScreenState::detailsFor(int index) const {
+    const QList<Song> songs = _stations.songs();
+    if (index < 0 || index >= songs.size())
+        return {};
+    const Song& song = songs[index];
+    QVariantMap out{{QStringLiteral("title"), song.title}, {QStringLiteral("address"), song.playbackUri()}};
+    if (const std::optional<RadioService::StationDetails> d = RadioService::instance().detailsFor(song.id)) {
+        out.insert(QStringLiteral("codec"), d->codec);
+        out.insert(QStringLiteral("bitrate"),
+                   d->bitrate > 0 ? Localization::instance().tr(QStringLiteral("station_bitrate_value"),
+                                                                {{QStringLiteral("kbps"), d->bitrate}})
+                                  : QString());
+        out.insert(QStringLiteral("country"), d->country);
+        out.insert(QStringLiteral("language"), d->language);
+        out.insert(QStringLiteral("tags"), d->tags);
+        out.insert(QStringLiteral("homepage"), d->homepage);
+    }
+    return out;
 }

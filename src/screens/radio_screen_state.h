@@ -73,6 +73,14 @@ public:
     Q_INVOKABLE void search(const QString& text);
     /// A tap (or Enter) on row @p index: plays the shown list from that station.
     Q_INVOKABLE void play(int index);
+    /// Adds a station by its stream (or .m3u / .pls playlist) address and says how it went.
+    Q_INVOKABLE void addStation(const QString& address);
+    /// The details of the station at row @p index: "title", "address", "codec", "bitrate" (text, empty
+    /// when unknown), "country", "language", "tags" and "homepage".
+    Q_INVOKABLE QVariantMap detailsFor(int index) const;
+    /// Plays the added stations from @p index.
+    Q_INVOKABLE void playMyStation(int index);
+    QCoro::Task<> _addStation(QString address);
 
     QCoro::Task<> _loadPopular();
     QCoro::Task<> _byTag(QString tag);

@@ -6,6 +6,7 @@
 #include "screens/screen_playback.h"
 #include "services/history_service.h"
 #include "services/local_music_service.h"
+#include "services/recent_online.h"
 
 #include <QTimer>
 
@@ -13,6 +14,8 @@ RecentlyPlayedScreenState::RecentlyPlayedScreenState(QObject* parent)
     : QObject(parent), _scanner(std::make_unique<LocalMusicService>()) {
     connect(&HistoryService::instance(), &HistoryService::changed, this,
             &RecentlyPlayedScreenState::_onHistoryChanged);
+    connect(&RecentOnline::instance(), &RecentOnline::changed, this,
+            &RecentlyPlayedScreenState::onlineChanged);
     connect(&LocalMusicService::libraryTick(), &LibraryTick::changed, this,
             [this] { fireAndForget(_loadHistory(), QStringLiteral("History load failed: ")); });
     fireAndForget(_loadHistory(), QStringLiteral("History load failed: "));
@@ -66,4 +69,23 @@ void RecentlyPlayedScreenState::playAt(int index) {
         return;
     Platform::instance().haptics().selectionClick();
     screen_playback::startQueue({_songs.at(index)}, 0);
+}
+
+QVariantList RecentlyPlayedScreenState::online() const {
+    QVariantList out;
+    for (const Song& s : RecentOnline::instance().items())
+        out << QVariantMap{{QStringLiteral("title"), s.title},
+                           {QStringLiteral("artist"), s.displayArtist()},
+                           {QStringLiteral("songId"), double(s.id)},
+                           {QStringLiteral("artworkUrl"), s.artworkUrl.value_or(QString())},
+                           {QStringLiteral("kind"), songSourceKindName(s.sourceKind)}};
+    return out;
+}
+
+void RecentlyPlayedScreenState::playOnline(int index) {
+    const QList<Song> items = RecentOnline::instance().items();
+    if (index < 0 || index >= items.size())
+        return;
+    Platform::instance().haptics().selectionClick();
+    screen_playback::startQueue({items.at(index)}, 0);
 }

@@ -5,6 +5,7 @@
 #include "screens/song_list_model.h"
 
 #include <QObject>
+#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <QCoroTask>
@@ -20,6 +21,9 @@ class RecentlyPlayedScreenState : public QObject {
     QML_ELEMENT
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
     Q_PROPERTY(SongListModel* songs READ songsModel CONSTANT)
+    /// Stations and episodes played last, newest first: maps with "title", "artist", "songId",
+    /// "artworkUrl" and "kind" ("radio" or "podcast").
+    Q_PROPERTY(QVariantList online READ online NOTIFY onlineChanged)
 
 public:
     explicit RecentlyPlayedScreenState(QObject* parent = nullptr);
@@ -30,8 +34,12 @@ public:
 
     /// Plays the song of row @p index alone.
     Q_INVOKABLE void playAt(int index);
+    QVariantList online() const;
+    /// Plays the station or episode at @p index of the online list (an episode from where it was left).
+    Q_INVOKABLE void playOnline(int index);
 
 Q_SIGNALS:
+    void onlineChanged();
     void changed();
 
 private:

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "services/episode_resume_store.h"
 
+#include "platform/async.h"
+#include "platform/debug_log.h"
 #include "platform/platform.h"
 #include "platform/preference_keys.h"
 
@@ -68,6 +70,9 @@ void EpisodeResumeStore::record(const Song& song, Ms position, std::optional<Ms>
         duration = Ms(song.duration);
     if (duration && *duration > Ms(0) && position >= *duration - kMargin) {
         forget(song.id);
+        // Heard to its end: the episode list shows it played.
+        if (position > kMargin && !isPlayed(song.id))
+            setPlayed(song.id, true);
         return;
     }
     if (position <= kMargin)
@@ -87,4 +92,43 @@ void EpisodeResumeStore::forget(int64_t episodeId) {
     QStringList entries = load();
     if (removeEntry(entries, episodeId))
         save(entries);
+}
+
+namespace {
+
+QStringList loadPlayed() {
+    try {
+        return Platform::instance()
+            .preferences()
+            .getStringList(pref_keys::podcastPlayed)
+            .value_or(QStringList());
+    } catch (...) {
+        return {};
+    }
+}
+
+} // namespace
+
+bool EpisodeResumeStore::isPlayed(int64_t episodeId) const {
+    return loadPlayed().contains(QString::number(episodeId));
+}
+
+void EpisodeResumeStore::setPlayed(int64_t episodeId, bool played) {
+    QStringList ids = loadPlayed();
+    const QString id = QString::number(episodeId);
+    const bool changed = ids.removeAll(id) > 0 || played;
+    if (played) {
+        ids.prepend(id);
+        while (ids.size() > kMaxPlayed)
+            ids.removeLast();
+        forget(episodeId);
+    }
+    if (!changed)
+        return;
+    try {
+        if (!Platform::instance().preferences().set(pref_keys::podcastPlayed, PrefValue(ids)))
+            debugLog(QStringLiteral("Podcast played marks error: the store refused the write"));
+    } catch (...) {
+        debugLog(QStringLiteral("Podcast played marks error: ") + errorText(std::current_exception()));
+    }
 }

@@ -29,6 +29,13 @@ public:
     void record(const Song& song, Ms position, std::optional<Ms> duration);
     void forget(int64_t episodeId);
 
+    /// Episodes the listener finished or marked as played (key "podcast_played_episodes", newest
+    /// first, at most kMaxPlayed).
+    static constexpr int kMaxPlayed = 5000;
+    bool isPlayed(int64_t episodeId) const;
+    /// Marks @p episodeId played (its resume point is dropped) or not played.
+    void setPlayed(int64_t episodeId, bool played);
+
 private:
     EpisodeResumeStore() = default;
 };

@@ -7,6 +7,7 @@
 #include "platform/native_path.h"
 #include "platform/platform.h"
 #include "platform/preference_keys.h"
+#include "platform/web_address.h"
 #include "services/episode_resume_store.h"
 #include "services/local_music_service.h"
 #include "services/localization.h"
@@ -22,15 +23,22 @@
 
 namespace {
 
-/// The stored record of the last played song, when it is a local file that still exists.
+/// The stored record of the last played song, when it is a local file that still exists, or a
+/// station or an episode at a web address.
 std::optional<Song> storedLocalSong(PreferencesStore& prefs, int64_t id) {
     const std::optional<QString> text = prefs.getString(pref_keys::lastSongRecord);
     if (!text)
         return std::nullopt;
     try {
         Song song = Song::fromMap(json_util::parse(*text));
-        if (song.id != id || song.sourceKind != SongSourceKind::local)
+        if (song.id != id)
             return std::nullopt;
+        if (song.sourceKind != SongSourceKind::local) {
+            // The record is ours, but a web address is all a station or an episode may come back as.
+            if (!web_address::checked(song.playbackUri()))
+                return std::nullopt;
+            return song;
+        }
         struct stat st {};
         const QByteArray path = native_path::encode(song.data);
         if (path.isEmpty() || ::stat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode))
@@ -442,7 +450,9 @@ QCoro::Task<> PlayerService::_restore() {
     }
 
     // Loaded paused for the user to resume: starting the player is not a play, resuming it is.
-    co_await withTimeout(_audioHandler->setQueue(window, startIndex, std::chrono::milliseconds(savedPosition),
+    // A station has no place to go back to: it loads at its live point.
+    const int64_t at = song.sourceKind == SongSourceKind::radio ? 0 : savedPosition;
+    co_await withTimeout(_audioHandler->setQueue(window, startIndex, std::chrono::milliseconds(at),
                                                  KorvaneAudioHandler::PlayCount::whenPlayed),
                          restoreLimit, QStringLiteral("restoring the last played song"));
     if (stored)

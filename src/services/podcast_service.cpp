@@ -7,6 +7,7 @@
 #include "platform/platform.h"
 #include "platform/web_address.h"
 
+#include <QDateTime>
 #include <QRegularExpression>
 #include <QStringDecoder>
 
@@ -137,6 +138,44 @@ int64_t plausibleDurationMs(int64_t ms) {
     return ms >= 0 && ms <= kLongestDurationMs ? ms : 0;
 }
 
+/// The item's publication date ("pubDate", RFC 822 as feeds write it, or an ISO "dc:date"), in ms since
+/// the epoch; 0 when absent or unreadable.
+int64_t publishedMsOf(const pugi::xml_node& item) {
+    const pugi::xml_node pub = item.child("pubDate");
+    QString text = pub ? textContent(pub).trimmed() : QString();
+    QDateTime when;
+    if (!text.isEmpty()) {
+        when = QDateTime::fromString(text, Qt::RFC2822Date);
+        // Some feeds write the zone as a name ("GMT", "EST"), which Qt does not read: the date in UTC
+        // is still the right day.
+        if (!when.isValid()) {
+            static const QRegularExpression zoneName(QStringLiteral("\\s+[A-Za-z]{1,5}$"));
+            text.remove(zoneName);
+            when = QDateTime::fromString(text + QStringLiteral(" +0000"), Qt::RFC2822Date);
+        }
+    } else {
+        const pugi::xml_node date = firstDescendant(item, [](const pugi::xml_node& n) {
+            return std::strcmp(localName(n), "date") == 0 || std::strcmp(n.name(), "published") == 0;
+        });
+        if (date)
+            when = QDateTime::fromString(textContent(date).trimmed(), Qt::ISODate);
+    }
+    return when.isValid() ? when.toMSecsSinceEpoch() : 0;
+}
+
+/// The item's description as plain text: "description", else an "itunes:summary", else the
+/// "content:encoded" notes.
+QString descriptionOf(const pugi::xml_node& item) {
+    pugi::xml_node source = item.child("description");
+    if (!source || textContent(source).trimmed().isEmpty())
+        source = firstDescendant(item, [](const pugi::xml_node& n) {
+            return std::strcmp(localName(n), "summary") == 0 || std::strcmp(localName(n), "encoded") == 0;
+        });
+    if (!source)
+        return {};
+    return plainTextOfMarkup(textContent(source), PodcastEpisode::kMaxDescription);
+}
+
 } // namespace
 
 PodcastService& PodcastService::instance() {
@@ -237,6 +276,15 @@ QCoro::Task<QList<Song>> PodcastService::_episodesFromRss(QString feedUrl, Podca
 
 QList<Song> PodcastService::parseFeed(const QByteArray& body, const QString& charset, const PodcastShow& show,
                                       const QUrl& feedUrl) {
+    QList<Song> songs;
+    for (PodcastEpisode& episode : parseFeedEpisodes(body, charset, show, feedUrl, kMaxFeedEpisodes, false))
+        songs.append(std::move(episode.song));
+    return songs;
+}
+
+QList<PodcastEpisode> PodcastService::parseFeedEpisodes(const QByteArray& body, const QString& charset,
+                                                        const PodcastShow& givenShow, const QUrl& feedUrl,
+                                                        int limit, bool details, PodcastShow* channel) {
     // pugixml reads UTF-8, UTF-16/32 with a mark and Latin-1; anything else is decoded here first.
     QByteArray utf8 = body;
     pugi::xml_encoding encoding = pugi::encoding_utf8;
@@ -268,7 +316,25 @@ QList<Song> PodcastService::parseFeed(const QByteArray& body, const QString& cha
     if (!doc.document_element())
         throw FeedFormatError(QStringLiteral("The feed is empty"));
 
-    QList<Song> episodes;
+    PodcastShow show = givenShow;
+    if (channel) {
+        const pugi::xml_node info = doc.document_element().child("channel");
+        if (const pugi::xml_node title = info.child("title"))
+            channel->title = textContent(title).trimmed();
+        if (const pugi::xml_node author = info.child("itunes:author"))
+            channel->artistName = textContent(author).trimmed();
+        QString cover = QString::fromUtf8(info.child("itunes:image").attribute("href").value()).trimmed();
+        if (cover.isEmpty())
+            cover = textContent(info.child("image").child("url")).trimmed();
+        if (!cover.isEmpty())
+            channel->artworkUrl = feedAddress(cover, feedUrl);
+        if (show.title.trimmed().isEmpty())
+            show.title = channel->title;
+        if (!show.artworkUrl)
+            show.artworkUrl = channel->artworkUrl;
+    }
+
+    QList<PodcastEpisode> episodes;
     std::vector<pugi::xml_node> stack;
     for (pugi::xml_node c = doc.last_child(); c; c = c.previous_sibling())
         stack.push_back(c);
@@ -281,7 +347,7 @@ QList<Song> PodcastService::parseFeed(const QByteArray& body, const QString& cha
             stack.push_back(c);
         if (!isNamed(node, "item"))
             continue;
-        if (episodes.size() >= kMaxFeedEpisodes)
+        if (episodes.size() >= limit)
             break;
 
         const pugi::xml_node titleNode = node.child("title");
@@ -317,15 +383,20 @@ QList<Song> PodcastService::parseFeed(const QByteArray& body, const QString& cha
                 artwork = std::move(own);
         }
 
-        episodes.append(Song{.id = Song::remoteIdFor(QStringLiteral("podrss:") + address),
-                             .title = title,
-                             .artist = show.title,
-                             .album = kPodcast,
-                             .duration = duration,
-                             .data = *playable,
-                             .uri = *playable,
-                             .artworkUrl = artwork,
-                             .sourceKind = SongSourceKind::podcast});
+        PodcastEpisode episode{.song = Song{.id = Song::remoteIdFor(QStringLiteral("podrss:") + address),
+                                            .title = title,
+                                            .artist = show.title,
+                                            .album = kPodcast,
+                                            .duration = duration,
+                                            .data = *playable,
+                                            .uri = *playable,
+                                            .artworkUrl = artwork,
+                                            .sourceKind = SongSourceKind::podcast}};
+        if (details) {
+            episode.publishedMs = publishedMsOf(node);
+            episode.description = descriptionOf(node);
+        }
+        episodes.append(std::move(episode));
     }
     return episodes;
 }

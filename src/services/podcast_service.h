@@ -2,6 +2,7 @@
 #pragma once
 
 #include "models/json.h"
+#include "models/podcast_episode.h"
 #include "models/podcast_show.h"
 #include "models/song.h"
 #include "platform/http_client.h"
@@ -72,6 +73,12 @@ public:
     /// FeedFormatError when the body is not XML.
     static QList<Song> parseFeed(const QByteArray& body, const QString& charset, const PodcastShow& show,
                                  const QUrl& feedUrl);
+    /// The same reading for a subscribed show: up to @p limit episodes and, with @p details, each one's
+    /// publication date and plain-text description; @p channel, when given, receives the channel's
+    /// title, author and cover. Safe to call on a worker thread.
+    static QList<PodcastEpisode> parseFeedEpisodes(const QByteArray& body, const QString& charset,
+                                                   const PodcastShow& show, const QUrl& feedUrl, int limit,
+                                                   bool details = true, PodcastShow* channel = nullptr);
 
 private:
     PodcastService() = default;

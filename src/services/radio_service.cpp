@@ -159,6 +159,7 @@ QCoro::Task<QList<Song>> RadioService::_fetchStations(QString path) {
             }
             listAnswered = true;
             if (!stations->isEmpty()) {
+                rememberDetails(response.text());
                 QList<Song> songs = *stations;
                 co_return songs;
             }
@@ -212,4 +213,46 @@ std::optional<Song> RadioService::_stationToSong(const OrderedJson& station) {
                 .uri = address,
                 .artworkUrl = favicon.isEmpty() ? std::nullopt : std::optional<QString>(favicon),
                 .sourceKind = SongSourceKind::radio};
+}
+
+RadioService::StationDetails RadioService::detailsOf(const OrderedJson& station) {
+    auto text = [&](const char* key) {
+        const auto it = station.find(key);
+        return it == station.end() || it->is_null() ? QString() : json_util::anyToText(*it).trimmed();
+    };
+    StationDetails d;
+    d.codec = text("codec");
+    const auto bitrate = station.find("bitrate");
+    if (bitrate != station.end() && bitrate->is_number_integer()) {
+        const int64_t kbps = bitrate->get<int64_t>();
+        d.bitrate = kbps > 0 && kbps < 100000 ? int(kbps) : 0;
+    }
+    d.homepage = web_address::checked(text("homepage")).value_or(QString());
+    d.country = text("country");
+    d.language = text("language");
+    d.tags = text("tags");
+    return d;
+}
+
+void RadioService::rememberDetails(const QString& body) {
+    try {
+        const OrderedJson value = json_util::parse(body);
+        if (!value.is_array())
+            return;
+        if (_details.size() > kMaxDetails)
+            _details.clear();
+        for (const OrderedJson& station : value) {
+            if (!station.is_object())
+                continue;
+            if (const std::optional<Song> song = _stationToSong(station))
+                _details.insert(song->id, detailsOf(station));
+        }
+    } catch (...) {
+        // Details are extra: without them the station still plays.
+    }
+}
+
+std::optional<RadioService::StationDetails> RadioService::detailsFor(int64_t songId) const {
+    const auto it = _details.constFind(songId);
+    return it == _details.constEnd() ? std::nullopt : std::optional<StationDetails>(*it);
 }

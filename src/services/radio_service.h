@@ -74,6 +74,21 @@ public:
     /// The stations of one directory answer, in its order (entries without a stream address left
     /// out); none when the answer is not a list. Throws FormatException when it is not JSON.
     static std::optional<QList<Song>> parseStationList(const QString& body);
+
+    /// What the directory says about a station beyond its song: for the station's details.
+    struct StationDetails {
+        QString codec;
+        int bitrate = 0;  ///< kbit/s, 0 when not told
+        QString homepage; ///< a web address or empty
+        QString country;
+        QString language;
+        QString tags;
+    };
+    static StationDetails detailsOf(const OrderedJson& station);
+    /// The details of a station listed in this session (by its song id); none for others.
+    std::optional<StationDetails> detailsFor(int64_t songId) const;
+    /// Keeps the details of the stations of one directory answer.
+    void rememberDetails(const QString& body);
     /// The song of one station object of the directory; none when it has no stream address.
     static std::optional<Song> _stationToSong(const OrderedJson& station);
 
@@ -81,4 +96,7 @@ private:
     RadioService() = default;
     /// When each mirror last gave no answer; an answer of any kind removes it.
     QHash<QString, std::chrono::steady_clock::time_point> _silentAt;
+    /// The details of the stations listed lately, at most kMaxDetails of them.
+    QHash<int64_t, StationDetails> _details;
+    static constexpr int kMaxDetails = 2000;
 };

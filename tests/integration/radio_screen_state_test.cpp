@@ -174,3 +174,18 @@ TEST_F(RadioScreenStateTest, thePressedChipLightsUpBeforeTheAnswer) {
     EXPECT_EQ(s->activeChip(), 6);
     EXPECT_EQ(s->stations().size(), 0) << "no recorded news stations";
 }
+
+TEST_F(RadioScreenStateTest, aStationsDetailsComeFromTheDirectorysAnswer) {
+    auto s = state();
+    ASSERT_TRUE(settled(*s));
+    const QVariantMap first = s->detailsFor(0);
+    EXPECT_EQ(first.value(QStringLiteral("title")).toString(), QStringLiteral("Harbor Lights FM"));
+    EXPECT_EQ(first.value(QStringLiteral("codec")).toString(), QStringLiteral("MP3"));
+    EXPECT_EQ(first.value(QStringLiteral("bitrate")).toString(), QStringLiteral("128 kbit/s"));
+    EXPECT_EQ(first.value(QStringLiteral("country")).toString(), QStringLiteral("Norway"));
+    EXPECT_EQ(first.value(QStringLiteral("homepage")).toString(),
+              QStringLiteral("https://harborlights.example.com/"));
+    EXPECT_EQ(first.value(QStringLiteral("address")).toString(),
+              QStringLiteral("http://stream.example.com:8000/harborlights_128.mp3"));
+    EXPECT_TRUE(s->detailsFor(99).isEmpty());
+}

@@ -2,9 +2,11 @@
 #include "support/fresh_state.h"
 
 #include "services/auth_service.h"
+#include "services/listening_controls.h"
 #include "services/locale_service.h"
 #include "services/player_fx_service.h"
 #include "services/playlist_service.h"
+#include "services/podcast_subscriptions.h"
 #include "services/vibe_dna_service.h"
 #include "services/visualizer_service.h"
 #include "theme/theme_controller.h"
@@ -21,6 +23,8 @@ void resetServices() {
     PlaylistService::instance().resetForTest();
     SnackBarService::instance().clear();
     AuthService::resetForTest();
+    PodcastSubscriptions::instance().resetForTest();
+    ListeningControls::instance().resetForTest();
 }
 
 } // namespace test_util

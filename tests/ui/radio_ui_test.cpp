@@ -300,3 +300,29 @@ TEST(RadioScreenshotChild, capture) {
     captureAll(QStringLiteral("urdu"), false);
     LocaleService::instance().selectLanguage(QStringLiteral("en"));
 }
+
+TEST(RadioUi, aStationsDetailsOpenWithIOrItsInfoButtonAndCloseWithEscape) {
+    RadioApp app;
+    ASSERT_TRUE(app.openTab());
+    QQuickItem* list = app->item(QStringLiteral("radioStationList"));
+    list->forceActiveFocus(Qt::TabFocusReason);
+    app->press(Qt::Key_I);
+    QQuickItem* codec = app->waitShown(QStringLiteral("stationDetail_station_codec"));
+    ASSERT_NE(codec, nullptr);
+    EXPECT_EQ(codec->property("text").toString(), QStringLiteral("MP3"));
+    EXPECT_EQ(app->text(QStringLiteral("stationDetail_station_bitrate")), QStringLiteral("128 kbit/s"));
+    EXPECT_EQ(app->text(QStringLiteral("stationDetailsTitle")), app.radio()->stations()[0].title);
+    const QRectF window(0, 0, app->window->width(), app->window->height());
+    for (const char* part : {"stationDetailsTitle", "stationDetail_station_homepage", "stationDetailsClose"})
+        EXPECT_TRUE(window.contains(RunningApp::sceneRect(app->shown(QString::fromLatin1(part))))) << part;
+    app->screenshot("radio_station_details.png");
+    app->press(Qt::Key_Escape);
+    ASSERT_TRUE(app->waitFor([&] { return !app->shows(QStringLiteral("stationDetailsTitle")); }));
+    // The row's info button opens the same for its station.
+    ASSERT_TRUE(app->clickIn(QStringLiteral("stationRow_1"), QStringLiteral("stationInfo")));
+    ASSERT_TRUE(app->waitFor([&] {
+        return app->text(QStringLiteral("stationDetailsTitle")) == app.radio()->stations()[1].title;
+    }));
+    ASSERT_TRUE(app->click(QStringLiteral("stationDetailsClose")));
+    ASSERT_TRUE(app->waitFor([&] { return !app->shows(QStringLiteral("stationDetailsTitle")); }));
+}

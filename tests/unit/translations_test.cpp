@@ -374,6 +374,60 @@ const std::vector<std::pair<const char*, QSet<QString>>> kCatalogue = {
     {"shortcut_full_screen", {}},
     {"shortcut_help", {}},
     {"shortcut_quit", {}},
+    // podcast subscriptions and listening controls
+    {"podcast_my_shows", {}},
+    {"podcast_refreshing", {"done", "total"}},
+    {"podcast_refresh_shows", {}},
+    {"podcast_new_count", {"count"}},
+    {"podcast_feed_unavailable", {}},
+    {"podcast_subscribe", {}},
+    {"podcast_unsubscribe", {}},
+    {"podcast_subscribed", {"title"}},
+    {"podcast_unsubscribed", {"title"}},
+    {"podcast_played", {}},
+    {"podcast_resume_at", {"position"}},
+    {"podcast_new", {}},
+    {"podcast_show_more", {}},
+    {"podcast_show_less", {}},
+    {"podcast_mark_played", {}},
+    {"podcast_mark_unplayed", {}},
+    {"skip_back_15", {}},
+    {"skip_forward_30", {}},
+    {"episode_speed", {"speed"}},
+    {"sleep_timer", {}},
+    {"sleep_timer_off", {}},
+    {"sleep_minutes", {"count"}},
+    {"sleep_end_of_episode", {}},
+    {"sleep_end_of_song", {}},
+    {"sleep_timer_left", {"time"}},
+    {"sleep_timer_at_end", {}},
+    {"opml_import", {}},
+    {"opml_export", {}},
+    {"opml_files_filter", {}},
+    {"opml_imported", {"count", "name"}},
+    {"opml_nothing_new", {"name"}},
+    {"opml_import_failed", {"name"}},
+    {"opml_exported", {"path"}},
+    {"opml_export_failed", {}},
+    {"opml_drop_hint", {}},
+    {"podcast_no_shows_yet", {}},
+    {"radio_add_station", {}},
+    {"radio_station_address_hint", {}},
+    {"action_add_station", {}},
+    {"radio_station_added", {"title"}},
+    {"radio_station_add_failed", {}},
+    {"radio_my_stations", {}},
+    {"radio_remove_station", {}},
+    {"recent_online_title", {}},
+    {"station_details", {}},
+    {"station_codec", {}},
+    {"station_bitrate", {}},
+    {"station_bitrate_value", {"kbps"}},
+    {"station_country", {}},
+    {"station_language", {}},
+    {"station_tags", {}},
+    {"station_homepage", {}},
+    {"station_address", {}},
 };
 
 // Counted texts: each file gives a form for every category of its language ("one" and "other" in all
@@ -386,11 +440,14 @@ const QSet<QString> kCounted = {"songs_count",
                                 "auth_wait_seconds",
                                 "albums_count",
                                 "queue_added",
-                                "queue_play_next_added"};
+                                "queue_play_next_added",
+                                "podcast_new_count",
+                                "sleep_minutes",
+                                "opml_imported"};
 const QStringList kCategories = {"one", "other"};
 
 // Texts that are the same in every language.
-const QSet<QString> kNeutral = {"list_separator"};
+const QSet<QString> kNeutral = {"list_separator", "station_bitrate_value"};
 
 QSet<QString> placeholders(const QString& text) {
     static const QRegularExpression re(QStringLiteral("\\{([A-Za-z_][A-Za-z0-9_]*)\\}"));

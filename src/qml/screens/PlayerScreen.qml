@@ -161,6 +161,7 @@ Page {
                 height - details.implicitHeight - details.Layout.topMargin - progressArea.implicitHeight
                 - progressArea.Layout.topMargin - controlRow.height - controlRow.Layout.bottomMargin
                 - (castingRow.visible ? castingRow.implicitHeight + castingRow.Layout.topMargin : 0)
+                - listeningRow.height - listeningRow.Layout.topMargin
                 - (2 * pulse.padding + pulse.Layout.topMargin + pulse.Layout.bottomMargin)))
 
             Item { Layout.fillHeight: true }
@@ -475,6 +476,165 @@ Page {
             }
 
             Item { Layout.fillHeight: true }
+
+            // Listening controls: for episodes skip back 15 s, the episode speed and skip forward 30 s;
+            // the sleep timer for everything. Left to right in every language, like the transport.
+            Row {
+                id: listeningRow
+                objectName: "listeningRow"
+                LayoutMirroring.enabled: false
+                LayoutMirroring.childrenInherit: true
+                Layout.alignment: Qt.AlignHCenter
+                Layout.topMargin: 8
+                spacing: 18
+                height: 44
+
+                IconButton {
+                    id: skipBackButton
+                    objectName: "skipBackButton"
+                    visible: player.isPodcast
+                    anchors.verticalCenter: parent.verticalCenter
+                    iconName: "replay"
+                    iconSize: 30
+                    badge: "15"
+                    iconColor: UiTheme.text
+                    label: qsTrId("skip_back_15")
+                    onActivated: ListeningControls.skipBack()
+                }
+                ToolButton {
+                    id: speedButton
+                    objectName: "episodeSpeedButton"
+                    visible: player.isPodcast
+                    anchors.verticalCenter: parent.verticalCenter
+                    height: 34
+                    topPadding: 0
+                    bottomPadding: 0
+                    hoverEnabled: true
+                    text: ListeningControls.episodeSpeedText
+                    font.pixelSize: 14
+                    font.weight: Font.DemiBold
+                    Accessible.name: I18n.format(qsTrId("episode_speed"), { speed: ListeningControls.episodeSpeedText })
+                    Accessible.onPressAction: speedMenu.open()
+                    ToolTip.visible: hovered
+                    ToolTip.delay: 600
+                    ToolTip.text: Accessible.name
+                    FocusRing { shown: speedButton.visualFocus; radius: height / 2; inset: 0 }
+                    onClicked: speedMenu.open()
+                    contentItem: Label {
+                        textFormat: Text.PlainText
+                        text: speedButton.text
+                        font: speedButton.font
+                        color: ListeningControls.episodeSpeed !== 1 ? UiTheme.primary : UiTheme.text
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
+                    }
+                    background: Rectangle {
+                        implicitWidth: 64
+                        implicitHeight: 34
+                        radius: height / 2
+                        color: speedButton.hovered ? UiTheme.withAlpha(UiTheme.text, 0.1) : UiTheme.withAlpha(UiTheme.text, 0.05)
+                        border.width: 1
+                        border.color: UiTheme.withAlpha(UiTheme.text, 0.18)
+                    }
+                    Menu {
+                        id: speedMenu
+                        objectName: "episodeSpeedMenu"
+                        y: -height - 4
+                        Repeater {
+                            model: ListeningControls.speedChoices
+                            MenuItem {
+                                required property var modelData
+                                objectName: "speedChoice_" + Math.round(modelData * 100)
+                                text: Number(modelData).toLocaleString(Qt.locale(I18n.locale), "f", Math.round(modelData * 100) % 10 ? 2 : 1) + "×"
+                                checkable: true
+                                checked: Math.abs(ListeningControls.episodeSpeed - modelData) < 0.001
+                                onTriggered: ListeningControls.setEpisodeSpeed(modelData)
+                            }
+                        }
+                    }
+                }
+                ToolButton {
+                    id: sleepButton
+                    objectName: "sleepTimerButton"
+                    anchors.verticalCenter: parent.verticalCenter
+                    hoverEnabled: true
+                    Accessible.name: ListeningControls.sleepActive ? ListeningControls.sleepText : qsTrId("sleep_timer")
+                    Accessible.onPressAction: sleepMenu.open()
+                    ToolTip.visible: hovered
+                    ToolTip.delay: 600
+                    ToolTip.text: Accessible.name
+                    FocusRing { shown: sleepButton.visualFocus; radius: height / 2; inset: 0 }
+                    onClicked: sleepMenu.open()
+                    contentItem: Row {
+                        spacing: 6
+                        AppIcon {
+                            anchors.verticalCenter: parent.verticalCenter
+                            iconName: "bedtime"
+                            iconSize: 22
+                            color: ListeningControls.sleepActive ? UiTheme.primary : UiTheme.icon
+                        }
+                        Label {
+                            objectName: "sleepTimerText"
+                            textFormat: Text.PlainText
+                            anchors.verticalCenter: parent.verticalCenter
+                            visible: ListeningControls.sleepMode === 1
+                            text: {
+                                const s = Math.ceil(ListeningControls.sleepRemainingMs / 1000)
+                                return Math.floor(s / 60) + ":" + String(s % 60).padStart(2, "0")
+                            }
+                            font.pixelSize: 13
+                            color: UiTheme.primary
+                        }
+                    }
+                    background: Rectangle {
+                        implicitHeight: 34
+                        implicitWidth: 34
+                        radius: height / 2
+                        color: sleepButton.hovered ? UiTheme.withAlpha(UiTheme.text, 0.1) : "transparent"
+                    }
+                    Menu {
+                        id: sleepMenu
+                        objectName: "sleepTimerMenu"
+                        y: -height - 4
+                        MenuItem {
+                            objectName: "sleepOff"
+                            text: qsTrId("sleep_timer_off")
+                            checkable: true
+                            checked: !ListeningControls.sleepActive
+                            onTriggered: ListeningControls.cancelSleepTimer()
+                        }
+                        Repeater {
+                            model: ListeningControls.sleepMinuteChoices
+                            MenuItem {
+                                required property var modelData
+                                objectName: "sleepMinutes_" + modelData
+                                text: I18n.format(qsTrId("sleep_minutes", modelData), { count: modelData })
+                                onTriggered: ListeningControls.startSleepTimer(modelData)
+                            }
+                        }
+                        MenuItem {
+                            objectName: "sleepEndOfTrack"
+                            enabled: !player.isRadio
+                            text: player.isPodcast ? qsTrId("sleep_end_of_episode") : qsTrId("sleep_end_of_song")
+                            checkable: true
+                            checked: ListeningControls.sleepMode === 2
+                            onTriggered: ListeningControls.sleepAtEndOfTrack()
+                        }
+                    }
+                }
+                IconButton {
+                    id: skipForwardButton
+                    objectName: "skipForwardButton"
+                    visible: player.isPodcast
+                    anchors.verticalCenter: parent.verticalCenter
+                    iconName: "forward"
+                    iconSize: 30
+                    badge: "30"
+                    iconColor: UiTheme.text
+                    label: qsTrId("skip_forward_30")
+                    onActivated: ListeningControls.skipForward()
+                }
+            }
 
             // Media transport keeps its left-to-right order in right-to-left languages, as players do.
             Row {

@@ -50,11 +50,25 @@ ThemeBackground {
                 onClicked: AppRoutes.pop()
                 Accessible.onPressAction: AppRoutes.pop()
             }
+            // Subscribe / unsubscribe: the show joins "My shows" and its whole feed is listed.
+            IconButton {
+                id: subscribeButton
+                objectName: "podcastSubscribe"
+                visible: page.canSubscribe
+                x: UiTheme.mirrored ? 8 : parent.width - width - 8
+                anchors.verticalCenter: parent.verticalCenter
+                iconName: page.subscribed ? "check" : "add"
+                iconColor: page.subscribed ? UiTheme.primary : UiTheme.icon
+                label: page.subscribed ? qsTrId("podcast_unsubscribe") : qsTrId("podcast_subscribe")
+                Accessible.checkable: true
+                Accessible.checked: page.subscribed
+                onActivated: page.toggleSubscription()
+            }
             Label {
                 textFormat: Text.PlainText
                 objectName: "podcastEpisodesTitle"
                 anchors.centerIn: parent
-                width: parent.width - 2 * (backButton.width + 16)
+                width: parent.width - 2 * (Math.max(backButton.width, subscribeButton.width) + 16)
                 horizontalAlignment: Text.AlignHCenter
                 text: page.title
                 font.family: UiTheme.fontForText(text)
@@ -78,6 +92,19 @@ ThemeBackground {
             footer: Item { width: 1; height: 140 }
             onActivated: function (index) { page.play(index) }
 
+            // M marks the keyboard's row played (or not), D opens or closes its description.
+            Keys.onPressed: function (event) {
+                if (currentIndex < 0 || event.modifiers & (Qt.ControlModifier | Qt.AltModifier))
+                    return
+                if (event.key === Qt.Key_M) {
+                    page.togglePlayed(currentIndex)
+                    event.accepted = true
+                } else if (event.key === Qt.Key_D && currentItem && currentItem.hasDescription) {
+                    currentItem.expanded = !currentItem.expanded
+                    event.accepted = true
+                }
+            }
+
             delegate: MediaRow {
                 id: row
                 required property var song
@@ -85,12 +112,29 @@ ThemeBackground {
                 required property real songId
                 required property int index
                 readonly property string durationLabel: page.durationText(index)
+                // Marks re-read whenever the page says they may have changed.
+                readonly property int marks: page.marksRevision
+                readonly property bool played: marks >= 0 && page.isPlayed(index)
+                readonly property bool isNewEpisode: marks >= 0 && page.isNew(index)
+                readonly property real resumeAt: marks >= 0 ? page.resumePosition(index) : -1
+                readonly property string published: marks >= 0 ? page.publishedText(index) : ""
+                readonly property string fullDescription: marks >= 0 ? page.description(index) : ""
+                readonly property bool hasDescription: fullDescription.length > 0
+                property bool expanded: false
+                readonly property string markText: played ? qsTrId("podcast_played")
+                    : resumeAt > 0 ? I18n.format(qsTrId("podcast_resume_at"), { position: page.positionText(resumeAt) })
+                    : isNewEpisode ? qsTrId("podcast_new") : ""
                 objectName: "episodeRow_" + index
                 titleText: title
                 titleObjectName: "episodeTitle"
                 titleLines: 2
                 faceFollowsText: false
-                subtitleText: durationLabel.length > 0 ? durationLabel : qsTrId("episode_fallback")
+                opacity: played ? 0.7 : 1
+                detailText: !hasDescription ? "" : expanded ? fullDescription : page.shortDescription(index)
+                detailLines: expanded ? 40 : 2
+                detailObjectName: "episodeDescription"
+                subtitleText: [markText, published, durationLabel.length > 0 ? durationLabel : qsTrId("episode_fallback")]
+                              .filter(function (t) { return t.length > 0 }).join(" · ")
                 subtitleObjectName: "episodeDuration"
                 artworkObjectName: "episodeArtwork"
                 artworkId: songId
@@ -101,6 +145,27 @@ ThemeBackground {
                     page.play(index)
                 }
 
+                IconButton {
+                    objectName: "episodeMore"
+                    visible: row.hasDescription
+                    focusPolicy: Qt.NoFocus
+                    iconName: "keyboard_arrow_down"
+                    iconSize: 20
+                    rotation: row.expanded ? 180 : 0
+                    label: row.expanded ? qsTrId("podcast_show_less") : qsTrId("podcast_show_more")
+                    onActivated: row.expanded = !row.expanded
+                }
+                IconButton {
+                    objectName: "episodeMarkPlayed"
+                    focusPolicy: Qt.NoFocus
+                    iconName: "check"
+                    iconSize: 20
+                    iconColor: row.played ? UiTheme.primary : UiTheme.subtitle
+                    label: row.played ? qsTrId("podcast_mark_unplayed") : qsTrId("podcast_mark_played")
+                    Accessible.checkable: true
+                    Accessible.checked: row.played
+                    onActivated: page.togglePlayed(row.index)
+                }
                 FavoritePlayTail {
                     heartObjectName: "episodeHeart"
                     song: row.song

@@ -21,9 +21,152 @@ Item {
         shown: pageShown.shown
     }
 
+    function showDetails(index) {
+        const d = radio.detailsFor(index)
+        if (d.title === undefined)
+            return
+        detailsDialog.details = d
+        detailsDialog.open()
+    }
+
+    // A station's details: what the directory says about its stream, and its homepage.
+    Dialog {
+        id: detailsDialog
+        objectName: "stationDetailsDialog"
+        property var details: ({})
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        width: Math.min(420, parent.width - 32)
+        modal: true
+        focus: true
+        padding: 20
+        enter: Transition {}
+        exit: Transition {}
+        Overlay.modal: Rectangle { color: "#66000000" }
+        background: Rectangle { radius: 20; color: UiTheme.card; border.color: UiTheme.withAlpha(UiTheme.cardBorder, 0.6) }
+        header: Label {
+            objectName: "stationDetailsTitle"
+            textFormat: Text.PlainText
+            padding: 20
+            bottomPadding: 0
+            text: detailsDialog.details.title || ""
+            font.family: UiTheme.fontForText(text)
+            font.pixelSize: 18
+            font.weight: Font.DemiBold
+            color: UiTheme.text
+            elide: Text.ElideRight
+            horizontalAlignment: Text.AlignLeft
+        }
+        contentItem: ColumnLayout {
+            spacing: 8
+            DetailRow { key: "station_codec"; value: detailsDialog.details.codec || "" }
+            DetailRow { key: "station_bitrate"; value: detailsDialog.details.bitrate || "" }
+            DetailRow { key: "station_country"; value: detailsDialog.details.country || "" }
+            DetailRow { key: "station_language"; value: detailsDialog.details.language || "" }
+            DetailRow { key: "station_tags"; value: detailsDialog.details.tags || "" }
+            DetailRow { key: "station_homepage"; value: detailsDialog.details.homepage || "" }
+            DetailRow { key: "station_address"; value: detailsDialog.details.address || "" }
+            DialogButton {
+                objectName: "stationDetailsClose"
+                Layout.alignment: Qt.AlignRight
+                text: qsTrId("action_close")
+                onClicked: detailsDialog.close()
+            }
+        }
+    }
+
+    TextPromptDialog {
+        id: addPrompt
+        objectName: "radioAddStationPrompt"
+        title: qsTrId("radio_add_station")
+        placeholderText: qsTrId("radio_station_address_hint")
+        confirmText: qsTrId("action_add_station")
+        onAnswered: text => { if (text !== null) radio.addStation(text) }
+    }
+
     ColumnLayout {
         anchors.fill: parent
         spacing: 8
+
+        // "My stations": added by their address; the button asks for one.
+        RowLayout {
+            objectName: "radioMyStations"
+            Layout.fillWidth: true
+            Layout.leftMargin: 4
+            Layout.rightMargin: 4
+            Layout.topMargin: 4
+            spacing: 6
+            IconButton {
+                objectName: "radioAddStation"
+                iconName: "add"
+                label: qsTrId("radio_add_station")
+                onActivated: addPrompt.open()
+            }
+            ListView {
+                id: myStationList
+                objectName: "radioMyStationList"
+                Layout.fillWidth: true
+                Layout.preferredHeight: 36
+                orientation: ListView.Horizontal
+                spacing: 8
+                clip: true
+                boundsBehavior: Flickable.StopAtBounds
+                activeFocusOnTab: count > 0
+                keyNavigationEnabled: true
+                highlightMoveDuration: 0
+                model: CustomStations.stations
+                Accessible.role: Accessible.List
+                Accessible.name: qsTrId("radio_my_stations")
+                readonly property bool takesSpace: true
+                Keys.onReturnPressed: if (currentIndex >= 0) radio.playMyStation(currentIndex)
+                Keys.onSpacePressed: if (currentIndex >= 0) radio.playMyStation(currentIndex)
+                Keys.onDeletePressed: if (currentIndex >= 0) CustomStations.remove(currentIndex)
+                onActiveFocusChanged: if (activeFocus && currentIndex < 0 && count > 0) currentIndex = 0
+                delegate: Pressable {
+                    id: stationChip
+                    required property var modelData
+                    required property int index
+                    objectName: "myStation_" + index
+                    height: ListView.view.height
+                    hoverEnabled: true
+                    focusPolicy: Qt.NoFocus
+                    leftPadding: 14
+                    rightPadding: 4
+                    Accessible.name: modelData.title
+                    onClicked: {
+                        myStationList.currentIndex = index
+                        radio.playMyStation(index)
+                    }
+                    background: Rectangle {
+                        radius: height / 2
+                        color: stationChip.hovered ? UiTheme.withAlpha(UiTheme.card, 0.75) : UiTheme.withAlpha(UiTheme.card, 0.5)
+                        border.width: myStationList.activeFocus && stationChip.ListView.isCurrentItem ? 2 : 1
+                        border.color: myStationList.activeFocus && stationChip.ListView.isCurrentItem ? UiTheme.text : UiTheme.withAlpha(UiTheme.cardBorder, 0.6)
+                    }
+                    contentItem: RowLayout {
+                        spacing: 2
+                        Label {
+                            objectName: "myStationTitle"
+                            textFormat: Text.PlainText
+                            text: stationChip.modelData.title
+                            font.family: UiTheme.fontForText(text)
+                            font.pixelSize: 13
+                            color: UiTheme.text
+                            elide: Text.ElideRight
+                            Layout.maximumWidth: 180
+                        }
+                        IconButton {
+                            objectName: "myStationRemove"
+                            focusPolicy: Qt.NoFocus
+                            iconName: "close"
+                            iconSize: 14
+                            label: qsTrId("radio_remove_station")
+                            onActivated: CustomStations.remove(stationChip.index)
+                        }
+                    }
+                }
+            }
+        }
 
         SearchBox {
             id: searchField
@@ -182,6 +325,14 @@ Item {
                 reuseItems: true
                 footer: Item { width: 1; height: root.bottomInset + 160 }
                 onActivated: function (index) { radio.play(index) }
+                // I shows the details of the station under the keyboard ring.
+                Keys.onPressed: function (event) {
+                    if (event.key === Qt.Key_I && currentIndex >= 0
+                            && !(event.modifiers & (Qt.ControlModifier | Qt.AltModifier))) {
+                        root.showDetails(currentIndex)
+                        event.accepted = true
+                    }
+                }
                 Keys.onUpPressed: {
                     if (currentIndex <= 0)
                         chipRow.forceActiveFocus(Qt.BacktabFocusReason)
@@ -213,12 +364,50 @@ Item {
                         radio.play(index)
                     }
 
+                    IconButton {
+                        objectName: "stationInfo"
+                        focusPolicy: Qt.NoFocus
+                        iconName: "info"
+                        iconSize: 20
+                        iconColor: UiTheme.subtitle
+                        label: qsTrId("station_details")
+                        onActivated: root.showDetails(row.index)
+                    }
                     FavoritePlayTail {
                         heartObjectName: "stationHeart"
                         song: row.song
                     }
                 }
             }
+        }
+    }
+
+    // One line of a station's details: its name over its value; hidden while the value is empty.
+    component DetailRow: ColumnLayout {
+        id: detail
+        property string key
+        property string value
+        visible: value.length > 0
+        Layout.fillWidth: true
+        spacing: 0
+        Label {
+            textFormat: Text.PlainText
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignLeft
+            text: qsTrId(detail.key)
+            color: UiTheme.subtitle
+            font.pixelSize: 12
+        }
+        Label {
+            objectName: "stationDetail_" + detail.key
+            textFormat: Text.PlainText
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignLeft
+            text: detail.value
+            color: UiTheme.text
+            font.family: UiTheme.fontForText(text)
+            font.pixelSize: 14
+            wrapMode: Text.WrapAnywhere
         }
     }
 }

@@ -22,6 +22,112 @@ Item {
         visible: running
     }
 
+    // Stations and episodes played last, as their own row beside the local songs.
+    Column {
+        id: onlineSection
+        objectName: "recentOnlineSection"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        visible: recent.online.length > 0
+        height: visible ? implicitHeight : 0
+        spacing: 4
+        Label {
+            objectName: "recentOnlineTitle"
+            textFormat: Text.PlainText
+            x: 12
+            width: parent.width - 24
+            horizontalAlignment: Text.AlignLeft
+            text: qsTrId("recent_online_title")
+            // Room above for the tall strokes of Nastaliq.
+            topPadding: 8
+            color: UiTheme.text
+            font.pixelSize: 15
+            font.weight: Font.DemiBold
+        }
+        ListView {
+            id: onlineList
+            objectName: "recentOnlineList"
+            width: parent.width
+            height: 118
+            orientation: ListView.Horizontal
+            spacing: 10
+            clip: true
+            leftMargin: 8
+            rightMargin: 8
+            boundsBehavior: Flickable.StopAtBounds
+            activeFocusOnTab: true
+            keyNavigationEnabled: true
+            highlightMoveDuration: 0
+            model: recent.online
+            Accessible.role: Accessible.List
+            Accessible.name: qsTrId("recent_online_title")
+            readonly property bool takesSpace: true
+            Keys.onReturnPressed: if (currentIndex >= 0) recent.playOnline(currentIndex)
+            Keys.onEnterPressed: if (currentIndex >= 0) recent.playOnline(currentIndex)
+            Keys.onSpacePressed: if (currentIndex >= 0) recent.playOnline(currentIndex)
+            Keys.onDownPressed: list.forceActiveFocus(Qt.TabFocusReason)
+            onActiveFocusChanged: if (activeFocus && currentIndex < 0 && count > 0) currentIndex = 0
+            delegate: Pressable {
+                id: tile
+                required property var modelData
+                required property int index
+                objectName: "recentOnline_" + index
+                width: 96
+                height: ListView.view.height
+                hoverEnabled: true
+                focusPolicy: Qt.NoFocus
+                Accessible.name: modelData.title + ", " + modelData.artist
+                onClicked: {
+                    onlineList.currentIndex = index
+                    recent.playOnline(index)
+                }
+                background: Rectangle {
+                    radius: 14
+                    color: tile.hovered ? UiTheme.withAlpha(UiTheme.text, 0.06) : "transparent"
+                    border.width: onlineList.activeFocus && tile.ListView.isCurrentItem ? 1.5 : 0
+                    border.color: UiTheme.primary
+                }
+                contentItem: Column {
+                    spacing: 4
+                    topPadding: 4
+                    ArtworkWidget {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        width: 64
+                        height: 64
+                        radius: 12
+                        songId: tile.modelData.songId
+                        artworkUrl: tile.modelData.artworkUrl
+                        placeholderColor: UiTheme.primary
+                        placeholder: Rectangle {
+                            radius: 12
+                            color: UiTheme.withAlpha(UiTheme.primary, 0.18)
+                            AppIcon {
+                                anchors.centerIn: parent
+                                iconName: tile.modelData.kind === "radio" ? "radio" : "podcasts"
+                                iconSize: 26
+                                color: UiTheme.primary
+                            }
+                        }
+                    }
+                    Label {
+                        objectName: "recentOnlineName"
+                        textFormat: Text.PlainText
+                        width: tile.width - 8
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        horizontalAlignment: Text.AlignHCenter
+                        text: tile.modelData.title
+                        font.family: UiTheme.fontForText(text)
+                        font.pixelSize: 12
+                        color: UiTheme.text
+                        wrapMode: Text.Wrap
+                        maximumLineCount: 2
+                        elide: Text.ElideRight
+                    }
+                }
+            }
+        }
+    }
+
     Label {
         textFormat: Text.PlainText
         objectName: "noRecentlyPlayed"
@@ -40,6 +146,7 @@ Item {
         id: list
         objectName: "recentList"
         anchors.fill: parent
+        anchors.topMargin: onlineSection.height > 0 ? onlineSection.height + 8 : 0
         visible: !recent.loading && count > 0
         clip: true
         model: recent.songs

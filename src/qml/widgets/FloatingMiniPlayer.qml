@@ -214,11 +214,14 @@ Item {
                     LayoutMirroring.enabled: false
                     LayoutMirroring.childrenInherit: true
 
+                    // An episode skips back 15 s and forward 30 s here; the player screen keeps its
+                    // previous and next.
                     MiniTransportButton {
-                        objectName: "miniPrevious"
-                        iconName: "skip_previous"
-                        tip: qsTrId("tooltip_previous")
-                        onClicked: mini.previous()
+                        objectName: mini.isPodcast ? "miniSkipBack" : "miniPrevious"
+                        iconName: mini.isPodcast ? "replay" : "skip_previous"
+                        badge: mini.isPodcast ? "15" : ""
+                        tip: mini.isPodcast ? qsTrId("skip_back_15") : qsTrId("tooltip_previous")
+                        onClicked: mini.isPodcast ? ListeningControls.skipBack() : mini.previous()
                     }
                     RoundButton {
                         id: playPause
@@ -249,10 +252,11 @@ Item {
                         Accessible.onPressAction: mini.togglePlayPause()
                     }
                     MiniTransportButton {
-                        objectName: "miniNext"
-                        iconName: "skip_next"
-                        tip: qsTrId("tooltip_next")
-                        onClicked: mini.next()
+                        objectName: mini.isPodcast ? "miniSkipForward" : "miniNext"
+                        iconName: mini.isPodcast ? "forward" : "skip_next"
+                        badge: mini.isPodcast ? "30" : ""
+                        tip: mini.isPodcast ? qsTrId("skip_forward_30") : qsTrId("tooltip_next")
+                        onClicked: mini.isPodcast ? ListeningControls.skipForward() : mini.next()
                     }
                     MiniTransportButton {
                         objectName: "miniUpNext"
@@ -315,6 +319,7 @@ Item {
         id: transport
         property string iconName
         property string tip
+        property string badge
         anchors.verticalCenter: parent ? parent.verticalCenter : undefined
         width: 40
         height: 40
@@ -335,6 +340,17 @@ Item {
                 anchors.centerIn: parent
                 iconName: transport.iconName
                 iconSize: 28
+                color: UiTheme.text
+            }
+            Label {
+                textFormat: Text.PlainText
+                visible: transport.badge.length > 0
+                anchors.centerIn: parent
+                anchors.verticalCenterOffset: 1
+                text: transport.badge
+                font.family: UiTheme.latinFontFamily
+                font.pixelSize: 10
+                font.weight: Font.Bold
                 color: UiTheme.text
             }
         }

@@ -12,6 +12,10 @@ Pressable {
     property alias subtitleText: subtitleLabel.text
     property alias titleObjectName: titleLabel.objectName
     property alias subtitleObjectName: subtitleLabel.objectName
+    // An optional third text under the subtitle (an episode's description), hidden while empty.
+    property alias detailText: detailLabel.text
+    property alias detailObjectName: detailLabel.objectName
+    property int detailLines: 2
     // More than one line wraps the title.
     property int titleLines: 1
     property alias artworkObjectName: artwork.objectName
@@ -89,6 +93,19 @@ Pressable {
                 font.pixelSize: 13
                 elide: Text.ElideRight
                 maximumLineCount: 1
+            }
+            Label {
+                id: detailLabel
+                textFormat: Text.PlainText
+                visible: text.length > 0
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignLeft
+                color: UiTheme.subtitle
+                font.family: UiTheme.fontForText(text)
+                font.pixelSize: 12
+                wrapMode: Text.Wrap
+                elide: Text.ElideRight
+                maximumLineCount: row.detailLines
             }
         }
         RowLayout {
