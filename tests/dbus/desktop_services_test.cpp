@@ -135,9 +135,11 @@ TEST_F(DesktopServicesTest, mprisRaisesQuitsAndTellsTheLibrarysMetadata) {
     std::swap(Platform::instance().pathsImpl, savedPaths);
     TagService::instance().resetForTest();
     const QString file = dir->filePath(QStringLiteral("07 track ü.mp3"));
-    tagged_files::Tags tags{QStringLiteral("Seventh"), QStringLiteral("Solo Singer"),
-                            QStringLiteral("Shared"), QStringLiteral("Various Artists")};
-    tags.track = 7;
+    const tagged_files::Tags tags{.title = QStringLiteral("Seventh"),
+                                  .artist = QStringLiteral("Solo Singer"),
+                                  .album = QStringLiteral("Shared"),
+                                  .albumArtist = QStringLiteral("Various Artists"),
+                                  .track = 7};
     tagged_files::make(file, tags);
     auto closer = std::make_unique<FakeWindowCloser>();
     FakeWindowCloser* closes = closer.get();

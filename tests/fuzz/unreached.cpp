@@ -4,6 +4,7 @@
 // fills the library) still name them. These stand in so the fuzz targets link without the whole
 // player. Reaching one would be a fault of the target.
 #include "platform/platform.h"
+#include "services/discoverer_tags.h"
 #include "services/local_music_service.h"
 
 Platform& Platform::instance() {
@@ -28,4 +29,10 @@ FilePicker& Platform::filePicker() {
 
 QCoro::Task<QList<Song>> LocalMusicService::_fetchDesktopSongs() {
     __builtin_trap();
+}
+
+// The fuzz targets do not start GStreamer, and without it the discoverer finds nothing, as in a
+// player that has not initialised it: the tag reader's last resort is not what they exercise.
+std::optional<AudioTags> discoverer_tags::read(const QString&, bool, int) {
+    return std::nullopt;
 }
