@@ -63,7 +63,7 @@ public:
     SleepInhibitor& inhibitor() { return *_inhibitor; }
     QSystemTrayIcon* trayIcon() const { return _tray; }
     QMenu* trayMenu() const { return _trayMenu.get(); }
-    QQuickWindow* window() const { return _window; }
+    QQuickWindow* window() const { return qobject_cast<QQuickWindow*>(_window.data()); }
     /// Shows the window when it is hidden or minimised, hides it otherwise.
     void toggleWindow();
 
@@ -95,7 +95,9 @@ private:
 
     std::unique_ptr<DesktopNotifier> _notifier;
     SleepInhibitor* _inhibitor = nullptr;
-    QPointer<QQuickWindow> _window;
+    // A QWindow pointer: the filter still sees the window's last events while ~QWindow runs, when it
+    // is no longer a QQuickWindow.
+    QPointer<QWindow> _window;
     QSystemTrayIcon* _tray = nullptr;
     std::unique_ptr<QMenu> _trayMenu;
     QAction* _playPause = nullptr;
