@@ -37,6 +37,8 @@ APT_PACKAGES=(
   fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji
   # node for the bundled Poppins font
   nodejs npm
+  # the LLVM linker: links the test programs and benchmarks in a third of the time of the default one
+  lld
 )
 
 missing=()
