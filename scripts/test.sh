@@ -31,7 +31,11 @@ step build configure_and_build -DTEMBRO_BUILD_TESTS=ON -DTEMBRO_BUILD_BENCH=ON
 mkdir -p "$BUILD_DIR/test-artifacts"
 # Screenshot tests need a real X server with software OpenGL; everything else runs offscreen.
 run_ctest() { (cd "$1" && shift && xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure "$@"); }
-step tests run_ctest "$BUILD_DIR" -j "$JOBS" "$@"
+# Two tests per core: much of a test's time is spent waiting (audio plays in real time, loopback
+# servers answer late on purpose, timers run out), so one per core leaves the cores idle a third of the
+# time (the sanitizer run on two cores: 5m30s at -j2, 3m30s at -j4, the same CPU time).
+TEST_JOBS="${TEST_JOBS:-$((2 * JOBS))}"
+step tests run_ctest "$BUILD_DIR" -j "$TEST_JOBS" "$@"
 
 if [ "${TEMBRO_GUARDS:-1}" != 0 ]; then
   # The build runs instrumented tools of its own (the SVG renderer); they are not what is under test.
@@ -50,7 +54,7 @@ if [ "${TEMBRO_GUARDS:-1}" != 0 ]; then
     local log="$GUARD_BUILD_DIR/sanitizer-tests.log" retry_log="$GUARD_BUILD_DIR/sanitizer-retry.log"
     local skip='Screenshot|format_check|desktop_entry_valid|metainfo_valid|package_lint|^fuzz_corpus_'
     local report='ERROR: (Address|Leak)Sanitizer|runtime error:|SUMMARY: UndefinedBehaviorSanitizer'
-    run_ctest "$GUARD_BUILD_DIR" -j "$JOBS" -E "$skip" --output-log "$log" "$@" && return 0
+    run_ctest "$GUARD_BUILD_DIR" -j "$TEST_JOBS" -E "$skip" --output-log "$log" "$@" && return 0
     if grep -qE "$report" "$log"; then
       return 1
     fi
@@ -76,5 +80,5 @@ if [ "${TEMBRO_GUARDS:-1}" != 0 ]; then
     return "$retried"
   }
   step sanitizer-tests sanitizer_tests "$@"
-  step fuzz-corpus run_ctest "$GUARD_BUILD_DIR" -j "$JOBS" -L fuzz "$@"
+  step fuzz-corpus run_ctest "$GUARD_BUILD_DIR" -j "$TEST_JOBS" -L fuzz "$@"
 fi
