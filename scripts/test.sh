@@ -33,7 +33,7 @@ mkdir -p "$BUILD_DIR/test-artifacts"
 run_ctest() { (cd "$1" && shift && xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure "$@"); }
 # Two tests per core: much of a test's time is spent waiting (audio plays in real time, loopback
 # servers answer late on purpose, timers run out), so one per core leaves the cores idle a third of the
-# time (the sanitizer run on two cores: 5m30s at -j2, 3m30s at -j4, the same CPU time).
+# time (the sanitizer run on two cores: 5m30s at -j2, 3m05s at -j4, with no more CPU time).
 TEST_JOBS="${TEST_JOBS:-$((2 * JOBS))}"
 step tests run_ctest "$BUILD_DIR" -j "$TEST_JOBS" "$@"
 
