@@ -17,12 +17,18 @@ configure_and_build() {
 # -O1 without debug information (it only has to run the tests and name the functions in a report).
 # One folder serves the sanitizer test run and the fuzz targets. Its warnings are errors, so a new
 # warning stops the test command (the normal tree only shows them).
+# It is a unity build: the files of a target are compiled a batch at a time, so the inline code of Qt,
+# QCoro and GoogleTest is compiled once per batch instead of once per file; with the precompiled
+# headers the tree takes 12 CPU minutes instead of 26. This tree is built from scratch far more often
+# than it is edited. Files that cannot share a batch are listed, with the reason, in CMakeLists.txt and
+# tests/CMakeLists.txt (SKIP_UNITY_BUILD_INCLUSION). The price: files of one batch are one translation
+# unit, so AddressSanitizer's initialisation-order check no longer sees an order fault between them.
 GUARD_BUILD_DIR="${GUARD_BUILD_DIR:-$here/build-asan}"
 
 configure_guard_build() {
   cmake -S "$here" -B "$GUARD_BUILD_DIR" -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG" \
-    -DTEMBRO_SANITIZE=ON -DTEMBRO_BUILD_FUZZ=ON -DTEMBRO_WERROR=ON "$@" >/dev/null
+    -DTEMBRO_SANITIZE=ON -DTEMBRO_BUILD_FUZZ=ON -DTEMBRO_WERROR=ON -DCMAKE_UNITY_BUILD=ON "$@" >/dev/null
 }
 
 # Every sanitizer report ends the process with an error; leaks are reported at exit except the

@@ -8,11 +8,20 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 bash "$here/scripts/install-deps.sh"
 
 times=()
-step() { # step NAME COMMAND...: runs the command and notes how long it took
-  local name=$1 start=$SECONDS
+# CPU seconds (user + system) of the finished child processes of this shell, from /proc: a figure that
+# depends far less on what else loads the machine than the wall time does.
+cpu_seconds() {
+  local stat fields
+  stat=$(</proc/$$/stat)
+  read -r -a fields <<<"${stat##*) }"
+  echo $(((fields[13] + fields[14]) / $(getconf CLK_TCK)))
+}
+step() { # step NAME COMMAND...: runs the command and notes its wall and CPU time
+  local name=$1 start=$SECONDS cpu_start
+  cpu_start=$(cpu_seconds)
   shift
   "$@"
-  times+=("$name $(minutes $((SECONDS - start)))")
+  times+=("$name $(minutes $((SECONDS - start))) (cpu $(minutes $(($(cpu_seconds) - cpu_start))))")
 }
 report() { echo "test.sh times: ${times[*]:-none}"; }
 trap report EXIT
@@ -22,7 +31,11 @@ step build configure_and_build -DTEMBRO_BUILD_TESTS=ON -DTEMBRO_BUILD_BENCH=ON
 mkdir -p "$BUILD_DIR/test-artifacts"
 # Screenshot tests need a real X server with software OpenGL; everything else runs offscreen.
 run_ctest() { (cd "$1" && shift && xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure "$@"); }
-step tests run_ctest "$BUILD_DIR" -j "$JOBS" "$@"
+# Two tests per core: much of a test's time is spent waiting (audio plays in real time, loopback
+# servers answer late on purpose, timers run out), so one per core leaves the cores idle a third of the
+# time (the sanitizer run on two cores: 5m30s at -j2, 3m05s at -j4, with no more CPU time).
+TEST_JOBS="${TEST_JOBS:-$((2 * JOBS))}"
+step tests run_ctest "$BUILD_DIR" -j "$TEST_JOBS" "$@"
 
 if [ "${TEMBRO_GUARDS:-1}" != 0 ]; then
   # The build runs instrumented tools of its own (the SVG renderer); they are not what is under test.
@@ -32,17 +45,40 @@ if [ "${TEMBRO_GUARDS:-1}" != 0 ]; then
   sanitizer_env
   # Screenshot tests only render pictures (the normal run checks them); the formatting and packaging
   # checks do not depend on how the code was compiled.
-  # A sanitizer report fails the run. A test that failed without one lost a race against the slower
-  # instrumented build (its behaviour was judged by the normal run above): it gets one more try.
+  # A sanitizer report fails the run. A test that failed without one may have lost a race against the
+  # slower instrumented build: it gets one more try, and is named as flaky when it then passes. A retry
+  # must not hide a race for ever, so a test that passes only on its retry fails the run unless
+  # tests/flaky.txt lists it with the reason it is flaky: the list is what is left to mend, and a new
+  # flaky test is either mended or written down there (a test that fails twice fails either way).
   sanitizer_tests() {
-    local log="$GUARD_BUILD_DIR/sanitizer-tests.log" skip='Screenshot|format_check|desktop_entry_valid|metainfo_valid|package_lint|^fuzz_corpus_'
-    run_ctest "$GUARD_BUILD_DIR" -j "$JOBS" -E "$skip" --output-log "$log" "$@" && return 0
-    if grep -qE 'ERROR: (Address|Leak)Sanitizer|runtime error:|SUMMARY: UndefinedBehaviorSanitizer' "$log"; then
+    local log="$GUARD_BUILD_DIR/sanitizer-tests.log" retry_log="$GUARD_BUILD_DIR/sanitizer-retry.log"
+    local skip='Screenshot|format_check|desktop_entry_valid|metainfo_valid|package_lint|^fuzz_corpus_'
+    local report='ERROR: (Address|Leak)Sanitizer|runtime error:|SUMMARY: UndefinedBehaviorSanitizer'
+    run_ctest "$GUARD_BUILD_DIR" -j "$TEST_JOBS" -E "$skip" --output-log "$log" "$@" && return 0
+    if grep -qE "$report" "$log"; then
       return 1
     fi
     echo "No sanitizer report in the failures above: running the failed tests once more."
-    run_ctest "$GUARD_BUILD_DIR" -E "$skip" --rerun-failed "$@"
+    local retried=0
+    run_ctest "$GUARD_BUILD_DIR" -E "$skip" --rerun-failed --output-log "$retry_log" "$@" || retried=1
+    if grep -qE "$report" "$retry_log"; then
+      return 1
+    fi
+    local name unlisted=0
+    while read -r name; do
+      if awk -v name="$name" '$1 == name { found = 1 } END { exit !found }' "$here/tests/flaky.txt"; then
+        echo "FLAKY: $name failed once, passed on retry (listed in tests/flaky.txt)"
+      else
+        echo "FLAKY: $name failed once, passed on retry, and is not listed in tests/flaky.txt"
+        unlisted=1
+      fi
+    done < <(sed -nE 's/^ *[0-9]+\/[0-9]+ Test +#[0-9]+: ([^ ]+) \.+ +Passed.*/\1/p' "$retry_log")
+    if [ "$unlisted" = 1 ]; then
+      echo "A test that passes only on its retry is racing: mend it, or list it in tests/flaky.txt with the reason."
+      return 1
+    fi
+    return "$retried"
   }
   step sanitizer-tests sanitizer_tests "$@"
-  step fuzz-corpus run_ctest "$GUARD_BUILD_DIR" -j "$JOBS" -L fuzz "$@"
+  step fuzz-corpus run_ctest "$GUARD_BUILD_DIR" -j "$TEST_JOBS" -L fuzz "$@"
 fi
