@@ -38,10 +38,6 @@
 
 namespace {
 
-QString say(const char* key) {
-    return Localization::instance().tr(QString::fromLatin1(key));
-}
-
 /// The album artist of a local file, as its tags say; one file remembered, since Metadata is read on
 /// every change of the playback state and the song changes far less often.
 QString albumArtistOf(const QString& path) {
@@ -162,7 +158,8 @@ void DesktopIntegration::_onPlayback() {
         return;
     PlayerService& player = PlayerService::instance();
     const bool playing = player.isAttached() && player.playing();
-    _inhibitor->setInhibited(playing && DesktopSettings::instance().keepAwake(), say("inhibit_reason"));
+    _inhibitor->setInhibited(playing && DesktopSettings::instance().keepAwake(),
+                             translated("inhibit_reason"));
     _updateTray();
 
     std::optional<Song> song = player.currentSong();
@@ -367,12 +364,12 @@ void DesktopIntegration::_retranslateTray() {
         return;
     PlayerService& player = PlayerService::instance();
     const bool playing = player.isAttached() && player.playing();
-    _previous->setText(say("tray_previous"));
-    _playPause->setText(playing ? say("tray_pause") : say("tray_play"));
-    _next->setText(say("tray_next"));
+    _previous->setText(translated("tray_previous"));
+    _playPause->setText(playing ? translated("tray_pause") : translated("tray_play"));
+    _next->setText(translated("tray_next"));
     const bool shown = _window && _window->isVisible() && !(_window->windowStates() & Qt::WindowMinimized);
-    _showHide->setText(shown ? say("tray_hide_window") : say("tray_show_window"));
-    _quit->setText(say("tray_quit"));
+    _showHide->setText(shown ? translated("tray_hide_window") : translated("tray_show_window"));
+    _quit->setText(translated("tray_quit"));
     QString tip = QGuiApplication::applicationDisplayName();
     if (const std::optional<Song> song = player.currentSong()) {
         const auto [title, body] = notificationTexts(*song);

@@ -38,10 +38,6 @@ QString extensionOf(const QString& path) {
     return dot > slash ? path.mid(dot + 1).toLower() : QString();
 }
 
-QString say(const char* key, const QVariantMap& args = {}) {
-    return Localization::instance().tr(QString::fromLatin1(key), args);
-}
-
 } // namespace
 
 OpenRequests& OpenRequests::instance() {
@@ -129,7 +125,7 @@ QCoro::Task<QList<Song>> OpenRequests::importPlaylists(QStringList playlists) {
             const PlaylistImport imported = PlaylistFiles::importFile(path, library);
             if (imported.songs.isEmpty()) {
                 SnackBarService::instance().show(
-                    say("playlist_import_failed", {{QStringLiteral("name"), fileName}}),
+                    translated("playlist_import_failed", {{QStringLiteral("name"), fileName}}),
                     SnackBarService::Error);
                 continue;
             }
@@ -143,7 +139,8 @@ QCoro::Task<QList<Song>> OpenRequests::importPlaylists(QStringList playlists) {
         } catch (...) {
             debugLog(QStringLiteral("Playlist import failed: ") + errorText(std::current_exception()));
             SnackBarService::instance().show(
-                say("playlist_import_failed", {{QStringLiteral("name"), fileName}}), SnackBarService::Error);
+                translated("playlist_import_failed", {{QStringLiteral("name"), fileName}}),
+                SnackBarService::Error);
         }
     }
     co_return first;
@@ -153,7 +150,7 @@ QCoro::Task<> OpenRequests::open(QStringList paths, bool playPlaylists) {
     const Sorted sorted = sort(paths);
     for (const QString& path : sorted.unsupported)
         SnackBarService::instance().show(
-            say("open_unsupported", {{QStringLiteral("name"), QFileInfo(path).fileName()}}),
+            translated("open_unsupported", {{QStringLiteral("name"), QFileInfo(path).fileName()}}),
             SnackBarService::Error);
     const bool queued = queueForLibrary(sorted);
     if (queued)

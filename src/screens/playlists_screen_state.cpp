@@ -18,10 +18,6 @@
 
 namespace {
 
-QString translated(const char* key, const QVariantMap& args = {}) {
-    return Localization::instance().tr(QString::fromLatin1(key), args);
-}
-
 /// Why entries of @p imported were left out, as a translated list.
 QString reasonsText(const PlaylistImport& imported) {
     QStringList parts;

@@ -210,10 +210,6 @@ QCoro::Task<> PodcastsScreenState::_openSubscribed(PodcastShow show) {
 
 namespace {
 
-QString translated(const char* key, const QVariantMap& args = {}) {
-    return Localization::instance().tr(QString::fromLatin1(key), args);
-}
-
 const QStringList kOpmlExtensions = {QStringLiteral("opml"), QStringLiteral("xml")};
 
 } // namespace

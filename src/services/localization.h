@@ -86,3 +86,8 @@ private:
     std::unique_ptr<QTranslator> _translator;
     QList<QPointer<QQmlEngine>> _engines;
 };
+
+/// The text of @p key in the user's language with its named arguments: the short form C++ callers use.
+inline QString translated(const char* key, const QVariantMap& args = {}) {
+    return Localization::instance().tr(QString::fromLatin1(key), args);
+}
