@@ -5,6 +5,7 @@
 #include "build_info.h"
 #include "platform/app_settings.h"
 #include "platform/async.h"
+#include "platform/debug_log.h"
 #include "platform/native_path.h"
 #include "platform/platform.h"
 #include "platform/quit_signals.h"
@@ -31,6 +32,7 @@ void printHelp() {
                 "  --previous   go back to the previous song in the running player\n"
                 "  --help       show this text and exit\n"
                 "  --version    show the version and build number and exit\n"
+                "  --verbose    log routine events too, not only warnings\n"
                 "  --renderer=auto|software|accelerated\n"
                 "               Qt Quick's renderer (the \"renderer\" setting)\n\n"
                 "Settings are read from $TEMBRO_CONFIG_DIR/settings.json (default ~/.config/tembro-player)\n"
@@ -50,6 +52,12 @@ int main(int argc, char** argv) {
             return 0;
         }
     }
+
+    // Warnings by default; --verbose shows every area's info and debug lines (QT_LOGGING_RULES still wins).
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--verbose") == 0)
+            QLoggingCategory::setFilterRules(QLatin1String(DebugLog::kVerboseRules));
+    DebugLog::installMessageHandler();
 
     QApplication app(argc, argv);
     for (int i = 1; i < argc; ++i) {

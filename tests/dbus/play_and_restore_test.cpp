@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The player as a desktop sees it: the real program, started twice on this private session bus.
+#include "platform/debug_log.h"
 #include "support/audio_files.h"
 #include "support/test_util.h"
 
@@ -37,6 +38,7 @@ public:
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("TEMBRO_AUDIO_SINK"), QStringLiteral("fakesink sync=true"));
         env.remove(QStringLiteral("TEMBRO_QUIET_LOG"));
+        env.insert(QStringLiteral("QT_LOGGING_RULES"), QString::fromLatin1(DebugLog::kVerboseRules));
         _process.setProcessEnvironment(env);
         _process.setProcessChannelMode(QProcess::MergedChannels);
         _process.start(QStringLiteral(TEMBRO_PLAYER_EXE), arguments);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // One player per data folder: real second starts of the program, on this private session bus and
 // without any bus.
+#include "platform/debug_log.h"
 #include "platform/preferences_store.h"
 #include "services/local_music_service.h"
 #include "support/audio_files.h"
@@ -38,6 +39,7 @@ public:
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("TEMBRO_AUDIO_SINK"), QStringLiteral("fakesink sync=true"));
         env.remove(QStringLiteral("TEMBRO_QUIET_LOG"));
+        env.insert(QStringLiteral("QT_LOGGING_RULES"), QString::fromLatin1(DebugLog::kVerboseRules));
         if (!withBus)
             env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
                        QStringLiteral("unix:path=/nonexistent/bus"));

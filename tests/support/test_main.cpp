@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include "platform/debug_log.h"
+
 #include <QApplication>
 #include <QTemporaryDir>
 
@@ -25,6 +27,8 @@ int main(int argc, char** argv) {
     qunsetenv("LANGUAGE");
     if (!qEnvironmentVariableIsSet("LC_ALL"))
         qputenv("LC_MESSAGES", "C.UTF-8");
+    // Tests read routine lines from DebugLog::recent too: every level of every area passes.
+    QLoggingCategory::setFilterRules(QLatin1String(DebugLog::kVerboseRules));
     QTemporaryDir home;
     if (!qEnvironmentVariableIsSet("TEMBRO_DATA_DIR"))
         qputenv("TEMBRO_DATA_DIR", (home.path() + QStringLiteral("/data")).toUtf8());

@@ -146,7 +146,11 @@ TEST(Startup, failingStepsLogOneLineEachAndStartUpGoesOn) {
     EXPECT_EQ(linesStartingWith(QStringLiteral("AudioSession init error: ")).size(), 1);
     const QStringList media = linesStartingWith(QStringLiteral("AudioService init error: "));
     ASSERT_EQ(media.size(), 1);
+#ifdef NDEBUG
+    EXPECT_TRUE(media[0].endsWith(QStringLiteral("bus down"))) << "a release build logs no stack trace";
+#else
     EXPECT_TRUE(media[0].contains(QStringLiteral("bus down\n"))) << "error, line break, stack trace";
+#endif
     EXPECT_TRUE(logHas(QStringLiteral("Localization error: locale broke")));
     EXPECT_TRUE(logHas(QStringLiteral("PlayerService attach error: attach broke")));
     EXPECT_TRUE(logHas(QStringLiteral("Theme load error: theme broke")));
