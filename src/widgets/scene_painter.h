@@ -111,3 +111,17 @@ inline void fillCircle(QPainter& painter, QPointF c, double r, const QBrush& bru
     painter.setBrush(brush);
     painter.drawEllipse(c, r, r);
 }
+
+/**
+ * @brief Strokes a long open line as short pieces that draw the same picture.
+ *
+ * The raster engine's anti-aliasing rasteriser slows down sharply on one long outline (a full-width
+ * wave costs several times its pieces together). The pieces meet in the middle of a segment, where
+ * both sides share the segment's direction, with flat ends that abut exactly; the line's own two ends
+ * keep the pen's cap, painted as that cap's shape. Each piece but the last ends at such a seam, so the
+ * joins at the points keep the pen's join style.
+ */
+void strokeInPieces(QPainter& painter, const QPolygonF& points, const QPen& pen, int segmentsPerPiece = 3);
+
+/// Paints the cap @p pen would put at the end @p end of a line arriving there in direction @p dir.
+void paintCap(QPainter& painter, QPointF end, QPointF dir, const QPen& pen);
