@@ -42,6 +42,15 @@ void ScenePainter::render(QPainter& painter, QSizeF size, double progress, bool 
     painter.restore();
 }
 
+void ScenePainter::renderStill(QPainter& painter, QSizeF size) const {
+    if (!hasStill() || size.width() <= 0 || size.height() <= 0)
+        return;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    paintStill(painter, size.width(), size.height());
+    painter.restore();
+}
+
 void paintCap(QPainter& painter, QPointF end, QPointF dir, const QPen& pen) {
     const double len = std::hypot(dir.x(), dir.y());
     if (pen.capStyle() == Qt::FlatCap || !(len > 0))
@@ -81,22 +90,17 @@ void strokeInPieces(QPainter& painter, const QPolygonF& points, const QPen& pen,
     painter.setBrush(Qt::NoBrush);
     const qsizetype step = std::max(1, segmentsPerPiece);
     QPointF from = points[0];
-    QPolygonF piece;
     for (qsizetype i = 0; i < n - 1; i += step) {
-        piece.clear();
-        piece.append(from);
+        QPainterPath piece(from);
         const qsizetype last = std::min(i + step, n - 1);
-        for (qsizetype k = i + 1; k < last; ++k)
-            piece.append(points[k]);
-        if (last == n - 1) {
-            piece.append(points[last]);
-        } else {
+        for (qsizetype k = i + 1; k <= last; ++k)
+            piece.lineTo(points[k]);
+        if (last < n - 1) {
             // Split the segment after point `last` in its middle; the next piece starts there.
-            piece.append(points[last]);
             from = (points[last] + points[last + 1]) / 2;
-            piece.append(from);
+            piece.lineTo(from);
         }
-        painter.drawPolyline(piece);
+        painter.drawPath(piece);
     }
     painter.restore();
     paintCap(painter, points[0], points[0] - points[1], pen);

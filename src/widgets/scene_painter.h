@@ -98,11 +98,22 @@ class ScenePainter {
 public:
     virtual ~ScenePainter() = default;
 
-    /// Paints the scene into the rectangle (0, 0, size) with anti-aliasing on.
+    /// Paints the scene into the rectangle (0, 0, size) with anti-aliasing on; the still layer is not
+    /// part of it (see renderStill()).
     void render(QPainter& painter, QSizeF size, double progress, bool boosted) const;
+    /// Paints the part of the scene that never moves, under render()'s picture. It depends on the size
+    /// alone, so the element paints it once per size into the cache of its base layer.
+    void renderStill(QPainter& painter, QSizeF size) const;
+    /// True when the scene has a still layer.
+    virtual bool hasStill() const { return false; }
 
 protected:
     virtual void paint(QPainter& painter, double w, double h, double p, bool boosted) const = 0;
+    virtual void paintStill(QPainter& painter, double w, double h) const {
+        Q_UNUSED(painter);
+        Q_UNUSED(w);
+        Q_UNUSED(h);
+    }
 };
 
 /// A filled circle, the most common shape of the scenes.
