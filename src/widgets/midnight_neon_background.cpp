@@ -48,6 +48,9 @@ void MidnightNeonPainter::paint(QPainter& painter, double w, double h, double p,
         }
         const double endX = n * span;
         paintCap(painter, QPointF(0, b), QPointF(0, b) - QPointF(span / 2, peaks.front()), pen);
-        paintCap(painter, QPointF(endX, b), QPointF(endX, b) - QPointF(endX - span / 2, peaks.back()), pen);
+        // The last arch usually ends past the right edge, and its cap with it: nothing to paint then.
+        if (endX - pen.widthF() < w)
+            paintCap(painter, QPointF(endX, b), QPointF(endX, b) - QPointF(endX - span / 2, peaks.back()),
+                     pen);
     }
 }

@@ -187,15 +187,15 @@ TEST(AnimatedBackgrounds, shapeCountsPerSceneWithAndWithoutTheFlag) {
     };
     // Painter shapes only (the base gradients are the element's). The galaxy draws its core and up
     // to 700 stars; every other scene stays under 200 shapes. The long waves and arcs are stroked as
-    // pieces plus their two caps: Aurora 3 × (11 + 2), Midnight Neon 6 × (26 + 2), Ocean 4 × (15 + 2),
-    // Solar Flare 3 × (16 + 2).
+    // pieces plus their two caps: Aurora 3 × (11 + 2), Midnight Neon 6 × (26 + 1: its right end lies past the
+    // edge), Ocean 4 × (15 + 2), Solar Flare 3 × (16 + 2).
     const std::map<QString, std::pair<Counts, Counts>> expected = {
         {"StarsBackground", {{110, 0, 20, 0}, {150, 0, 26, 0}}},
         {"GalaxyBackground", {{551, 0, 0, 0}, {701, 0, 0, 0}}},
         {"AuroraBackground", {{0, 39, 0, 0}, {0, 39, 0, 0}}},
         {"EclipseBackground", {{45 + 5, 0, 0, 1}, {65 + 5, 0, 0, 1}}},
         {"SunsetVibeBackground", {{1 + 25, 0, 0, 1}, {1 + 40, 0, 0, 1}}},
-        {"MidnightNeonBackground", {{0, 168, 0, 0}, {0, 168, 0, 0}}},
+        {"MidnightNeonBackground", {{0, 162, 0, 0}, {0, 162, 0, 0}}},
         {"RoyalAmethystBackground", {{18, 0, 0, 0}, {28, 0, 0, 0}}},
         {"EmeraldMatrixBackground", {{0, 0, 25, 0}, {0, 0, 40, 0}}},
         // Lines every 40 px from 0.5h + (50p mod 40): 415 … 775 at p = 0.3.
