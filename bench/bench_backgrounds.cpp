@@ -38,6 +38,18 @@ void BM_SceneFrame(benchmark::State& state, QString name, bool boosted) {
         painter.end();
         benchmark::DoNotOptimize(frame.constBits());
     }
+    // TEMBRO_BENCH_FRAMES=DIR keeps one frame of each scene (progress 0.3) to compare looks.
+    const QString dir = qEnvironmentVariable("TEMBRO_BENCH_FRAMES");
+    if (!dir.isEmpty()) {
+        item.setControllerValue(0.3);
+        frame.fill(Qt::transparent);
+        QPainter painter(&frame);
+        item.paint(&painter);
+        painter.end();
+        frame.save(dir + QLatin1Char('/') + name +
+                   (boosted ? QStringLiteral("-boosted") : QStringLiteral("-plain")) +
+                   QStringLiteral(".png"));
+    }
 }
 
 /// One blurred, tinted picture of the scene behind a 720 × 72 panel, as a frosted panel makes it.

@@ -242,15 +242,23 @@ void AnimatedBackground::paint(QPainter* painter) {
         return;
     ++_paintCount;
     const QSizeF size(width(), height());
+    const ScenePainter* scenePainter = _definition->painter;
+    // The still layer goes into the cache of an opaque base layer whose place it shares.
+    const bool stillCached = scenePainter->hasStill() && !_definition->sizedByChild &&
+                             _definition->base.kind != SceneBaseLayer::Kind::none;
     if (_definition->base.kind != SceneBaseLayer::Kind::none) {
-        // The base gradient depends on the size alone: paint it once per size and copy it after that.
+        // The base gradient (and the scene's still layer) depend on the size alone: paint them once per
+        // size and copy them after that.
         const qreal dpr = window() ? window()->effectiveDevicePixelRatio() : 1.0;
         const QSize pixels = (size * dpr).toSize();
         if (_baseCache.size() != pixels && !pixels.isEmpty()) {
             _baseCache = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
             _baseCache.setDevicePixelRatio(dpr);
+            _baseCache.fill(Qt::transparent);
             QPainter cachePainter(&_baseCache);
             _definition->base.paint(cachePainter, size);
+            if (stillCached)
+                scenePainter->renderStill(cachePainter, size);
         }
         painter->save();
         painter->setCompositionMode(QPainter::CompositionMode_Source);
@@ -260,7 +268,9 @@ void AnimatedBackground::paint(QPainter* painter) {
     const QRectF area = _painterArea();
     painter->save();
     painter->translate(area.topLeft());
-    _definition->painter->render(*painter, area.size(), _progress, _paintBoosted);
+    if (!stillCached)
+        scenePainter->renderStill(*painter, area.size());
+    scenePainter->render(*painter, area.size(), _progress, _paintBoosted);
     painter->restore();
 }
 
@@ -272,6 +282,7 @@ void AnimatedBackground::paintScene(QPainter& painter) const {
     const QRectF area = _painterArea();
     painter.save();
     painter.translate(area.topLeft());
+    _definition->painter->renderStill(painter, area.size());
     _definition->painter->render(painter, area.size(), _progress, _paintBoosted);
     painter.restore();
 }

@@ -98,11 +98,22 @@ class ScenePainter {
 public:
     virtual ~ScenePainter() = default;
 
-    /// Paints the scene into the rectangle (0, 0, size) with anti-aliasing on.
+    /// Paints the scene into the rectangle (0, 0, size) with anti-aliasing on; the still layer is not
+    /// part of it (see renderStill()).
     void render(QPainter& painter, QSizeF size, double progress, bool boosted) const;
+    /// Paints the part of the scene that never moves, under render()'s picture. It depends on the size
+    /// alone, so the element paints it once per size into the cache of its base layer.
+    void renderStill(QPainter& painter, QSizeF size) const;
+    /// True when the scene has a still layer.
+    virtual bool hasStill() const { return false; }
 
 protected:
     virtual void paint(QPainter& painter, double w, double h, double p, bool boosted) const = 0;
+    virtual void paintStill(QPainter& painter, double w, double h) const {
+        Q_UNUSED(painter);
+        Q_UNUSED(w);
+        Q_UNUSED(h);
+    }
 };
 
 /// A filled circle, the most common shape of the scenes.
@@ -111,3 +122,17 @@ inline void fillCircle(QPainter& painter, QPointF c, double r, const QBrush& bru
     painter.setBrush(brush);
     painter.drawEllipse(c, r, r);
 }
+
+/**
+ * @brief Strokes a long open line as short pieces that draw the same picture.
+ *
+ * The raster engine's anti-aliasing rasteriser slows down sharply on one long outline (a full-width
+ * wave costs several times its pieces together). The pieces meet in the middle of a segment, where
+ * both sides share the segment's direction, with flat ends that abut exactly; the line's own two ends
+ * keep the pen's cap, painted as that cap's shape. Each piece but the last ends at such a seam, so the
+ * joins at the points keep the pen's join style.
+ */
+void strokeInPieces(QPainter& painter, const QPolygonF& points, const QPen& pen, int segmentsPerPiece = 3);
+
+/// Paints the cap @p pen would put at the end @p end of a line arriving there in direction @p dir.
+void paintCap(QPainter& painter, QPointF end, QPointF dir, const QPen& pen);

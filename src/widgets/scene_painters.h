@@ -92,8 +92,13 @@ protected:
 
 /// A hot sky with arcs and rising sparks; it does not react to the boosted flag.
 class SolarPainter final : public ScenePainter {
+public:
+    bool hasStill() const override { return true; }
+
 protected:
     void paint(QPainter& painter, double w, double h, double p, bool boosted) const override;
+    /// The hot sky's glow.
+    void paintStill(QPainter& painter, double w, double h) const override;
 };
 
 /// Deep water with three currents and rising bubbles.

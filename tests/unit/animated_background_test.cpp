@@ -120,6 +120,7 @@ Shapes countShapes(const QString& name, double p, bool boosted, QSize size = fra
     CountingDevice device(size);
     {
         QPainter painter(&device);
+        definitionOf(name).painter->renderStill(painter, size);
         definitionOf(name).painter->render(painter, size, p, boosted);
     }
     return device.engine().s;
@@ -185,19 +186,21 @@ TEST(AnimatedBackgrounds, shapeCountsPerSceneWithAndWithoutTheFlag) {
         bool operator==(const Counts&) const = default;
     };
     // Painter shapes only (the base gradients are the element's). The galaxy draws its core and up
-    // to 700 stars; every other scene stays under 200 shapes.
+    // to 700 stars; every other scene stays under 200 shapes. The long waves and arcs are stroked as
+    // pieces plus their two caps: Aurora 3 × (11 + 2), Midnight Neon 6 × (26 + 1: its right end lies past the
+    // edge), Ocean 4 × (15 + 2), Solar Flare 3 × (16 + 2).
     const std::map<QString, std::pair<Counts, Counts>> expected = {
         {"StarsBackground", {{110, 0, 20, 0}, {150, 0, 26, 0}}},
         {"GalaxyBackground", {{551, 0, 0, 0}, {701, 0, 0, 0}}},
-        {"AuroraBackground", {{0, 3, 0, 0}, {0, 3, 0, 0}}},
+        {"AuroraBackground", {{0, 39, 0, 0}, {0, 39, 0, 0}}},
         {"EclipseBackground", {{45 + 5, 0, 0, 1}, {65 + 5, 0, 0, 1}}},
         {"SunsetVibeBackground", {{1 + 25, 0, 0, 1}, {1 + 40, 0, 0, 1}}},
-        {"MidnightNeonBackground", {{0, 6, 0, 0}, {0, 6, 0, 0}}},
+        {"MidnightNeonBackground", {{0, 162, 0, 0}, {0, 162, 0, 0}}},
         {"RoyalAmethystBackground", {{18, 0, 0, 0}, {28, 0, 0, 0}}},
         {"EmeraldMatrixBackground", {{0, 0, 25, 0}, {0, 0, 40, 0}}},
         // Lines every 40 px from 0.5h + (50p mod 40): 415 … 775 at p = 0.3.
         {"CyberpunkGridBackground", {{0, 0, 10, 0}, {0, 0, 10, 0}}},
-        {"OceanBackground", {{0, 4, 0, 0}, {0, 4, 0, 0}}},
+        {"OceanBackground", {{0, 68, 0, 0}, {0, 68, 0, 0}}},
         {"DeepOceanAbyssBackground", {{20, 3, 0, 1}, {30, 3, 0, 1}}},
         {"BubblesBackground", {{25, 0, 0, 0}, {38, 0, 0, 0}}},
         {"FrostGlassBackground", {{0, 5, 0, 0}, {0, 5, 0, 0}}},
@@ -205,7 +208,7 @@ TEST(AnimatedBackgrounds, shapeCountsPerSceneWithAndWithoutTheFlag) {
         {"AutumnBackground", {{0, 22, 0, 3}, {0, 22, 0, 3}}},
         {"EmberBackground", {{30, 0, 0, 0}, {50, 0, 0, 0}}},
         {"VolcanoBackground", {{35, 1, 0, 0}, {35, 1, 0, 0}}},
-        {"SolarFlareBackground", {{20, 3, 0, 1}, {20, 3, 0, 1}}},
+        {"SolarFlareBackground", {{20, 54, 0, 1}, {20, 54, 0, 1}}},
         {"DarkRedBackground", {{2 + 30, 0, 0, 1}, {2 + 45, 0, 0, 1}}},
     };
     ASSERT_EQ(expected.size(), 19u);
