@@ -43,6 +43,8 @@ APT_PACKAGES=(
   libgupnp-1.6-dev libgupnp-av-1.0-dev libgssdp-1.6-dev gmediarender iproute2
   # the Flatpak manifest's check reads its YAML
   python3-yaml
+  # EBU R128 loudness of songs without ReplayGain tags
+  libebur128-dev
 )
 
 missing=()
