@@ -16,7 +16,11 @@
 #include "services/tag_cache.h"
 #include "support/fresh_state.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <cmath>
 #include <numbers>
@@ -187,4 +191,37 @@ TEST_F(LoudnessAudio, theMeasuredGainChangesTheRenderedLevelAndFollowsTheSetting
     EXPECT_NEAR(handler->player().untaggedGain(), expectedGain(0.1), 0.5);
     settings.setReplayGainMode(0);
     EXPECT_EQ(handler->player().untaggedGain(), 0.0);
+}
+
+// A tag cache written before measurements were kept opens with its tags intact and gains the table.
+TEST_F(LoudnessAudio, anOlderTagCacheKeepsItsTagsAndTakesMeasurements) {
+    const QString file = TagCache::defaultFilePath();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(file).path()));
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.toUtf8().constData(), &db), SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(db,
+                     "CREATE TABLE tags (path BLOB PRIMARY KEY NOT NULL, size INTEGER NOT NULL, mtime "
+                     "INTEGER NOT NULL, title TEXT, artist TEXT, album TEXT, track INTEGER, disc INTEGER, "
+                     "year INTEGER, duration INTEGER, cover TEXT);"
+                     "INSERT INTO tags VALUES (CAST('/music/old.flac' AS BLOB), 5, 6, 'Old', 'A', 'B', 1, "
+                     "1, 2001, 1000, '');",
+                     nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    sqlite3_close(db);
+
+    TagCache cache(file);
+    const QString path = QStringLiteral("/music/old.flac");
+    EXPECT_EQ(cache.loadAll().value(path).tags.title, QStringLiteral("Old"));
+    EXPECT_TRUE(cache.loadLoudness().isEmpty());
+    MeasuredLoudness m;
+    m.stamp = {5, 6};
+    m.gainDb = -3.25;
+    m.peak = 0.5;
+    ASSERT_TRUE(cache.storeLoudness(path, m));
+    EXPECT_DOUBLE_EQ(cache.loadLoudness().value(path).gainDb, -3.25);
+    // The same tags stored again (the file unchanged) keep the measurement.
+    CachedTags same = cache.loadAll().value(path);
+    ASSERT_TRUE(cache.store({{path, same}}));
+    EXPECT_TRUE(cache.loadLoudness().contains(path));
 }
