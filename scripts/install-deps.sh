@@ -45,6 +45,8 @@ APT_PACKAGES=(
   python3-yaml
   # the LLVM linker: links the test programs and benchmarks in a third of the time of the default one
   lld
+  # EBU R128 loudness of songs without ReplayGain tags
+  libebur128-dev
 )
 
 missing=()

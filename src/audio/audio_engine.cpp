@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -351,6 +352,15 @@ void AudioEngine::setReplayGain(ReplayGainMode mode, double preampDb, bool limit
     audio_sink_chain::setEffectEngaged(rg, mode != ReplayGainMode::off);
     if (GstElement* limiter = element("rg_limiter"))
         g_object_set(limiter, "enabled", gboolean(limit && mode != ReplayGainMode::off), nullptr);
+}
+
+void AudioEngine::setUntaggedGain(double db) {
+    _untaggedGain = std::isfinite(db) ? std::clamp(db, -60.0, 60.0) : 0.0;
+    // rgvolume takes a stream without tags to peak at full scale and would hold a positive gain back to
+    // 0 dB; the measured gain is already lowered to keep the song's true peak below full scale, so the
+    // headroom lets that much through (it only matters for streams that would pass full scale).
+    if (GstElement* rg = element("replaygain"))
+        g_object_set(rg, "fallback-gain", _untaggedGain, "headroom", std::max(0.0, _untaggedGain), nullptr);
 }
 
 void AudioEngine::setLoopMode(LoopMode mode) {

@@ -108,6 +108,9 @@ public:
     /// flow. Takes effect within a few milliseconds, with a short crossfade.
     void setReplayGain(ReplayGainMode mode, double preampDb, bool limit);
     ReplayGainMode replayGainMode() const { return _replayGainMode; }
+    /// The gain (dB) for a song whose stream carries no ReplayGain tags: its measured loudness, or 0.
+    void setUntaggedGain(double db);
+    double untaggedGain() const { return _untaggedGain; }
     /// The local file that follows the loaded one without a gap: once the loaded source has been read
     /// to its end, the pipeline goes straight on with @p uri, its first sample right after the last one
     /// (the effect elements keep running; nothing is relinked or reset). An empty address: none, the
@@ -286,6 +289,7 @@ private:
     double _pitch = 1.0;
     LoopMode _loopMode = LoopMode::off;
     ReplayGainMode _replayGainMode = ReplayGainMode::off;
+    double _untaggedGain = 0.0;
     std::optional<Ms> _duration;
     Ms _bufferedPosition{0};
     mutable Ms _lastPosition{0};

@@ -6,6 +6,7 @@
 #include "platform/platform.h"
 #include "platform/preference_keys.h"
 #include "services/audio_handler.h"
+#include "services/loudness_service.h"
 #include "services/player_service.h"
 
 #include <algorithm>
@@ -23,6 +24,7 @@ void PlaybackSettingsState::_read() {
         _preamp = std::isfinite(preamp) ? std::clamp(preamp, -15.0, 15.0) : 0.0;
         _limiter = prefs.getBool(pref_keys::replayGainLimiter).value_or(true);
         _crossfade = int(std::clamp<int64_t>(prefs.getInt(pref_keys::crossfadeSeconds).value_or(0), 0, 10));
+        _measure = prefs.getBool(pref_keys::replayGainMeasure).value_or(false);
     } catch (...) {
         debugLog(QStringLiteral("ReplayGain settings unreadable: ") + errorText(std::current_exception()));
     }
@@ -71,6 +73,15 @@ void PlaybackSettingsState::setCrossfadeSeconds(int seconds) {
         return;
     _crossfade = seconds;
     (void)Platform::instance().preferences().setInt(pref_keys::crossfadeSeconds, seconds);
+    _apply();
+    Q_EMIT changed();
+}
+
+void PlaybackSettingsState::setMeasureUntagged(bool on) {
+    if (on == _measure)
+        return;
+    _measure = on;
+    LoudnessService::instance().setEnabled(on);
     _apply();
     Q_EMIT changed();
 }

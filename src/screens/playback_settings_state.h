@@ -19,6 +19,9 @@ class PlaybackSettingsState : public QObject {
     Q_PROPERTY(bool replayGainLimiter READ replayGainLimiter WRITE setReplayGainLimiter NOTIFY changed)
     /// Seconds of overlap between consecutive local songs, 0 (off) … 10.
     Q_PROPERTY(int crossfadeSeconds READ crossfadeSeconds WRITE setCrossfadeSeconds NOTIFY changed)
+    /// Measure, in the background, the loudness of local songs without gain tags
+    /// ("replaygain_measure_untagged").
+    Q_PROPERTY(bool measureUntagged READ measureUntagged WRITE setMeasureUntagged NOTIFY changed)
 
 public:
     explicit PlaybackSettingsState(QObject* parent = nullptr);
@@ -31,6 +34,8 @@ public:
     void setReplayGainLimiter(bool on);
     int crossfadeSeconds() const { return _crossfade; }
     void setCrossfadeSeconds(int seconds);
+    bool measureUntagged() const { return _measure; }
+    void setMeasureUntagged(bool on);
 
 Q_SIGNALS:
     void changed();
@@ -44,4 +49,5 @@ private:
     double _preamp = 0.0;
     bool _limiter = true;
     int _crossfade = 0;
+    bool _measure = false;
 };

@@ -4,6 +4,7 @@
 #include "services/episode_resume_store.h"
 #include "services/history_service.h"
 #include "services/local_music_service.h"
+#include "services/loudness_service.h"
 #include "services/tag_service.h"
 
 #include "platform/app_settings.h"
@@ -90,6 +91,11 @@ KorvaneAudioHandler::KorvaneAudioHandler(QObject* parent) : BaseAudioHandler(par
     _initListeners();
     _restoreVolume();
     connect(&TagService::instance(), &TagService::tagsChanged, this, &KorvaneAudioHandler::_onTagsArrived);
+    // The song playing now was just measured: its level changes at once.
+    connect(&LoudnessService::instance(), &LoudnessService::measured, this, [this](const QString& path) {
+        if (_player->uri().isLocalFile() && _player->uri().toLocalFile() == path)
+            applyReplayGain();
+    });
     fireAndForget(_restorePlaybackModes(), QStringLiteral("restore playback modes failed: "));
 }
 

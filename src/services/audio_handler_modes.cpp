@@ -7,6 +7,7 @@
 #include "platform/debug_log.h"
 #include "platform/platform.h"
 #include "platform/preference_keys.h"
+#include "services/loudness_service.h"
 
 #include <algorithm>
 #include <cmath>
@@ -103,6 +104,15 @@ void KorvaneAudioHandler::applyReplayGain() {
         break;
     }
     _player->setReplayGain(mode, std::isfinite(preamp) ? preamp : 0.0, limit);
+    // A local file without gain tags plays at its measured loudness, once measured (and while measuring
+    // is on: turning it off brings back the songs' own levels).
+    double untagged = 0.0;
+    if (mode != ReplayGainMode::off && _player->uri().isLocalFile()) {
+        LoudnessService& loudness = LoudnessService::instance();
+        if (loudness.enabled())
+            untagged = loudness.gainFor(_player->uri().toLocalFile()).value_or(0.0);
+    }
+    _player->setUntaggedGain(untagged);
 }
 
 std::optional<int> KorvaneAudioHandler::upcomingIndex() const {

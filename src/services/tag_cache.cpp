@@ -19,6 +19,11 @@ constexpr const char* kSchema = "CREATE TABLE IF NOT EXISTS tags (path BLOB PRIM
                                 "size INTEGER NOT NULL, mtime INTEGER NOT NULL, title TEXT, artist TEXT, "
                                 "album TEXT, track INTEGER, disc INTEGER, year INTEGER, duration INTEGER, "
                                 "cover TEXT)";
+// Added later beside the tags: opening an older file creates it, empty.
+constexpr const char* kLoudnessSchema =
+    "CREATE TABLE IF NOT EXISTS loudness (path BLOB PRIMARY KEY NOT NULL, "
+    "size INTEGER NOT NULL, mtime INTEGER NOT NULL, state INTEGER NOT NULL, "
+    "gain REAL NOT NULL, peak REAL NOT NULL)";
 
 struct Statement {
     sqlite3_stmt* stmt = nullptr;
@@ -75,7 +80,8 @@ bool TagCache::_open() {
             SQLITE_OK) {
             sqlite3_busy_timeout(_db, 2000);
             // Losing the last writes to a power cut only means reading those files again.
-            if (_exec("PRAGMA journal_mode=WAL") && _exec("PRAGMA synchronous=NORMAL") && _exec(kSchema))
+            if (_exec("PRAGMA journal_mode=WAL") && _exec("PRAGMA synchronous=NORMAL") && _exec(kSchema) &&
+                _exec(kLoudnessSchema))
                 return true;
         }
         const int code = _db ? sqlite3_errcode(_db) : SQLITE_CANTOPEN;
@@ -125,11 +131,20 @@ bool TagCache::store(const QList<QPair<QString, CachedTags>>& rows) {
         return false;
     Statement put(_db, "INSERT OR REPLACE INTO tags (path, size, mtime, title, artist, album, track, disc, "
                        "year, duration, cover) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    bool ok = bool(put);
+    // A file read again because it changed is measured again too.
+    Statement stale(_db, "DELETE FROM loudness WHERE path = ? AND (size <> ? OR mtime <> ?)");
+    bool ok = bool(put) && bool(stale);
     for (const auto& [path, row] : rows) {
         if (!ok)
             break;
         const QByteArray native = native_path::encode(path);
+        sqlite3_bind_blob(stale.stmt, 1, native.constData(), int(native.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int64(stale.stmt, 2, row.stamp.size);
+        sqlite3_bind_int64(stale.stmt, 3, row.stamp.mtimeNs);
+        ok = sqlite3_step(stale.stmt) == SQLITE_DONE;
+        sqlite3_reset(stale.stmt);
+        if (!ok)
+            break;
         sqlite3_bind_blob(put.stmt, 1, native.constData(), int(native.size()), SQLITE_TRANSIENT);
         sqlite3_bind_int64(put.stmt, 2, row.stamp.size);
         sqlite3_bind_int64(put.stmt, 3, row.stamp.mtimeNs);
@@ -150,4 +165,58 @@ bool TagCache::store(const QList<QPair<QString, CachedTags>>& rows) {
         return false;
     }
     return _exec("COMMIT");
+}
+
+QHash<QString, MeasuredLoudness> TagCache::loadLoudness() {
+    QHash<QString, MeasuredLoudness> out;
+    if (!_open())
+        return out;
+    Statement all(_db, "SELECT path, size, mtime, state, gain, peak FROM loudness");
+    if (!all)
+        return out;
+    while (sqlite3_step(all.stmt) == SQLITE_ROW) {
+        const QByteArrayView native(reinterpret_cast<const char*>(sqlite3_column_blob(all.stmt, 0)),
+                                    sqlite3_column_bytes(all.stmt, 0));
+        MeasuredLoudness row;
+        row.stamp = {sqlite3_column_int64(all.stmt, 1), sqlite3_column_int64(all.stmt, 2)};
+        const int state = sqlite3_column_int(all.stmt, 3);
+        row.state =
+            state >= 0 && state <= 2 ? MeasuredLoudness::State(state) : MeasuredLoudness::State::failed;
+        row.gainDb = sqlite3_column_double(all.stmt, 4);
+        row.peak = sqlite3_column_double(all.stmt, 5);
+        out.insert(native_path::decode(native), row);
+    }
+    return out;
+}
+
+bool TagCache::storeLoudness(const QString& path, const MeasuredLoudness& row) {
+    if (!_open())
+        return false;
+    Statement put(_db, "INSERT OR REPLACE INTO loudness (path, size, mtime, state, gain, peak) "
+                       "VALUES (?, ?, ?, ?, ?, ?)");
+    if (!put)
+        return false;
+    const QByteArray native = native_path::encode(path);
+    sqlite3_bind_blob(put.stmt, 1, native.constData(), int(native.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_int64(put.stmt, 2, row.stamp.size);
+    sqlite3_bind_int64(put.stmt, 3, row.stamp.mtimeNs);
+    sqlite3_bind_int(put.stmt, 4, int(row.state));
+    sqlite3_bind_double(put.stmt, 5, row.gainDb);
+    sqlite3_bind_double(put.stmt, 6, row.peak);
+    if (sqlite3_step(put.stmt) != SQLITE_DONE) {
+        debugLog(QStringLiteral("Tag cache error: ") + QString::fromUtf8(sqlite3_errmsg(_db)));
+        return false;
+    }
+    return true;
+}
+
+bool TagCache::dropLoudness(const QString& path) {
+    if (!_open())
+        return false;
+    Statement drop(_db, "DELETE FROM loudness WHERE path = ?");
+    if (!drop)
+        return false;
+    const QByteArray native = native_path::encode(path);
+    sqlite3_bind_blob(drop.stmt, 1, native.constData(), int(native.size()), SQLITE_TRANSIENT);
+    return sqlite3_step(drop.stmt) == SQLITE_DONE;
 }

@@ -28,6 +28,17 @@ struct CachedTags {
     QString coverKey;
 };
 
+/// The loudness of one version of a file, measured where its tags give no ReplayGain.
+struct MeasuredLoudness {
+    enum class State { measured = 0, tagged = 1, failed = 2 };
+    FileStamp stamp;
+    /// measured: gainDb and peak hold; tagged: the file carries its own gain and was not measured;
+    /// failed: it could not be decoded (tried again once the file changes).
+    State state = State::measured;
+    double gainDb = 0.0; ///< ReplayGain 2.0 track gain: -18 LUFS minus the integrated loudness
+    double peak = 0.0;   ///< sample peak, 1.0 = full scale
+};
+
 /// The tags of every file read so far, in one SQLite file ("tag_cache.sqlite" in the data folder), keyed
 /// by the path's exact bytes. It is only a cache: a file that cannot be opened, or that SQLite reports
 /// as damaged, is started afresh and the tags are read from the audio files again.
@@ -44,8 +55,16 @@ public:
 
     /// @brief Every stored record, by path, in one query.
     QHash<QString, CachedTags> loadAll();
-    /// @brief Stores @p rows (replacing records of the same paths) in one transaction.
+    /// @brief Stores @p rows (replacing records of the same paths) in one transaction. A file stored
+    /// again with another size or modification time loses its measured loudness in the same transaction.
     bool store(const QList<QPair<QString, CachedTags>>& rows);
+
+    /// @brief Every stored loudness measurement, by path.
+    QHash<QString, MeasuredLoudness> loadLoudness();
+    /// @brief Stores (or replaces) the measurement of @p path.
+    bool storeLoudness(const QString& path, const MeasuredLoudness& row);
+    /// @brief Forgets the measurement of @p path.
+    bool dropLoudness(const QString& path);
 
 private:
     bool _open();

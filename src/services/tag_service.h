@@ -82,6 +82,8 @@ public:
     uint64_t arrivals() const { return _arrivals; }
     /// True while the worker has files to look at.
     bool busy() const { return _jobsRunning > 0; }
+    /// Every file whose tags are known (the library's local files read so far).
+    QStringList knownPaths() const { return _known.keys(); }
 
     /// Waits for the worker, then forgets everything known (tests use a fresh data folder each).
     void resetForTest();

@@ -4,6 +4,7 @@
 #include "services/auth_service.h"
 #include "services/listening_controls.h"
 #include "services/locale_service.h"
+#include "services/loudness_service.h"
 #include "services/player_fx_service.h"
 #include "services/playlist_service.h"
 #include "services/podcast_subscriptions.h"
@@ -25,6 +26,7 @@ void resetServices() {
     AuthService::resetForTest();
     PodcastSubscriptions::instance().resetForTest();
     ListeningControls::instance().resetForTest();
+    LoudnessService::instance().resetForTest();
 }
 
 } // namespace test_util

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The sound group of the settings page in the running app: ReplayGain's mode, pre-amp and limiter from
-// the keyboard, stored and applied to the engine; its controls inside the window in Urdu too.
+// the keyboard (and measuring songs without gain tags), stored and applied to the engine; its controls inside
+// the window in Urdu too.
 #include "platform/platform.h"
 #include "platform/preference_keys.h"
 #include "services/audio_handler.h"
+#include "services/loudness_service.h"
 #include "services/player_service.h"
 #include "support/running_app.h"
 #include "support/screenshots.h"
@@ -58,9 +60,10 @@ void soundGroupByKeyboard(const QString& language) {
         QQuickItem* slider = app.item(QStringLiteral("replayGainPreampSlider"));
         QQuickItem* limiter = app.item(QStringLiteral("replayGainLimiterSwitch"));
         QQuickItem* crossfade = app.item(QStringLiteral("crossfadeSlider"));
-        ASSERT_TRUE(combo && slider && limiter && crossfade);
-        scrollTo(app, limiter);
-        for (QQuickItem* control : {combo, slider, limiter, crossfade}) {
+        QQuickItem* measure = app.item(QStringLiteral("replayGainMeasureSwitch"));
+        ASSERT_TRUE(combo && slider && limiter && crossfade && measure);
+        scrollTo(app, measure);
+        for (QQuickItem* control : {combo, slider, limiter, crossfade, measure}) {
             EXPECT_TRUE(insideWindow(app, control)) << control->objectName().toStdString();
             EXPECT_FALSE(accessibleName(control).isEmpty()) << control->objectName().toStdString();
         }
@@ -102,8 +105,21 @@ void soundGroupByKeyboard(const QString& language) {
         ASSERT_TRUE(app.waitFor([&] { return handler->player().crossfade() == std::chrono::seconds(3); }));
         EXPECT_EQ(prefs.getInt(pref_keys::crossfadeSeconds), 3);
         EXPECT_NE(app.text(QStringLiteral("crossfadeValue")), qtTrId("crossfade_off"));
+        // Measuring songs without gain tags: off at first, Space turns it on.
+        measure->forceActiveFocus(Qt::TabFocusReason);
+        EXPECT_FALSE(measure->property("checked").toBool());
+        EXPECT_EQ(accessibleName(measure), qtTrId("replaygain_measure"));
+        app.press(Qt::Key_Space);
+        ASSERT_TRUE(app.waitFor([&] { return prefs.getBool(pref_keys::replayGainMeasure) == true; }));
+        EXPECT_TRUE(LoudnessService::instance().enabled());
         app.screenshot(language == QStringLiteral("ur") ? "settings_sound_urdu.png"
                                                         : "settings_sound_en.png");
+        // The screen reader's press turns it off again.
+        QAccessibleInterface* a11y = QAccessible::queryAccessibleInterface(measure);
+        ASSERT_TRUE(a11y && a11y->actionInterface());
+        a11y->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        ASSERT_TRUE(app.waitFor([&] { return prefs.getBool(pref_keys::replayGainMeasure) == false; }));
+        EXPECT_FALSE(measure->property("checked").toBool());
         // Back to off, by keyboard.
         combo->forceActiveFocus(Qt::TabFocusReason);
         for (int i = 0; i < 3; ++i)

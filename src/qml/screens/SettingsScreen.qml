@@ -341,6 +341,38 @@ Item {
                         }
                         FocusRing { shown: limiterSwitch.visualFocus }
                     }
+                    Switch {
+                        id: measureSwitch
+                        objectName: "replayGainMeasureSwitch"
+                        Layout.fillWidth: true
+                        enabled: sound.replayGainMode !== 0
+                        focusPolicy: Qt.StrongFocus
+                        text: qsTrId("replaygain_measure")
+                        checked: sound.measureUntagged
+                        Accessible.name: qsTrId("replaygain_measure")
+                        Accessible.role: Accessible.CheckBox
+                        Accessible.checkable: true
+                        Accessible.checked: checked
+                        Accessible.onPressAction: measureSwitch.flip()
+                        Accessible.onToggleAction: measureSwitch.flip()
+                        onToggled: sound.measureUntagged = checked
+                        function flip() {
+                            toggle()
+                            toggled()
+                        }
+                        contentItem: Label {
+                            textFormat: Text.PlainText
+                            text: measureSwitch.text
+                            color: UiTheme.text
+                            font.pixelSize: 14
+                            wrapMode: Text.WordWrap
+                            leftPadding: measureSwitch.mirrored ? 0 : measureSwitch.indicator.width + measureSwitch.spacing
+                            rightPadding: measureSwitch.mirrored ? measureSwitch.indicator.width + measureSwitch.spacing : 0
+                            verticalAlignment: Text.AlignVCenter
+                            horizontalAlignment: Text.AlignLeft
+                        }
+                        FocusRing { shown: measureSwitch.visualFocus }
+                    }
                 }
             }
 
