@@ -70,6 +70,8 @@ inline constexpr Key podcastEpisodeSpeed  {"podcast_playback_speed",   Type::rea
 inline constexpr Key podcastPlayed        {"podcast_played_episodes",  Type::textList, "episode_resume_store"};
 inline constexpr Key radioCustomStations  {"radio_custom_stations",    Type::textList, "CustomStations"};
 inline constexpr Key recentOnline         {"recent_online_played",     Type::textList, "RecentOnline"};
+// The most the downloaded episodes may take on disk, in megabytes.
+inline constexpr Key episodeDownloadLimit {"episode_download_limit_mb", Type::integer, "EpisodeDownloads"};
 
 inline constexpr Key all[] = {
     selectedTheme, localeCode, playerVolume, shuffleEnabled, repeatMode, lastSongId, lastPosition,
@@ -83,6 +85,7 @@ inline constexpr Key all[] = {
     songNotifications, keepAwake, trayIcon, closeToTray, windowState,
     podcastSubscriptions, podcastEpisodeSpeed, podcastPlayed, radioCustomStations,
     recentOnline,
+    episodeDownloadLimit,
 };
 // clang-format on
 
