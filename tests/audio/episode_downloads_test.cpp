@@ -5,6 +5,7 @@
 #include "audio_test_helpers.h"
 #include "platform/platform.h"
 #include "platform/preference_keys.h"
+#include "screens/episode_download_settings_state.h"
 #include "screens/podcast_episodes_page_state.h"
 #include "services/episode_downloads.h"
 #include "services/episode_resume_store.h"
@@ -225,4 +226,17 @@ TEST_F(EpisodeDownloadsTest, onlyWebEpisodesCanBeDownloadedAndFileNamesComeFromT
         EXPECT_EQ(downloads().stateOf(song), EpisodeDownloads::State::none);
     }
     EXPECT_TRUE(filesOnDisk().isEmpty());
+}
+
+TEST_F(EpisodeDownloadsTest, theSettingsSliderStoresTheLimitWithinItsRange) {
+    EpisodeDownloadSettingsState settings;
+    EXPECT_EQ(settings.limitMb(), EpisodeDownloads::kDefaultLimitMb);
+    for (const auto& [asked, kept] : {std::pair{1024, 1024},
+                                      {1, EpisodeDownloadSettingsState::kMinMb},
+                                      {1 << 30, EpisodeDownloadSettingsState::kMaxMb}}) {
+        settings.setLimitMb(asked);
+        EXPECT_EQ(Platform::instance().preferences().getInt(pref_keys::episodeDownloadLimit), kept);
+        EXPECT_EQ(downloads().limitBytes(), qint64(kept) * 1024 * 1024);
+    }
+    EXPECT_FALSE(settings.limitText().isEmpty());
 }
