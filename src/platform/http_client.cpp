@@ -97,6 +97,8 @@ QCoro::Task<HttpResponse> NetworkHttpClient::send(HttpRequest request) {
 
     struct Progress {
         QByteArray body;
+        qint64 received = 0;
+        bool stopped = false;
         bool tooLarge = false;
         bool timedOut = false;
         bool untrusted = false;
@@ -118,9 +120,30 @@ QCoro::Task<HttpResponse> NetworkHttpClient::send(HttpRequest request) {
                          });
     }
     const qint64 cap = request.maxBodyBytes;
-    auto drain = [reply, progress, cap]() {
-        if (progress->tooLarge)
+    QTimer* timer = new QTimer(reply);
+    auto onChunk = request.onBodyChunk;
+    auto drain = [reply, progress, cap, onChunk, timer]() {
+        if (progress->tooLarge || progress->stopped)
             return;
+        if (onChunk) {
+            const QByteArray chunk = reply->readAll();
+            if (chunk.isEmpty())
+                return;
+            progress->received += chunk.size();
+            if (cap >= 0 && progress->received > cap) {
+                progress->tooLarge = true;
+                reply->abort();
+                return;
+            }
+            if (timer->isActive())
+                timer->start(); // silence is what times out a streamed body
+            const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+            if (!onChunk(chunk, progress->received, length.isValid() ? length.toLongLong() : -1)) {
+                progress->stopped = true;
+                reply->abort();
+            }
+            return;
+        }
         progress->body += reply->readAll();
         if (cap >= 0 && progress->body.size() > cap) {
             progress->tooLarge = true;
@@ -136,7 +159,6 @@ QCoro::Task<HttpResponse> NetworkHttpClient::send(HttpRequest request) {
             reply->abort();
         }
     });
-    QTimer* timer = new QTimer(reply);
     timer->setSingleShot(true);
     QObject::connect(timer, &QTimer::timeout, reply, [reply, progress]() {
         progress->timedOut = true;
@@ -144,6 +166,15 @@ QCoro::Task<HttpResponse> NetworkHttpClient::send(HttpRequest request) {
     });
     if (request.timeoutMs > 0)
         timer->start(request.timeoutMs);
+    if (request.onStarted) {
+        QPointer<QNetworkReply> weak(reply);
+        request.onStarted([weak, progress]() {
+            if (weak && !weak->isFinished()) {
+                progress->stopped = true;
+                weak->abort();
+            }
+        });
+    }
 
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> guard(
         reply, [](QNetworkReply* r) { r->deleteLater(); });
@@ -161,6 +192,8 @@ QCoro::Task<HttpResponse> NetworkHttpClient::send(HttpRequest request) {
         throw HttpException(HttpException::Kind::redirectRefused, QStringLiteral("redirect to ") +
                                                                       progress->refusedRedirect +
                                                                       QStringLiteral(" refused: ") + where);
+    if (progress->stopped)
+        throw HttpException(HttpException::Kind::cancelled, QStringLiteral("stopped: ") + where);
     if (progress->timedOut)
         throw HttpException(HttpException::Kind::timeout,
                             QStringLiteral("no complete answer within %1 ms: ").arg(request.timeoutMs) +
@@ -173,6 +206,11 @@ QCoro::Task<HttpResponse> NetworkHttpClient::send(HttpRequest request) {
                                                              : HttpException::Kind::network;
         throw HttpException(kind, reply->errorString() + QStringLiteral(": ") + where);
     }
+    // A streamed body cut off by a broken connection still has its status: the transfer failed.
+    if (request.onBodyChunk && reply->error() > QNetworkReply::NoError &&
+        reply->error() < QNetworkReply::ProxyConnectionRefusedError)
+        throw HttpException(HttpException::Kind::network,
+                            reply->errorString() + QStringLiteral(": ") + where);
     HttpResponse response;
     response.status = status.toInt();
     response.url = reply->url();

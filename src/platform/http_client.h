@@ -28,6 +28,14 @@ struct HttpRequest {
     /// A request someone waits for (a sign-in): it travels on connections of its own, so background
     /// requests stuck on the same host cannot hold it in their queue.
     bool interactive = false;
+    /// When set, the body is handed over piece by piece as it arrives (received so far, total or -1)
+    /// instead of being gathered in HttpResponse::body; answering false stops the transfer (failing
+    /// with Kind::cancelled). maxBodyBytes still bounds the whole body, and timeoutMs then counts
+    /// silence on the connection rather than the whole exchange, so long transfers can finish.
+    std::function<bool(const QByteArray& chunk, qint64 received, qint64 total)> onBodyChunk;
+    /// Called once the request is under way with a function that stops it (failing with
+    /// Kind::cancelled); the function may be called at any time, also after the request ended.
+    std::function<void(std::function<void()> stop)> onStarted;
 };
 
 struct HttpResponse {

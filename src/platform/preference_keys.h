@@ -72,6 +72,8 @@ inline constexpr Key radioCustomStations  {"radio_custom_stations",    Type::tex
 inline constexpr Key recentOnline         {"recent_online_played",     Type::textList, "RecentOnline"};
 // Whether local songs without ReplayGain tags are measured (EBU R128) in the background; off by default.
 inline constexpr Key replayGainMeasure    {"replaygain_measure_untagged", Type::boolean, "LoudnessService"};
+// The most the downloaded episodes may take on disk, in megabytes.
+inline constexpr Key episodeDownloadLimit {"episode_download_limit_mb", Type::integer, "EpisodeDownloads"};
 
 inline constexpr Key all[] = {
     selectedTheme, localeCode, playerVolume, shuffleEnabled, repeatMode, lastSongId, lastPosition,
@@ -86,6 +88,7 @@ inline constexpr Key all[] = {
     podcastSubscriptions, podcastEpisodeSpeed, podcastPlayed, radioCustomStations,
     recentOnline,
     replayGainMeasure,
+    episodeDownloadLimit,
 };
 // clang-format on
 

@@ -4,6 +4,7 @@
 #include "platform/async.h"
 #include "platform/platform.h"
 #include "platform/preference_keys.h"
+#include "services/episode_downloads.h"
 #include "services/episode_resume_store.h"
 #include "services/localization.h"
 #include "services/player_service.h"
@@ -32,6 +33,8 @@ PodcastEpisodesPageState::PodcastEpisodesPageState(QObject* parent) : QObject(pa
         ++_marksRevision;
         Q_EMIT marksChanged();
     });
+    connect(&EpisodeDownloads::instance(), &EpisodeDownloads::changed, this,
+            &PodcastEpisodesPageState::downloadsChanged);
     _reloadPlayed();
 }
 
@@ -218,4 +221,54 @@ QCoro::Task<> PodcastEpisodesPageState::_play(int index) {
     // Gone, or another tap since: this failure is no longer news.
     if (!failure.isEmpty() && ticket)
         SnackBarService::instance().show(failure, SnackBarService::Error);
+}
+
+int PodcastEpisodesPageState::downloadsRevision() const {
+    return EpisodeDownloads::instance().revision();
+}
+
+int PodcastEpisodesPageState::downloadState(int index) const {
+    const QList<Song>& songs = _model.songs();
+    if (index < 0 || index >= songs.size())
+        return 0;
+    return int(EpisodeDownloads::instance().stateOf(songs[index]));
+}
+
+double PodcastEpisodesPageState::downloadProgress(int index) const {
+    const QList<Song>& songs = _model.songs();
+    if (index < 0 || index >= songs.size())
+        return -1;
+    return EpisodeDownloads::instance().progressOf(songs[index]);
+}
+
+void PodcastEpisodesPageState::toggleDownload(int index) {
+    const QList<Song>& songs = _model.songs();
+    if (index < 0 || index >= songs.size())
+        return;
+    Platform::instance().haptics().selectionClick();
+    EpisodeDownloads& downloads = EpisodeDownloads::instance();
+    const Song song = songs[index];
+    switch (downloads.stateOf(song)) {
+    case EpisodeDownloads::State::downloading:
+        downloads.cancel(song);
+        break;
+    case EpisodeDownloads::State::downloaded: {
+        const EpisodeDownloads::Outcome outcome = downloads.remove(song);
+        if (!outcome.message.isEmpty())
+            SnackBarService::instance().show(outcome.message,
+                                             outcome.ok ? SnackBarService::Neutral : SnackBarService::Error);
+        break;
+    }
+    case EpisodeDownloads::State::none:
+        fireAndForget(_download(song), QStringLiteral("Episode download failed: "));
+        break;
+    }
+}
+
+QCoro::Task<> PodcastEpisodesPageState::_download(Song song) {
+    // The download outlives the page: it touches nothing of the page once started.
+    const EpisodeDownloads::Outcome outcome = co_await EpisodeDownloads::instance().download(std::move(song));
+    if (!outcome.message.isEmpty())
+        SnackBarService::instance().show(outcome.message,
+                                         outcome.ok ? SnackBarService::Success : SnackBarService::Error);
 }

@@ -37,6 +37,8 @@ class PodcastEpisodesPageState : public QObject {
     Q_PROPERTY(bool subscribed READ subscribed NOTIFY subscriptionChanged)
     /// Raised whenever a row's marks (new, played, resume point) may have changed; rows re-read them.
     Q_PROPERTY(int marksRevision READ marksRevision NOTIFY marksChanged)
+    /// Raised whenever a row's download starts, moves on, ends or is deleted.
+    Q_PROPERTY(int downloadsRevision READ downloadsRevision NOTIFY downloadsChanged)
 
 public:
     explicit PodcastEpisodesPageState(QObject* parent = nullptr);
@@ -80,6 +82,15 @@ public:
     Q_INVOKABLE void togglePlayed(int index);
     static constexpr int kShortDescription = 140;
 
+    int downloadsRevision() const;
+    /// 0 not downloaded, 1 downloading, 2 on disk (EpisodeDownloads::State).
+    Q_INVOKABLE int downloadState(int index) const;
+    /// 0..1 while the row downloads; -1 when its size is not known yet.
+    Q_INVOKABLE double downloadProgress(int index) const;
+    /// The row's one download button: download, cancel the download, or delete the file.
+    Q_INVOKABLE void toggleDownload(int index);
+    static QCoro::Task<> _download(Song song);
+
     static QString _fmt(int64_t durationMs);
     QCoro::Task<> _play(int index);
 
@@ -89,6 +100,7 @@ Q_SIGNALS:
     void playCounterChanged();
     void subscriptionChanged();
     void marksChanged();
+    void downloadsChanged();
 
 private:
     /// A subscribed show lists every episode of its feed as the last refresh read it.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "services/audio_handler.h"
 
+#include "services/episode_downloads.h"
 #include "services/episode_resume_store.h"
 #include "services/history_service.h"
 #include "services/local_music_service.h"
@@ -376,7 +377,11 @@ QCoro::Task<> KorvaneAudioHandler::_setSourceTryingFallbacks(Song song, Ms initi
     const bool episode = song.sourceKind == SongSourceKind::podcast;
     if (episode && initialPosition <= Ms(0))
         initialPosition = EpisodeResumeStore::instance().positionFor(song.id).value_or(Ms(0));
-    const QList<QUrl> candidates = _candidateUris(song);
+    QList<QUrl> candidates = _candidateUris(song);
+    // A downloaded episode plays from disk; the song keeps its web address for everything else.
+    if (episode)
+        if (const std::optional<QString> local = EpisodeDownloads::instance().localFileFor(song))
+            candidates.prepend(fileUriForPath(*local));
     if (candidates.isEmpty())
         throw AudioStateError(QStringLiteral("No URI candidates for ") + song.title);
 

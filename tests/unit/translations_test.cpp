@@ -429,6 +429,19 @@ const std::vector<std::pair<const char*, QSet<QString>>> kCatalogue = {
     {"station_homepage", {}},
     {"station_address", {}},
     {"replaygain_measure", {}},
+    {"episode_download", {}},
+    {"episode_download_cancel", {}},
+    {"episode_download_delete", {}},
+    {"episode_downloaded", {}},
+    {"episode_download_progress", {"percent"}},
+    {"episode_download_done", {"title"}},
+    {"episode_download_deleted", {"title"}},
+    {"episode_download_delete_failed", {}},
+    {"episode_download_failed_http", {"status"}},
+    {"episode_download_failed_offline", {}},
+    {"episode_download_failed_disk", {}},
+    {"episode_download_no_room", {"limit"}},
+    {"episode_download_limit_label", {}},
 };
 
 // Counted texts: each file gives a form for every category of its language ("one" and "other" in all

@@ -92,12 +92,16 @@ ThemeBackground {
             footer: Item { width: 1; height: 140 }
             onActivated: function (index) { page.play(index) }
 
-            // M marks the keyboard's row played (or not), D opens or closes its description.
+            // M marks the keyboard's row played (or not), D opens or closes its description, S downloads
+            // it for offline listening (again: cancels the download, or deletes the file).
             Keys.onPressed: function (event) {
                 if (currentIndex < 0 || event.modifiers & (Qt.ControlModifier | Qt.AltModifier))
                     return
                 if (event.key === Qt.Key_M) {
                     page.togglePlayed(currentIndex)
+                    event.accepted = true
+                } else if (event.key === Qt.Key_S) {
+                    page.toggleDownload(currentIndex)
                     event.accepted = true
                 } else if (event.key === Qt.Key_D && currentItem && currentItem.hasDescription) {
                     currentItem.expanded = !currentItem.expanded
@@ -121,6 +125,11 @@ ThemeBackground {
                 readonly property string fullDescription: marks >= 0 ? page.description(index) : ""
                 readonly property bool hasDescription: fullDescription.length > 0
                 property bool expanded: false
+                readonly property int downloads: page.downloadsRevision
+                // 0 not downloaded, 1 downloading, 2 on disk.
+                readonly property int downloadState: downloads >= 0 ? page.downloadState(index) : 0
+                readonly property real downloadProgress: downloads >= 0 && downloadState === 1
+                                                         ? page.downloadProgress(index) : -1
                 readonly property string markText: played ? qsTrId("podcast_played")
                     : resumeAt > 0 ? I18n.format(qsTrId("podcast_resume_at"), { position: page.positionText(resumeAt) })
                     : isNewEpisode ? qsTrId("podcast_new") : ""
@@ -133,7 +142,7 @@ ThemeBackground {
                 detailText: !hasDescription ? "" : expanded ? fullDescription : page.shortDescription(index)
                 detailLines: expanded ? 40 : 2
                 detailObjectName: "episodeDescription"
-                subtitleText: [markText, published, durationLabel.length > 0 ? durationLabel : qsTrId("episode_fallback")]
+                subtitleText: [markText, downloadState === 2 ? qsTrId("episode_downloaded") : "", published, durationLabel.length > 0 ? durationLabel : qsTrId("episode_fallback")]
                               .filter(function (t) { return t.length > 0 }).join(" · ")
                 subtitleObjectName: "episodeDuration"
                 artworkObjectName: "episodeArtwork"
@@ -165,6 +174,30 @@ ThemeBackground {
                     Accessible.checkable: true
                     Accessible.checked: row.played
                     onActivated: page.togglePlayed(row.index)
+                }
+                // One button for the offline copy: download, then cancel while it runs (the ring
+                // shows how far it got), then delete.
+                IconButton {
+                    id: downloadButton
+                    objectName: "episodeDownload"
+                    focusPolicy: Qt.NoFocus
+                    iconSize: 20
+                    iconName: row.downloadState === 1 ? "close" : row.downloadState === 2 ? "delete" : "file_download"
+                    iconColor: row.downloadState === 0 ? UiTheme.subtitle : UiTheme.primary
+                    label: row.downloadState === 1 ? qsTrId("episode_download_cancel")
+                         : row.downloadState === 2 ? qsTrId("episode_download_delete") : qsTrId("episode_download")
+                    Accessible.description: row.downloadState === 1 && row.downloadProgress >= 0
+                        ? I18n.format(qsTrId("episode_download_progress"), { percent: Math.floor(row.downloadProgress * 100) })
+                        : ""
+                    onActivated: page.toggleDownload(row.index)
+                    DownloadRing {
+                        objectName: "episodeDownloadRing"
+                        anchors.centerIn: parent
+                        width: parent.width - 2
+                        height: width
+                        visible: row.downloadState === 1
+                        progress: row.downloadProgress
+                    }
                 }
                 FavoritePlayTail {
                     heartObjectName: "episodeHeart"

@@ -309,6 +309,41 @@ Item {
                             font.pixelSize: 13
                         }
                     }
+                    // The most room downloaded podcast episodes may take.
+                    EpisodeDownloadSettingsState { id: episodeDownloads }
+                    RowLayout {
+                        Layout.fillWidth: true
+                        spacing: 10
+                        Label {
+                            textFormat: Text.PlainText
+                            text: qsTrId("episode_download_limit_label")
+                            color: UiTheme.text
+                            font.pixelSize: 14
+                        }
+                        ValueSlider {
+                            id: downloadLimitSlider
+                            objectName: "episodeDownloadLimitSlider"
+                            Layout.fillWidth: true
+                            focusPolicy: Qt.StrongFocus
+                            from: 256
+                            to: 51200
+                            stepSize: 256
+                            snapMode: Slider.SnapAlways
+                            value: episodeDownloads.limitMb
+                            Accessible.name: qsTrId("episode_download_limit_label")
+                            onMoved: episodeDownloads.limitMb = Math.round(value)
+                            FocusRing { shown: downloadLimitSlider.visualFocus }
+                        }
+                        Label {
+                            textFormat: Text.PlainText
+                            objectName: "episodeDownloadLimitValue"
+                            Layout.minimumWidth: 72
+                            horizontalAlignment: Text.AlignRight
+                            text: episodeDownloads.limitText
+                            color: UiTheme.subtitle
+                            font.pixelSize: 13
+                        }
+                    }
                     Switch {
                         id: limiterSwitch
                         objectName: "replayGainLimiterSwitch"
