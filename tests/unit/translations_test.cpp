@@ -428,6 +428,7 @@ const std::vector<std::pair<const char*, QSet<QString>>> kCatalogue = {
     {"station_tags", {}},
     {"station_homepage", {}},
     {"station_address", {}},
+    {"unknown_artist", {}},
 };
 
 // Counted texts: each file gives a form for every category of its language ("one" and "other" in all
