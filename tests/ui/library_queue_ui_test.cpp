@@ -341,6 +341,8 @@ void messageOverUpNext(RunningApp& app) {
         << RunningApp::sceneRect(bar).y() << ", sheet top " << sheet.top();
     EXPECT_FALSE(RunningApp::sceneRect(bar).intersects(RunningApp::sceneRect(clear)));
     EXPECT_FALSE(RunningApp::sceneRect(bar).intersects(RunningApp::sceneRect(title)));
+    app.screenshot(Localization::instance().locale() == QStringLiteral("ur") ? "up_next_message_urdu.png"
+                                                                             : "up_next_message.png");
     SnackBarService::instance().dismiss();
     SnackBarService::instance().setDurationMs(SnackBarService::kDefaultDurationMs);
     ASSERT_TRUE(app.popupGone(QStringLiteral("snackBarPopup")));
