@@ -341,6 +341,11 @@ void messageOverUpNext(RunningApp& app) {
         << RunningApp::sceneRect(bar).y() << ", sheet top " << sheet.top();
     EXPECT_FALSE(RunningApp::sceneRect(bar).intersects(RunningApp::sceneRect(clear)));
     EXPECT_FALSE(RunningApp::sceneRect(bar).intersects(RunningApp::sceneRect(title)));
+    // Songs without an artist tag read as the translated unknown artist, never the scanner's "<unknown>".
+    QQuickItem* artist = findItem(app.shown(QStringLiteral("upNextRow_0")), QStringLiteral("songTileArtist"));
+    ASSERT_NE(artist, nullptr);
+    EXPECT_EQ(artist->property("text").toString(),
+              Localization::instance().tr(QStringLiteral("unknown_artist")));
     app.screenshot(Localization::instance().locale() == QStringLiteral("ur") ? "up_next_message_urdu.png"
                                                                              : "up_next_message.png");
     SnackBarService::instance().dismiss();
