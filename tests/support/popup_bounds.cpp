@@ -3,8 +3,10 @@
 
 #include <QGuiApplication>
 #include <QMetaObject>
+#include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -34,12 +36,72 @@ QQuickItem* popupItem(QObject* popup) {
     return item && item->parentItem() ? item : nullptr;
 }
 
-QList<QObject*> popupsOf(QQuickWindow* window) {
+/// Collects the popups among @p object's children, and among theirs down to the next item (items are
+/// walked by the caller through the visual tree, where a page pushed on a stack or a list row has its
+/// only link to the window).
+void collect(QObject* object, QSet<QObject*>& seen, QList<QObject*>& found) {
+    for (QObject* child : object->children()) {
+        if (qobject_cast<QQuickItem*>(child) || seen.contains(child))
+            continue;
+        seen.insert(child);
+        if (isPopup(child))
+            found << child;
+        collect(child, seen, found);
+    }
+}
+
+void walk(QQuickItem* item, QSet<QObject*>& seen, QList<QObject*>& found) {
+    if (!item || seen.contains(item))
+        return;
+    seen.insert(item);
+    collect(item, seen, found);
+    for (QQuickItem* child : item->childItems())
+        walk(child, seen, found);
+    // QObject children that are items but sit elsewhere in the visual tree, or in none yet.
+    for (QObject* child : item->children())
+        if (auto* childItem = qobject_cast<QQuickItem*>(child))
+            walk(childItem, seen, found);
+}
+
+} // namespace
+
+QList<QObject*> all(QQuickWindow* window) {
     QList<QObject*> found;
-    for (QObject* object : window->findChildren<QObject*>())
+    if (!window)
+        return found;
+    QSet<QObject*> seen;
+    // Popups parented to the window itself (or to objects under it that are not items).
+    for (QObject* object : window->findChildren<QObject*>()) {
+        if (qobject_cast<QQuickItem*>(object) || seen.contains(object))
+            continue;
+        seen.insert(object);
         if (isPopup(object))
             found << object;
+    }
+    // Everything in the visual tree: the pages a stack pushed, the rows a list made, the overlay with
+    // the content of open popups (and popups made inside those).
+    walk(window->contentItem(), seen, found);
+    // The engine's other root objects and what hangs from them.
+    if (QQmlEngine* engine = qmlEngine(window))
+        if (auto* application = qobject_cast<QQmlApplicationEngine*>(engine))
+            for (QObject* root : application->rootObjects()) {
+                if (root == window || seen.contains(root))
+                    continue;
+                seen.insert(root);
+                if (isPopup(root))
+                    found << root;
+                if (auto* rootItem = qobject_cast<QQuickItem*>(root))
+                    walk(rootItem, seen, found);
+                else
+                    collect(root, seen, found);
+            }
     return found;
+}
+
+namespace {
+
+QList<QObject*> popupsOf(QQuickWindow* window) {
+    return all(window);
 }
 
 } // namespace

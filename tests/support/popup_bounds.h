@@ -21,6 +21,10 @@ struct Settled {
     QRectF bounds;
 };
 
+/// Every popup of @p window wherever it was made: on the window, on a page a stack pushed, in a list
+/// row, inside another popup, or on another root object of the window's engine.
+QList<QObject*> all(QQuickWindow* window);
+
 /// The popups of @p window that have finished opening and are showing.
 QList<Settled> settled(QQuickWindow* window);
 

@@ -143,11 +143,11 @@ QQuickItem* RunningApp::waitShown(const QString& name) const {
     return found;
 }
 
-// Popups are not items: they are found among the window's children.
+// Popups are not items: they are found wherever they were made (popup_bounds::all).
 bool RunningApp::popupOpened(const QString& name) const {
     return waitFor([&] {
-        for (QObject* popup : window->findChildren<QObject*>(name))
-            if (popup->property("opened").toBool())
+        for (QObject* popup : popup_bounds::all(window))
+            if (popup->objectName() == name && popup->property("opened").toBool())
                 return true;
         return false;
     });
@@ -155,8 +155,8 @@ bool RunningApp::popupOpened(const QString& name) const {
 
 bool RunningApp::popupGone(const QString& name) const {
     return waitFor([&] {
-        for (QObject* popup : window->findChildren<QObject*>(name))
-            if (popup->property("visible").toBool())
+        for (QObject* popup : popup_bounds::all(window))
+            if (popup->objectName() == name && popup->property("visible").toBool())
                 return false;
         return true;
     });

@@ -9,6 +9,7 @@
 #include "services/locale_service.h"
 #include "services/localization.h"
 #include "services/player_service.h"
+#include "support/popup_bounds.h"
 #include "support/quick_items.h"
 #include "support/running_app.h"
 #include "support/screenshots.h"
@@ -67,6 +68,14 @@ bool within(QQuickItem* inner, QQuickItem* outer) {
 
 QRectF windowRect(const RunningApp& app) {
     return QRectF(QPointF(0, 0), app.window->size());
+}
+
+/// @p popup is among the popups the shared bounds check finds settled in the window.
+bool isSettled(const RunningApp& app, QObject* popup) {
+    for (const popup_bounds::Settled& shown : popup_bounds::settled(app.window))
+        if (shown.popup == popup)
+            return true;
+    return false;
 }
 
 /// Types @p text into whatever has the keyboard.
@@ -217,6 +226,8 @@ void editTheQueue(RunningApp& app, const std::function<void(const char*)>& shot)
     auto* menuContent = menu->property("contentItem").value<QQuickItem*>();
     ASSERT_NE(menuContent, nullptr);
     EXPECT_TRUE(windowRect(app).contains(RunningApp::sceneRect(menuContent)));
+    // A menu made inside a list row is one the window-wide popup check sees too.
+    EXPECT_TRUE(isSettled(app, menu));
     ASSERT_TRUE(app.click(QStringLiteral("menuPlayNext")));
     ASSERT_TRUE(app.waitFor([&] { return !menu->property("visible").toBool(); }));
     ASSERT_TRUE(app.waitFor([&] { return PlayQueueState::instance().upcomingCount() == 3; }));
@@ -295,6 +306,55 @@ void editTheQueue(RunningApp& app, const std::function<void(const char*)>& shot)
     ASSERT_TRUE(app.waitFor([&] { return app.routeDepth() == 1 && app.routesSettled(); }));
 }
 
+/// A message raised while "Up next" is open, in the smallest window: the bar rests above the sheet's
+/// top edge, clear of its title and Clear button, and inside the window.
+void messageOverUpNext(RunningApp& app) {
+    app.window->resize(360, 560);
+    ASSERT_TRUE(app.waitFor([&] { return app.window->contentItem()->width() == 360; }));
+    LibraryScreenState* state = library(app);
+    state->openFolder(QStringLiteral("Studio"));
+    state->playShownAt(0);
+    ASSERT_TRUE(app.waitFor([&] {
+        QQuickItem* mini = app.shown(QStringLiteral("floatingMiniPlayer"));
+        return mini && mini->height() > 0 && PlayerService::instance().player()->playing() &&
+               PlayQueueState::instance().upcomingCount() == 2;
+    }));
+    ASSERT_TRUE(app.click(QStringLiteral("miniUpNext")));
+    ASSERT_TRUE(app.popupOpened(QStringLiteral("upNextSheet")));
+    SnackBarService::instance().setDurationMs(60000);
+    SnackBarService::instance().show(QStringLiteral("Blue Hour plays next"));
+    ASSERT_TRUE(app.popupOpened(QStringLiteral("snackBarPopup")));
+    QQuickItem* bar = app.item(QStringLiteral("snackBar"));
+    QQuickItem* clear = app.shown(QStringLiteral("upNextClear"));
+    QQuickItem* title = app.shown(QStringLiteral("upNextTitle"));
+    ASSERT_TRUE(bar && clear && title);
+    QRectF sheet;
+    for (const popup_bounds::Settled& shown : popup_bounds::settled(app.window))
+        if (shown.name == QStringLiteral("upNextSheet"))
+            sheet = shown.bounds;
+    ASSERT_FALSE(sheet.isEmpty());
+    // Once both have come to rest, the bar stands wholly above the sheet.
+    EXPECT_TRUE(app.waitFor([&] {
+        const QRectF at = RunningApp::sceneRect(bar);
+        return bar->opacity() == 1 && at.bottom() <= sheet.top() && windowRect(app).contains(at);
+    })) << "bar at y "
+        << RunningApp::sceneRect(bar).y() << ", sheet top " << sheet.top();
+    EXPECT_FALSE(RunningApp::sceneRect(bar).intersects(RunningApp::sceneRect(clear)));
+    EXPECT_FALSE(RunningApp::sceneRect(bar).intersects(RunningApp::sceneRect(title)));
+    // Songs without an artist tag read as the translated unknown artist, never the scanner's "<unknown>".
+    QQuickItem* artist = findItem(app.shown(QStringLiteral("upNextRow_0")), QStringLiteral("songTileArtist"));
+    ASSERT_NE(artist, nullptr);
+    EXPECT_EQ(artist->property("text").toString(),
+              Localization::instance().tr(QStringLiteral("unknown_artist")));
+    app.screenshot(Localization::instance().locale() == QStringLiteral("ur") ? "up_next_message_urdu.png"
+                                                                             : "up_next_message.png");
+    SnackBarService::instance().dismiss();
+    SnackBarService::instance().setDurationMs(SnackBarService::kDefaultDurationMs);
+    ASSERT_TRUE(app.popupGone(QStringLiteral("snackBarPopup")));
+    app.press(Qt::Key_Escape);
+    ASSERT_TRUE(app.popupGone(QStringLiteral("upNextSheet")));
+}
+
 /// The folders sheet from the library's action row: the default folder, no remove button for it.
 void manageFolders(RunningApp& app, const std::function<void(const char*)>& shot) {
     ASSERT_TRUE(app.click(QStringLiteral("libraryManageFolders")));
@@ -332,6 +392,15 @@ TEST(LibraryQueueUi, searchArtistsAndQueueInUrdu) {
     ASSERT_NO_FATAL_FAILURE(browseArtists(app));
     ASSERT_NO_FATAL_FAILURE(manageFolders(app, {}));
     ASSERT_NO_FATAL_FAILURE(editTheQueue(app, {}));
+}
+
+TEST(LibraryQueueUi, messageRestsAboveUpNext) {
+    for (const char* language : {"en", "ur"}) {
+        SCOPED_TRACE(language);
+        RunningApp app(libraryOptions(QString::fromLatin1(language)));
+        ASSERT_TRUE(ready(app));
+        ASSERT_NO_FATAL_FAILURE(messageOverUpNext(app));
+    }
 }
 
 TEST(LibraryQueueScreenshots, underX11) {

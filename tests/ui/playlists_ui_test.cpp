@@ -8,6 +8,7 @@
 #include "services/player_service.h"
 #include "services/playlist_service.h"
 #include "support/fake_file_picker.h"
+#include "support/popup_bounds.h"
 #include "support/quick_items.h"
 #include "support/running_app.h"
 #include "support/screenshots.h"
@@ -24,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <utility>
@@ -296,6 +298,11 @@ TEST(CollectionsUi, renameAndReorderOnThePlaylistPage) {
     // Rename: the field starts with the name, all selected, so typing replaces it.
     ASSERT_TRUE(app.click(QStringLiteral("playlistRename")));
     ASSERT_TRUE(app.popupOpened(QStringLiteral("playlistRenamePrompt")));
+    // The prompt, made on a page the stack pushed, is one the window-wide popup check sees too.
+    EXPECT_TRUE(
+        std::ranges::any_of(popup_bounds::settled(app.window), [](const popup_bounds::Settled& shown) {
+            return shown.name == QStringLiteral("playlistRenamePrompt");
+        }));
     QQuickItem* field = app.waitShown(QStringLiteral("textPromptField"));
     ASSERT_TRUE(field && spinUntil([&] { return field->hasActiveFocus(); }));
     EXPECT_EQ(field->property("text").toString(), QStringLiteral("Road trip"));

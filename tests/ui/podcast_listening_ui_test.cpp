@@ -192,6 +192,25 @@ TEST(PodcastListeningUi, inUrduSubscribeSeeANewEpisodeThenSkipPickASpeedAndSetAS
     app.screenshot("podcast_player_urdu.png");
     controls.cancelSleepTimer();
     ASSERT_TRUE(app.waitFor([&] { return !app.shows(QStringLiteral("sleepTimerText")); }));
+
+    // The smallest window: every control of the episode's player stays inside it, none over another.
+    app.window->resize(360, 560);
+    ASSERT_TRUE(app.waitFor([&] { return app.window->contentItem()->width() == 360; }));
+    const QStringList names = {QStringLiteral("skipBackButton"),   QStringLiteral("episodeSpeedButton"),
+                               QStringLiteral("sleepTimerButton"), QStringLiteral("skipForwardButton"),
+                               QStringLiteral("upNextButton"),     QStringLiteral("closePlayer")};
+    QList<QQuickItem*> small;
+    for (const QString& name : names) {
+        QQuickItem* control = app.shown(name);
+        ASSERT_NE(control, nullptr) << name.toStdString();
+        EXPECT_TRUE(app.waitFor([&] { return insideWindow(app.window, control); })) << name.toStdString();
+        small << control;
+    }
+    for (int i = 0; i < small.size(); ++i)
+        for (int j = i + 1; j < small.size(); ++j)
+            EXPECT_FALSE(RunningApp::sceneRect(small[i]).intersects(RunningApp::sceneRect(small[j])))
+                << names[i].toStdString() << " over " << names[j].toStdString();
+    app.screenshot("podcast_player_small_urdu.png");
     AppSettings::instance().setOverride(QStringLiteral("itunes_base_url"), QString());
 }
 

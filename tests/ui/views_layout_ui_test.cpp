@@ -147,8 +147,15 @@ void checkSmallestWindow(RunningApp& app, const std::function<void(const char*)>
             spinUntil([&] { return withinWidth(app.sceneRect(item), panelRect); }, std::chrono::seconds(2)))
             << name.toStdString() << " " << app.sceneRect(item).right() << " > " << panelRect.right();
     };
-    for (const char* name : {"libraryTabs", "libraryAddFolder", "libraryOpenFiles", "libraryRescan"})
+    for (const char* name :
+         {"libraryTabs", "libraryAddFolder", "libraryOpenFiles", "librarySort", "libraryRescan"})
         fits(QString::fromLatin1(name));
+    // The sort box shows its whole choice ("Title"), not a clipped start of it.
+    QQuickItem* sort = app.shown(QStringLiteral("librarySort"));
+    auto* sortText = sort ? sort->property("contentItem").value<QQuickItem*>() : nullptr;
+    ASSERT_NE(sortText, nullptr);
+    EXPECT_GE(sortText->width() + 0.5, sortText->implicitWidth())
+        << "sort box text " << sortText->width() << " wide of " << sortText->implicitWidth();
     const int folders = library(app)->folderNames().size();
     for (int i = 0; i < folders; ++i)
         fits(QStringLiteral("folderCard_%1").arg(i));

@@ -442,6 +442,7 @@ const std::vector<std::pair<const char*, QSet<QString>>> kCatalogue = {
     {"episode_download_failed_disk", {}},
     {"episode_download_no_room", {"limit"}},
     {"episode_download_limit_label", {}},
+    {"unknown_artist", {}},
 };
 
 // Counted texts: each file gives a form for every category of its language ("one" and "other" in all

@@ -290,7 +290,7 @@ Item {
                                         textFormat: Text.PlainText
                                         Layout.fillWidth: true
                                         // Song.displayArtist: the stored artist unless it is empty or "<unknown>".
-                                        text: remote.fields.artist && remote.fields.artist !== "<unknown>" ? remote.fields.artist : "Unknown Artist"
+                                        text: remote.fields.artist && remote.fields.artist !== "<unknown>" ? remote.fields.artist : qsTrId("unknown_artist")
                                         horizontalAlignment: Text.AlignLeft
                                         elide: Text.ElideRight
                                         maximumLineCount: 1

@@ -255,7 +255,8 @@ Item {
                 // Narrow windows shorten the box before the row overflows.
                 Layout.fillWidth: true
                 Layout.maximumWidth: Math.min(implicitWidth, 180)
-                Layout.minimumWidth: 56
+                // Its chosen sort stays readable: the buttons before it give way to their icons first.
+                Layout.minimumWidth: Math.min(implicitWidth, 96)
                 focusPolicy: Qt.StrongFocus
                 hoverEnabled: true
                 model: [qsTrId("sort_title"), qsTrId("sort_artist"), qsTrId("sort_album"), qsTrId("sort_date_added"), qsTrId("sort_duration")]

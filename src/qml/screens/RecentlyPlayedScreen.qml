@@ -173,7 +173,7 @@ Item {
             required property int index
             readonly property bool current: NowPlaying.songId !== 0 && songId === NowPlaying.songId
             // Song.displayArtist: the stored artist unless it is empty or "<unknown>".
-            readonly property string shownArtist: artist.length > 0 && artist !== "<unknown>" ? artist : "Unknown Artist"
+            readonly property string shownArtist: artist.length > 0 && artist !== "<unknown>" ? artist : qsTrId("unknown_artist")
             objectName: "recentRow_" + index
             width: ListView.view.width
             // Tall scripts (Nastaliq) make taller rows, with room below the artist.

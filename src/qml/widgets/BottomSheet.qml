@@ -29,7 +29,13 @@ Popup {
     // For sheets made on the fly: the sheet destroys itself once it has closed.
     property bool destroyOnClose: false
 
-    onClosed: if (destroyOnClose) Qt.callLater(sheet.destroy)
+    onAboutToShow: SheetLauncher._sheetShown(sheet)
+    onClosed: {
+        SheetLauncher._sheetHidden(sheet)
+        if (destroyOnClose)
+            Qt.callLater(sheet.destroy)
+    }
+    Component.onDestruction: SheetLauncher._sheetHidden(sheet)
 
     parent: Overlay.overlay
     modal: true

@@ -21,6 +21,15 @@ Item {
     readonly property string text: SnackBarService.text
     readonly property int tone: SnackBarService.tone
 
+    // The top edge of the tallest bottom sheet showing (window coordinates), or Infinity with none.
+    readonly property real sheetTop: {
+        let top = Infinity
+        for (const sheet of SheetLauncher.openSheets)
+            if (sheet && sheet.visible)
+                top = Math.min(top, sheet.y)
+        return top
+    }
+
     anchors.fill: parent
 
     function _background() {
@@ -50,7 +59,18 @@ Item {
         x: ((parent ? parent.width : host.width) - width) / 2
         // The transitions move the bar below its place by this much; y itself keeps its binding.
         property real slideOffset: 0
-        y: (parent ? parent.height : host.height) - host.bottomOffset - height + slideOffset
+        // Over a bottom sheet the bar rests just above the sheet's top edge, on the dimmed page, so it
+        // never covers the sheet's title and buttons; a sheet too tall for that leaves the bar at the
+        // window's bottom, over the end of the sheet's list.
+        y: {
+            const windowHeight = parent ? parent.height : host.height
+            let rest = windowHeight - host.bottomOffset - height
+            if (host.sheetTop < Infinity) {
+                const above = host.sheetTop - 12 - height
+                rest = above >= 8 ? Math.min(rest, above) : windowHeight - 16 - height
+            }
+            return rest + slideOffset
+        }
 
         // The bar rests clear of the controls below it; it rises only a little and leaves in place, so
         // it never passes over them (a popup takes every press inside its rectangle, even while leaving).

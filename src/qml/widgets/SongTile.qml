@@ -38,7 +38,9 @@ AbstractButton {
     rightPadding: 4
 
     Accessible.role: Accessible.ListItem
-    Accessible.name: (fields.title || "") + ", " + (fields.artist || "")
+    // Song.displayArtist: the stored artist unless it is empty or "<unknown>".
+    readonly property string shownArtist: fields.artist && fields.artist !== "<unknown>" ? fields.artist : qsTrId("unknown_artist")
+    Accessible.name: (fields.title || "") + ", " + shownArtist
     // A screen reader's "press" plays the row as a click does.
     Accessible.onPressAction: if (tapAction) tapAction()
 
@@ -116,7 +118,7 @@ AbstractButton {
                 textFormat: Text.PlainText
                 objectName: "songTileArtist"
                 Layout.fillWidth: true
-                text: root.fields.artist || ""
+                text: root.shownArtist
                 font.family: UiTheme.fontForText(text)
                 horizontalAlignment: Text.AlignLeft
                 color: root.subtitleColor
