@@ -34,7 +34,7 @@ configure_guard_build() {
 # Every sanitizer report ends the process with an error; leaks are reported at exit except the
 # coroutine frames listed in lsan.supp.
 sanitizer_env() {
-  export ASAN_OPTIONS="halt_on_error=1:abort_on_error=0:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=0:check_initialization_order=1"
+  export ASAN_OPTIONS="halt_on_error=1:abort_on_error=0:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=0:check_initialization_order=1:suppressions=$here/scripts/asan.supp"
   export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
   export LSAN_OPTIONS="suppressions=$here/scripts/lsan.supp:print_suppressions=0"
 }

@@ -43,8 +43,10 @@ if [ "${TEMBRO_GUARDS:-1}" != 0 ]; then
   step sanitizer-build build_guards
   mkdir -p "$GUARD_BUILD_DIR/test-artifacts"
   sanitizer_env
-  # Screenshot tests only render pictures (the normal run checks them); the formatting and packaging
-  # checks do not depend on how the code was compiled.
+  # Screenshot tests only render pictures (the normal run checks them), and the renderer-choice tests
+  # start the player on a real X server with Mesa's OpenGL, whose own allocations LeakSanitizer reports
+  # from unsymbolised driver code; the formatting and packaging checks do not depend on how the code
+  # was compiled.
   # A sanitizer report fails the run. A test that failed without one may have lost a race against the
   # slower instrumented build: it gets one more try, and is named as flaky when it then passes. A retry
   # must not hide a race for ever, so a test that passes only on its retry fails the run unless
@@ -52,7 +54,7 @@ if [ "${TEMBRO_GUARDS:-1}" != 0 ]; then
   # flaky test is either mended or written down there (a test that fails twice fails either way).
   sanitizer_tests() {
     local log="$GUARD_BUILD_DIR/sanitizer-tests.log" retry_log="$GUARD_BUILD_DIR/sanitizer-retry.log"
-    local skip='Screenshot|format_check|desktop_entry_valid|metainfo_valid|package_lint|^fuzz_corpus_'
+    local skip='Screenshot|RendererChoiceUi|format_check|desktop_entry_valid|metainfo_valid|package_lint|^fuzz_corpus_'
     local report='ERROR: (Address|Leak)Sanitizer|runtime error:|SUMMARY: UndefinedBehaviorSanitizer'
     run_ctest "$GUARD_BUILD_DIR" -j "$TEST_JOBS" -E "$skip" --output-log "$log" "$@" && return 0
     if grep -qE "$report" "$log"; then

@@ -62,8 +62,9 @@ void soundGroupByKeyboard(const QString& language) {
         QQuickItem* crossfade = app.item(QStringLiteral("crossfadeSlider"));
         QQuickItem* measure = app.item(QStringLiteral("replayGainMeasureSwitch"));
         ASSERT_TRUE(combo && slider && limiter && crossfade && measure);
-        scrollTo(app, measure);
+        // The card is taller than a small window: each control is brought into view as a user scrolls.
         for (QQuickItem* control : {combo, slider, limiter, crossfade, measure}) {
+            scrollTo(app, control);
             EXPECT_TRUE(insideWindow(app, control)) << control->objectName().toStdString();
             EXPECT_FALSE(accessibleName(control).isEmpty()) << control->objectName().toStdString();
         }
