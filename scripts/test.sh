@@ -35,7 +35,42 @@ run_ctest() { (cd "$1" && shift && xvfb-run -a -s "-screen 0 1920x1080x24" ctest
 # servers answer late on purpose, timers run out), so one per core leaves the cores idle a third of the
 # time (the sanitizer run on two cores: 5m30s at -j2, 3m05s at -j4, with no more CPU time).
 TEST_JOBS="${TEST_JOBS:-$((2 * JOBS))}"
-step tests run_ctest "$BUILD_DIR" -j "$TEST_JOBS" "$@"
+# tests_retrying_listed DIR SKIP REPORT [CTEST ARGS]: runs the suite of DIR without the tests matching
+# SKIP. A failure whose log matches REPORT (a sanitizer's) fails the run. A test that failed without one
+# may have lost a race against a loaded machine: it gets one more try, and is named as flaky when it
+# then passes. A retry must not hide a race for ever, so a test that passes only on its retry fails the
+# run unless tests/flaky.txt lists it with the reason it is flaky: the list is what is left to mend, and
+# a new flaky test is either mended or written down there (a test that fails twice fails either way).
+tests_retrying_listed() {
+  local dir=$1 skip=$2 report=$3
+  shift 3
+  local log="$dir/tests.log" retry_log="$dir/tests-retry.log"
+  run_ctest "$dir" -j "$TEST_JOBS" ${skip:+-E "$skip"} --output-log "$log" "$@" && return 0
+  if [ -n "$report" ] && grep -qE "$report" "$log"; then
+    return 1
+  fi
+  echo "Running the failed tests once more (no sanitizer report among the failures)."
+  local retried=0
+  run_ctest "$dir" ${skip:+-E "$skip"} --rerun-failed --output-log "$retry_log" "$@" || retried=1
+  if [ -n "$report" ] && grep -qE "$report" "$retry_log"; then
+    return 1
+  fi
+  local name unlisted=0
+  while read -r name; do
+    if awk -v name="$name" '$1 == name { found = 1 } END { exit !found }' "$here/tests/flaky.txt"; then
+      echo "FLAKY: $name failed once, passed on retry (listed in tests/flaky.txt)"
+    else
+      echo "FLAKY: $name failed once, passed on retry, and is not listed in tests/flaky.txt"
+      unlisted=1
+    fi
+  done < <(sed -nE 's/^ *[0-9]+\/[0-9]+ Test +#[0-9]+: ([^ ]+) \.+ +Passed.*/\1/p' "$retry_log")
+  if [ "$unlisted" = 1 ]; then
+    echo "A test that passes only on its retry is racing: mend it, or list it in tests/flaky.txt with the reason."
+    return 1
+  fi
+  return "$retried"
+}
+step tests tests_retrying_listed "$BUILD_DIR" "" "" "$@"
 
 if [ "${TEMBRO_GUARDS:-1}" != 0 ]; then
   # The build runs instrumented tools of its own (the SVG renderer); they are not what is under test.
@@ -47,39 +82,10 @@ if [ "${TEMBRO_GUARDS:-1}" != 0 ]; then
   # start the player on a real X server with Mesa's OpenGL, whose own allocations LeakSanitizer reports
   # from unsymbolised driver code; the formatting and packaging checks do not depend on how the code
   # was compiled.
-  # A sanitizer report fails the run. A test that failed without one may have lost a race against the
-  # slower instrumented build: it gets one more try, and is named as flaky when it then passes. A retry
-  # must not hide a race for ever, so a test that passes only on its retry fails the run unless
-  # tests/flaky.txt lists it with the reason it is flaky: the list is what is left to mend, and a new
-  # flaky test is either mended or written down there (a test that fails twice fails either way).
   sanitizer_tests() {
-    local log="$GUARD_BUILD_DIR/sanitizer-tests.log" retry_log="$GUARD_BUILD_DIR/sanitizer-retry.log"
     local skip='Screenshot|RendererChoiceUi|format_check|desktop_entry_valid|metainfo_valid|package_lint|^fuzz_corpus_'
     local report='ERROR: (Address|Leak)Sanitizer|runtime error:|SUMMARY: UndefinedBehaviorSanitizer'
-    run_ctest "$GUARD_BUILD_DIR" -j "$TEST_JOBS" -E "$skip" --output-log "$log" "$@" && return 0
-    if grep -qE "$report" "$log"; then
-      return 1
-    fi
-    echo "No sanitizer report in the failures above: running the failed tests once more."
-    local retried=0
-    run_ctest "$GUARD_BUILD_DIR" -E "$skip" --rerun-failed --output-log "$retry_log" "$@" || retried=1
-    if grep -qE "$report" "$retry_log"; then
-      return 1
-    fi
-    local name unlisted=0
-    while read -r name; do
-      if awk -v name="$name" '$1 == name { found = 1 } END { exit !found }' "$here/tests/flaky.txt"; then
-        echo "FLAKY: $name failed once, passed on retry (listed in tests/flaky.txt)"
-      else
-        echo "FLAKY: $name failed once, passed on retry, and is not listed in tests/flaky.txt"
-        unlisted=1
-      fi
-    done < <(sed -nE 's/^ *[0-9]+\/[0-9]+ Test +#[0-9]+: ([^ ]+) \.+ +Passed.*/\1/p' "$retry_log")
-    if [ "$unlisted" = 1 ]; then
-      echo "A test that passes only on its retry is racing: mend it, or list it in tests/flaky.txt with the reason."
-      return 1
-    fi
-    return "$retried"
+    tests_retrying_listed "$GUARD_BUILD_DIR" "$skip" "$report" "$@"
   }
   step sanitizer-tests sanitizer_tests "$@"
   step fuzz-corpus run_ctest "$GUARD_BUILD_DIR" -j "$TEST_JOBS" -L fuzz "$@"
