@@ -31,10 +31,11 @@ step build configure_and_build -DTEMBRO_BUILD_TESTS=ON -DTEMBRO_BUILD_BENCH=ON
 mkdir -p "$BUILD_DIR/test-artifacts"
 # Screenshot tests need a real X server with software OpenGL; everything else runs offscreen.
 run_ctest() { (cd "$1" && shift && xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure "$@"); }
-# Two tests per core: much of a test's time is spent waiting (audio plays in real time, loopback
-# servers answer late on purpose, timers run out), so one per core leaves the cores idle a third of the
-# time (the sanitizer run on two cores: 5m30s at -j2, 3m05s at -j4, with no more CPU time).
-TEST_JOBS="${TEST_JOBS:-$((2 * JOBS))}"
+# One test per core by default. Much of a test's time is spent waiting (audio plays in real time, loopback
+# servers answer late on purpose, timers run out), so TEST_JOBS=$((2 * nproc)) finishes sooner (the
+# sanitizer run on two cores: 5m30s at -j2, 3m05s at -j4) — but on a many-core machine 30 tests at once
+# starved timing-sensitive tests (see tests/flaky.txt), so the default stays at one per core.
+TEST_JOBS="${TEST_JOBS:-$JOBS}"
 # tests_retrying_listed DIR SKIP REPORT [CTEST ARGS]: runs the suite of DIR without the tests matching
 # SKIP. A failure whose log matches REPORT (a sanitizer's) fails the run. A test that failed without one
 # may have lost a race against a loaded machine: it gets one more try, and is named as flaky when it
