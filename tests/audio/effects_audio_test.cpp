@@ -7,6 +7,7 @@
 #include "platform/debug_log.h"
 #include "platform/platform.h"
 #include "platform/preference_keys.h"
+#include "rendered_audio.h"
 #include "services/audio_handler.h"
 #include "services/player_fx_service.h"
 #include "services/player_service.h"
@@ -386,43 +387,9 @@ namespace {
 
 /// A 16-bit stereo WAV of @p seconds whose samples are @p wave (t in seconds) × full scale.
 QString writeWav(const QString& name, double seconds, const std::function<double(double)>& wave) {
-    const QString path = Tones::instance().path(name);
-    const int rate = 44100;
-    const qint64 frames = qint64(seconds * rate);
-    QByteArray pcm;
-    pcm.reserve(int(frames * 4));
-    for (qint64 i = 0; i < frames; ++i) {
-        const auto s = qint16(std::clamp(std::lround(wave(double(i) / rate) * 32767.0), -32767L, 32767L));
-        for (int c = 0; c < 2; ++c) {
-            pcm.append(char(s & 0xff));
-            pcm.append(char((s >> 8) & 0xff));
-        }
-    }
-    QByteArray header;
-    auto u32 = [&](quint32 v) {
-        for (int b = 0; b < 4; ++b)
-            header.append(char((v >> (8 * b)) & 0xff));
-    };
-    auto u16 = [&](quint16 v) {
-        header.append(char(v & 0xff));
-        header.append(char(v >> 8));
-    };
-    header.append("RIFF");
-    u32(quint32(36 + pcm.size()));
-    header.append("WAVEfmt ");
-    u32(16);
-    u16(1);
-    u16(2);
-    u32(rate);
-    u32(rate * 4);
-    u16(4);
-    u16(16);
-    header.append("data");
-    u32(quint32(pcm.size()));
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(header + pcm);
-    return path;
+    constexpr int rate = rendered_audio::kRate;
+    return rendered_audio::writeWav(Tones::instance().path(name), qint64(seconds * rate),
+                                    [&](qint64 i) { return wave(double(i) / rate); });
 }
 
 Song songOf(int64_t id, const QString& path, int ms) {
