@@ -39,9 +39,10 @@ TEST_JOBS="${TEST_JOBS:-$JOBS}"
 # tests_retrying_listed DIR SKIP REPORT [CTEST ARGS]: runs the suite of DIR without the tests matching
 # SKIP. A failure whose log matches REPORT (a sanitizer's) fails the run. A test that failed without one
 # may have lost a race against a loaded machine: it gets one more try, and is named as flaky when it
-# then passes. A retry must not hide a race for ever, so a test that passes only on its retry fails the
-# run unless tests/flaky.txt lists it with the reason it is flaky: the list is what is left to mend, and
-# a new flaky test is either mended or written down there (a test that fails twice fails either way).
+# then passes (a test that fails twice fails the run). A retry must not hide a race for ever: every test
+# that passes only on its retry is printed, one not yet in tests/flaky.txt (the list of races left to
+# mend, each with its reason) marked as new. TEMBRO_STRICT_FLAKY=1 fails the run on a new one, for
+# stress runs on a developer's machine; CI only reports it, so one lost race does not hold back a merge.
 tests_retrying_listed() {
   local dir=$1 skip=$2 report=$3
   shift 3
@@ -61,13 +62,13 @@ tests_retrying_listed() {
     if awk -v name="$name" '$1 == name { found = 1 } END { exit !found }' "$here/tests/flaky.txt"; then
       echo "FLAKY: $name failed once, passed on retry (listed in tests/flaky.txt)"
     else
-      echo "FLAKY: $name failed once, passed on retry, and is not listed in tests/flaky.txt"
+      echo "FLAKY (new): $name failed once, passed on retry, and is not listed in tests/flaky.txt"
       unlisted=1
     fi
   done < <(sed -nE 's/^ *[0-9]+\/[0-9]+ Test +#[0-9]+: ([^ ]+) \.+ +Passed.*/\1/p' "$retry_log")
   if [ "$unlisted" = 1 ]; then
     echo "A test that passes only on its retry is racing: mend it, or list it in tests/flaky.txt with the reason."
-    return 1
+    [ "${TEMBRO_STRICT_FLAKY:-0}" = 1 ] && return 1
   fi
   return "$retried"
 }

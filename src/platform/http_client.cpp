@@ -211,8 +211,22 @@ QCoro::Task<HttpResponse> NetworkHttpClient::send(HttpRequest request) {
         reply->error() < QNetworkReply::ProxyConnectionRefusedError)
         throw HttpException(HttpException::Kind::network,
                             reply->errorString() + QStringLiteral(": ") + where);
+    // Qt's HTTP/1 reader can take a connection closed in the middle of a body for the body's end (when
+    // it reads the closed socket before it hears of the close). A declared length tells the two apart;
+    // a compressed body is measured after decoding, so only an unencoded one is compared.
+    const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);
+    const QByteArray encoding = reply->rawHeader("Content-Encoding").trimmed().toLower();
+    const qint64 got = request.onBodyChunk ? progress->received : progress->body.size();
+    const int code = status.toInt();
+    const bool bodyExpected = request.method != "HEAD" && code >= 200 && code != 204 && code != 304;
+    if (bodyExpected && declared.isValid() && (encoding.isEmpty() || encoding == "identity") &&
+        got < declared.toLongLong())
+        throw HttpException(
+            HttpException::Kind::network,
+            QStringLiteral("connection closed after %1 of %2 bytes: ").arg(got).arg(declared.toLongLong()) +
+                where);
     HttpResponse response;
-    response.status = status.toInt();
+    response.status = code;
     response.url = reply->url();
     response.body = std::move(progress->body);
     for (const auto& pair : reply->rawHeaderPairs())

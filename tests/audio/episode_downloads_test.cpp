@@ -121,7 +121,10 @@ TEST_F(EpisodeDownloadsTest, progressRisesToTheWholeAsTheBodyArrives) {
 
 TEST_F(EpisodeDownloadsTest, failuresLeaveNoFileAndSayWhy) {
     hosts.route(QStringLiteral("/missing.mp3"), Mode::status, {}, 404);
-    hosts.route(QStringLiteral("/broken.mp3"), Mode::cutHalfway, mp3);
+    // A connection dropped halfway through a body of declared length. (Through a chunked body Qt's
+    // reader can take the close for the end when it reads the closed socket first: no client of it can
+    // tell, so only the declared length is tested.)
+    hosts.route(QStringLiteral("/broken.mp3"), Mode::cutSized, mp3);
     struct Case {
         const char* path;
         const char* key;

@@ -41,6 +41,18 @@ AudioStreamServer::AudioStreamServer() : _server(std::make_unique<httplib::Serve
         case Mode::sized:
             res.set_content(route.body.toStdString(), type);
             return;
+        case Mode::cutSized: {
+            // Declares the whole length, sends half of it, then drops the connection.
+            auto body = std::make_shared<std::string>(route.body.toStdString());
+            res.set_content_provider(body->size(), type,
+                                     [body](size_t offset, size_t, httplib::DataSink& sink) {
+                                         if (offset >= body->size() / 2)
+                                             return false;
+                                         const size_t n = std::min<size_t>(4096, body->size() / 2 - offset);
+                                         return sink.write(body->data() + offset, n);
+                                     });
+            return;
+        }
         case Mode::endless:
         case Mode::icy: {
             const bool metadata = route.mode == Mode::icy && req.get_header_value("Icy-MetaData") == "1";

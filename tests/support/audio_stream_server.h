@@ -15,17 +15,17 @@ class Server;
 }
 
 /// A loopback HTTP server for audio sources: serves bodies whole or as an endless-looking radio
-/// stream (chunked, no length), fails with a status, stalls without answering, breaks off mid-way, or
-/// stops sending mid-way and holds the connection open (`stallHalfway`, chunked like a stream; every
-/// later request of the route then stalls without an answer).
-/// It records the request headers it saw.
+/// stream (chunked, no length), fails with a status, stalls without answering, breaks off mid-way
+/// (`cutHalfway` chunked, `cutSized` after declaring the whole length), or stops sending mid-way and holds
+/// the connection open (`stallHalfway`, chunked like a stream; every later request of the route then stalls
+/// without an answer). It records the request headers it saw.
 ///
 /// `endless` repeats the body for as long as the client listens (a radio station: chunked, no length,
 /// sent a little faster than it plays); `icy` does the same and, when the client asks for metadata
 /// ("Icy-MetaData: 1"), interleaves ICY metadata blocks carrying the route's current title.
 class AudioStreamServer {
 public:
-    enum class Mode { sized, chunked, status, stall, cutHalfway, endless, icy, stallHalfway };
+    enum class Mode { sized, chunked, status, stall, cutHalfway, endless, icy, stallHalfway, cutSized };
 
     /// Audio bytes between two ICY metadata blocks.
     static constexpr int kIcyMetaInterval = 8192;

@@ -60,7 +60,7 @@ TEST(EpisodeDownloadsUi, inUrduDownloadFromTheKeyboardPlayFromDiskAndDeleteWithT
     // The second row's button: inside the window, named for what it does.
     QQuickItem* second = app.shown(QStringLiteral("episodeRow_1"));
     QQuickItem* button = test_util::findItem(second, QStringLiteral("episodeDownload"));
-    ASSERT_TRUE(insideWindow(app.window, button));
+    ASSERT_TRUE(app.waitFor([&] { return insideWindow(app.window, button); }));
     EXPECT_EQ(button->property("label").toString(), tr("episode_download"));
     const Song song = page()->episodes().at(1);
 

@@ -86,7 +86,7 @@ TEST(PodcastListeningUi, inUrduSubscribeSeeANewEpisodeThenSkipPickASpeedAndSetAS
     // Subscribe from the keyboard: the button sits at the start of the bar's reading direction's end
     // (the left in Urdu), inside the window.
     QQuickItem* subscribe = app.shown(QStringLiteral("podcastSubscribe"));
-    ASSERT_TRUE(insideWindow(app.window, subscribe));
+    ASSERT_TRUE(app.waitFor([&] { return insideWindow(app.window, subscribe); }));
     EXPECT_LT(RunningApp::centre(subscribe).x(), app.window->width() / 2.0);
     EXPECT_EQ(subscribe->property("label").toString(),
               Localization::instance().tr(QStringLiteral("podcast_subscribe")));
@@ -108,7 +108,7 @@ TEST(PodcastListeningUi, inUrduSubscribeSeeANewEpisodeThenSkipPickASpeedAndSetAS
     ASSERT_TRUE(app.click(QStringLiteral("podcastEpisodesBack")));
     ASSERT_TRUE(app.routesIdle());
     QQuickItem* tile = app.waitShown(QStringLiteral("myShow_0"));
-    ASSERT_TRUE(insideWindow(app.window, tile));
+    ASSERT_TRUE(app.waitFor([&] { return insideWindow(app.window, tile); }));
     EXPECT_FALSE(app.shows(QStringLiteral("myShowNewBadge")));
 
     // The feed gains an episode; the refresh button (mouse) finds it and the tile counts it.
@@ -118,7 +118,8 @@ TEST(PodcastListeningUi, inUrduSubscribeSeeANewEpisodeThenSkipPickASpeedAndSetAS
     EXPECT_EQ(subs.newIdsOf(feed).size(), 1);
     ASSERT_TRUE(
         app.waitFor([&] { return app.text(QStringLiteral("myShowNewCount")) == QStringLiteral("1"); }));
-    EXPECT_TRUE(insideWindow(app.window, app.shown(QStringLiteral("myShowNewBadge"))));
+    EXPECT_TRUE(
+        app.waitFor([&] { return insideWindow(app.window, app.shown(QStringLiteral("myShowNewBadge"))); }));
     app.screenshot("podcasts_my_shows_urdu.png");
 
     // Enter on the tile opens the show with the new episode marked, and counts it seen.
@@ -153,7 +154,7 @@ TEST(PodcastListeningUi, inUrduSubscribeSeeANewEpisodeThenSkipPickASpeedAndSetAS
 
     // The mini player skips for an episode: forward 30 s.
     QQuickItem* forward = app.waitShown(QStringLiteral("miniSkipForward"));
-    ASSERT_TRUE(insideWindow(app.window, forward));
+    ASSERT_TRUE(app.waitFor([&] { return insideWindow(app.window, forward); }));
     EXPECT_FALSE(app.shows(QStringLiteral("miniNext")));
     const auto before = engine.position();
     ASSERT_TRUE(app.click(QStringLiteral("miniSkipForward")));
@@ -167,7 +168,7 @@ TEST(PodcastListeningUi, inUrduSubscribeSeeANewEpisodeThenSkipPickASpeedAndSetAS
     QQuickItem* sleep = app.shown(QStringLiteral("sleepTimerButton"));
     QQuickItem* ahead = app.shown(QStringLiteral("skipForwardButton"));
     for (QQuickItem* control : {back, speed, sleep, ahead})
-        ASSERT_TRUE(insideWindow(app.window, control));
+        ASSERT_TRUE(app.waitFor([&] { return insideWindow(app.window, control); }));
     EXPECT_LT(RunningApp::centre(back).x(), RunningApp::centre(ahead).x());
     const auto beforeBack = engine.position();
     back->forceActiveFocus(Qt::TabFocusReason);
@@ -272,7 +273,7 @@ TEST(PodcastListeningUi, opmlThroughTheDialogAndByDragAndDropThenExportOverAnExi
     dialogs.savePath = target;
     SnackBarService::instance().clear();
     QQuickItem* exportButton = app.waitShown(QStringLiteral("podcastExportOpml"));
-    ASSERT_TRUE(insideWindow(app.window, exportButton));
+    ASSERT_TRUE(app.waitFor([&] { return insideWindow(app.window, exportButton); }));
     exportButton->forceActiveFocus(Qt::TabFocusReason);
     app.press(Qt::Key_Space);
     QQuickItem* replace = app.waitShown(QStringLiteral("confirmDialogConfirm"));
@@ -296,7 +297,7 @@ TEST(PodcastListeningUi, inUrduAddAStationByItsAddressFromTheKeyboardAndPlayIt) 
     ASSERT_TRUE(app.waitForMain());
     ASSERT_TRUE(app.openTab(QStringLiteral("radio")));
     QQuickItem* add = app.waitShown(QStringLiteral("radioAddStation"));
-    ASSERT_TRUE(insideWindow(app.window, add));
+    ASSERT_TRUE(app.waitFor([&] { return insideWindow(app.window, add); }));
     add->forceActiveFocus(Qt::TabFocusReason);
     app.press(Qt::Key_Space);
     QQuickItem* field = app.waitShown(QStringLiteral("textPromptField"));
@@ -308,7 +309,7 @@ TEST(PodcastListeningUi, inUrduAddAStationByItsAddressFromTheKeyboardAndPlayIt) 
     ASSERT_TRUE(app.waitFor([&] { return !app.shows(QStringLiteral("textPromptField")); }));
     QQuickItem* chip = app.waitShown(QStringLiteral("myStation_0"));
     ASSERT_TRUE(chip);
-    ASSERT_TRUE(insideWindow(app.window, chip));
+    ASSERT_TRUE(app.waitFor([&] { return insideWindow(app.window, chip); }));
     EXPECT_EQ(app.text(QStringLiteral("myStationTitle")), QStringLiteral("127.0.0.1"));
     SnackBarService::instance().clear();
 
@@ -326,7 +327,7 @@ TEST(PodcastListeningUi, inUrduAddAStationByItsAddressFromTheKeyboardAndPlayIt) 
     ASSERT_TRUE(app.openTab(QStringLiteral("recent")));
     QQuickItem* recent = app.waitShown(QStringLiteral("recentOnline_0"));
     ASSERT_TRUE(recent);
-    ASSERT_TRUE(insideWindow(app.window, recent));
+    ASSERT_TRUE(app.waitFor([&] { return insideWindow(app.window, recent); }));
     EXPECT_EQ(app.text(QStringLiteral("recentOnlineName")), QStringLiteral("127.0.0.1"));
     EXPECT_TRUE(app.shows(QStringLiteral("noRecentlyPlayed"))) << "no local song was played";
     app.screenshot("recent_online_urdu.png");

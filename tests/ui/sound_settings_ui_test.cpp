@@ -65,7 +65,8 @@ void soundGroupByKeyboard(const QString& language) {
         // The card is taller than a small window: each control is brought into view as a user scrolls.
         for (QQuickItem* control : {combo, slider, limiter, crossfade, measure}) {
             scrollTo(app, control);
-            EXPECT_TRUE(insideWindow(app, control)) << control->objectName().toStdString();
+            EXPECT_TRUE(app.waitFor([&] { return insideWindow(app, control); }))
+                << control->objectName().toStdString();
             EXPECT_FALSE(accessibleName(control).isEmpty()) << control->objectName().toStdString();
         }
         // Off at first: the pre-amp and the limiter wait for a mode.
