@@ -249,7 +249,7 @@ Item {
                 onClicked: library.openFiles()
             }
             Item { Layout.fillWidth: true }
-            ComboBox {
+            ThemedComboBox {
                 id: sortBox
                 objectName: "librarySort"
                 // Narrow windows shorten the box before the row overflows.

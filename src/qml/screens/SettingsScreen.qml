@@ -180,7 +180,7 @@ Item {
                         focusPolicy: Qt.NoFocus
                         onClicked: languageBox.popup.open()
                     }
-                    ComboBox {
+                    ThemedComboBox {
                         id: languageBox
                         objectName: "languageCombo"
                         Layout.fillWidth: true
@@ -228,7 +228,7 @@ Item {
                         lineHeight: UiTheme.lineHeight
                         horizontalAlignment: Text.AlignLeft
                     }
-                    ComboBox {
+                    ThemedComboBox {
                         id: replayGainBox
                         objectName: "replayGainCombo"
                         Layout.fillWidth: true
@@ -344,69 +344,21 @@ Item {
                             font.pixelSize: 13
                         }
                     }
-                    Switch {
-                        id: limiterSwitch
+                    SettingSwitchRow {
                         objectName: "replayGainLimiterSwitch"
-                        Layout.fillWidth: true
+                        iconName: "volume_up"
                         enabled: sound.replayGainMode !== 0
-                        focusPolicy: Qt.StrongFocus
                         text: qsTrId("replaygain_limiter")
                         checked: sound.replayGainLimiter
-                        Accessible.name: qsTrId("replaygain_limiter")
-                        Accessible.role: Accessible.CheckBox
-                        Accessible.checkable: true
-                        Accessible.checked: checked
-                        Accessible.onPressAction: limiterSwitch.flip()
-                        Accessible.onToggleAction: limiterSwitch.flip()
-                        onToggled: sound.replayGainLimiter = checked
-                        function flip() {
-                            toggle()
-                            toggled()
-                        }
-                        contentItem: Label {
-                            textFormat: Text.PlainText
-                            text: limiterSwitch.text
-                            color: UiTheme.text
-                            font.pixelSize: 14
-                            // The text begins after the indicator, on whichever side the language reads from.
-                            leftPadding: limiterSwitch.mirrored ? 0 : limiterSwitch.indicator.width + limiterSwitch.spacing
-                            rightPadding: limiterSwitch.mirrored ? limiterSwitch.indicator.width + limiterSwitch.spacing : 0
-                            verticalAlignment: Text.AlignVCenter
-                            horizontalAlignment: Text.AlignLeft
-                        }
-                        FocusRing { shown: limiterSwitch.visualFocus }
+                        onToggled: on => sound.replayGainLimiter = on
                     }
-                    Switch {
-                        id: measureSwitch
+                    SettingSwitchRow {
                         objectName: "replayGainMeasureSwitch"
-                        Layout.fillWidth: true
+                        iconName: "graphic_eq"
                         enabled: sound.replayGainMode !== 0
-                        focusPolicy: Qt.StrongFocus
                         text: qsTrId("replaygain_measure")
                         checked: sound.measureUntagged
-                        Accessible.name: qsTrId("replaygain_measure")
-                        Accessible.role: Accessible.CheckBox
-                        Accessible.checkable: true
-                        Accessible.checked: checked
-                        Accessible.onPressAction: measureSwitch.flip()
-                        Accessible.onToggleAction: measureSwitch.flip()
-                        onToggled: sound.measureUntagged = checked
-                        function flip() {
-                            toggle()
-                            toggled()
-                        }
-                        contentItem: Label {
-                            textFormat: Text.PlainText
-                            text: measureSwitch.text
-                            color: UiTheme.text
-                            font.pixelSize: 14
-                            wrapMode: Text.WordWrap
-                            leftPadding: measureSwitch.mirrored ? 0 : measureSwitch.indicator.width + measureSwitch.spacing
-                            rightPadding: measureSwitch.mirrored ? measureSwitch.indicator.width + measureSwitch.spacing : 0
-                            verticalAlignment: Text.AlignVCenter
-                            horizontalAlignment: Text.AlignLeft
-                        }
-                        FocusRing { shown: measureSwitch.visualFocus }
+                        onToggled: on => sound.measureUntagged = on
                     }
                 }
             }

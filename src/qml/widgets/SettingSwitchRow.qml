@@ -17,6 +17,8 @@ Pressable {
     focusPolicy: Qt.StrongFocus
     hoverEnabled: true
     padding: 10
+    // A switch that waits for another setting reads as such.
+    opacity: enabled ? 1 : 0.5
     Accessible.role: Accessible.CheckBox
     Accessible.name: text
     Accessible.description: subtitle
