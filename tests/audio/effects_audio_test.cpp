@@ -112,15 +112,26 @@ double peak(const test_audio::WavData& w) {
 }
 
 /// Power at @p hz in the first channel (Goertzel over the whole signal).
-double powerAt(const test_audio::WavData& w, double hz) {
+double goertzel(const test_audio::WavData& w, double hz, qint64 from, qint64 to) {
     const double k = 2 * std::cos(2 * std::numbers::pi * hz / w.sampleRate);
     double s1 = 0, s2 = 0;
-    for (qint64 i = 0; i < w.frames(); ++i) {
+    for (qint64 i = from; i < to; ++i) {
         const double s = sample(w, i, 0) + k * s1 - s2;
         s2 = s1;
         s1 = s;
     }
     return s1 * s1 + s2 * s2 - k * s1 * s2;
+}
+
+// The power of noise around @p hz (±10 %, eleven bins, so one bin's chance value does not decide),
+// after the first quarter second: how soon the first buffers leave the chain depends on the machine's
+// load, the steady sound does not.
+double powerAt(const test_audio::WavData& w, double hz) {
+    const qint64 from = std::min<qint64>(w.frames(), w.sampleRate / 4);
+    double sum = 0;
+    for (int j = -5; j <= 5; ++j)
+        sum += goertzel(w, hz * (1 + 0.02 * j), from, w.frames());
+    return sum / 11;
 }
 
 double db(double powerRatio) {
