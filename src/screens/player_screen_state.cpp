@@ -153,7 +153,7 @@ void PlayerScreenState::_cast(const Song& song) {
         [](RequestTicket alive, Song cast) -> QCoro::Task<> {
             const QString answer = co_await CastService::instance().castSong(cast);
             // The answer is for the screen that asked; a closed player says nothing.
-            if (alive)
+            if (alive && !answer.isEmpty())
                 SnackBarService::instance().show(answer);
         }(_lifetime.ticket(), song),
         QStringLiteral("cast error: "));

@@ -30,6 +30,7 @@ QCoro::Task<QString> CastService::castSong(Song song) {
         const QVariant result = co_await Platform::instance().channels().invokeMethod(
             kChannel, QStringLiteral("castMedia"), arguments);
         const QString text = result.toString();
+        // No answer means it started; an empty text, that a later cast answers instead.
         answer = result.isNull() || !result.isValid() ? kStartedMessage : text;
     } catch (const PlatformException& e) {
         debugLog(QStringLiteral("cast error: ") + e.message);

@@ -21,7 +21,8 @@ public:
     static inline const QString kUnavailableMessage = QStringLiteral("Cast is unavailable on this device");
     static inline const QString kChannel = QStringLiteral("com.tembrolabs.tembroplayer/cast");
 
-    /// The message to show for casting @p song; never throws.
+    /// The message to show for casting @p song (empty when a later cast gives the answer instead);
+    /// never throws.
     QCoro::Task<QString> castSong(Song song);
 
 private:

@@ -449,6 +449,10 @@ QCoro::Task<QVariant> RendererCastService::castMedia(QVariantMap arguments) {
     Q_EMIT volumeChanged();
     _state = State::idle; // so that connecting always notifies
     _setState(State::connecting);
+    // Overtaken before it played: a newer cast gives its own answer; a stop says so.
+    const auto overtaken = [this, device = _deviceName]() {
+        return active() ? QVariant(QString()) : QVariant(castText("cast_stopped_on", device));
+    };
     debugLog(QStringLiteral("cast: ") + url + QStringLiteral(" to ") + _deviceName);
 
     QString mime = _mimeTypeFromName(url);
@@ -474,7 +478,7 @@ QCoro::Task<QVariant> RendererCastService::castMedia(QVariantMap arguments) {
         } catch (...) {
         }
         if (generation != _generation)
-            co_return QVariant(); // a newer cast has taken over
+            co_return overtaken();
         if (mime.isEmpty() && isLive)
             mime = QStringLiteral("audio/mpeg"); // what nearly every station sends
         if (_probedTypes.size() > 200)
@@ -484,6 +488,7 @@ QCoro::Task<QVariant> RendererCastService::castMedia(QVariantMap arguments) {
     const QString didl = _didlFor(url, title, artist, artwork, isLive, mime);
 
     const QString udn = _udn;
+    std::optional<QString> failure;
     try {
         if (wasPlayingThere) {
             try {
@@ -493,22 +498,23 @@ QCoro::Task<QVariant> RendererCastService::castMedia(QVariantMap arguments) {
                     throw; // gone: reported below; a refused Stop (nothing playing) is fine
             }
             if (generation != _generation)
-                co_return QVariant();
+                co_return overtaken();
         }
         co_await call(renderers, udn, kAvt, QStringLiteral("SetAVTransportURI"), QStringLiteral("CurrentURI"),
                       url, QStringLiteral("CurrentURIMetaData"), didl);
         if (generation != _generation)
-            co_return QVariant();
+            co_return overtaken();
         co_await call(renderers, udn, kAvt, QStringLiteral("Play"), QStringLiteral("Speed"),
                       QStringLiteral("1"));
     } catch (...) {
-        const QString message = _errorText(std::current_exception());
-        if (generation == _generation)
-            _endSession();
-        throw PlatformException(QStringLiteral("RENDERER_ERROR"), message);
+        failure = _errorText(std::current_exception());
     }
     if (generation != _generation)
-        co_return QVariant();
+        co_return overtaken(); // what failed after a stop or a newer cast is no longer news
+    if (failure) {
+        _endSession();
+        throw PlatformException(QStringLiteral("RENDERER_ERROR"), *failure);
+    }
 
     renderers.watch(udn, MediaRenderers::kAVTransport);
     renderers.watch(udn, MediaRenderers::kRenderingControl);
@@ -517,7 +523,7 @@ QCoro::Task<QVariant> RendererCastService::castMedia(QVariantMap arguments) {
         handler && PlayerService::instance().playing())
         co_await handler->pause();
     if (generation != _generation)
-        co_return QVariant();
+        co_return overtaken();
     if (_state == State::connecting)
         _setState(State::buffering);
     fireAndForget(_poll(), QStringLiteral("cast poll error: "));

@@ -126,6 +126,22 @@ TEST_F(RendererCastServiceTest, rendererFailuresComeBackAsReadableMessagesAndEnd
     }
 }
 
+TEST_F(RendererCastServiceTest, aCastStoppedBeforeItPlaysSaysSoAndSendsNoPlay) {
+    RendererCastService::instance().choose(QStringLiteral("uuid:tv"));
+    renderers->answer = [](const ScriptedRenderers::Call& c) -> QStringList {
+        // The user stops casting while the device takes the address in.
+        if (c.action == QLatin1String("SetAVTransportURI"))
+            RendererCastService::instance().stopCasting();
+        return {};
+    };
+    EXPECT_EQ(run(CastService::instance().castSong(station())), QStringLiteral("Stopped on Living Room TV"));
+    EXPECT_FALSE(RendererCastService::instance().active());
+    QStringList actions;
+    for (const auto& call : renderers->calls)
+        actions << call.action;
+    EXPECT_FALSE(actions.contains(QStringLiteral("Play"))) << actions.join(QLatin1Char(' ')).toStdString();
+}
+
 TEST_F(RendererCastServiceTest, openingTheSheetSearchesAndSaysWhenNothingAnswers) {
     renderers->list.clear();
     RendererCastService& cast = RendererCastService::instance();
