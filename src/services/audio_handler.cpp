@@ -279,8 +279,9 @@ MediaItem KorvaneAudioHandler::_loadedMediaItemFor(const Song& song) const {
 
 void KorvaneAudioHandler::_broadcastState() {
     PlaybackState state = playbackState();
-    const bool playing = _player->playing();
-    state.processingState = _player->processingState();
+    const bool remote = remoteTakesTransport();
+    const bool playing = remote ? _remote->remotePlaying() : _player->playing();
+    state.processingState = remote ? ProcessingState::ready : _player->processingState();
     state.controls = {{MediaAction::skipToPrevious, QStringLiteral("Previous")},
                       playing ? MediaControl{MediaAction::pause, QStringLiteral("Pause")}
                               : MediaControl{MediaAction::play, QStringLiteral("Play")},
@@ -570,6 +571,14 @@ QCoro::Task<> KorvaneAudioHandler::_playIndex(int index, RequestTicket* started)
     publishMediaItem(_mediaItemFor(song));
     _broadcastState();
     Q_EMIT queueChanged();
+    if (remoteTakesTransport()) {
+        // It plays on the remote side, which follows the new song: nothing is heard here, and the
+        // engine lets go of the old one so that playing here later starts the current song.
+        _player->stop();
+        _recordPlay(song);
+        _broadcastState();
+        co_return;
+    }
 
     co_await _setSourceTryingFallbacks(song);
     // A newer request (the user's new queue, another skip) owns the engine now: leave it alone.
@@ -599,7 +608,18 @@ QCoro::Task<> KorvaneAudioHandler::_activateAudioSession() {
     }
 }
 
+void KorvaneAudioHandler::setRemoteTransport(RemoteTransport* remote) {
+    if (_remote == remote)
+        return;
+    _remote = remote;
+    _broadcastState();
+}
+
 QCoro::Task<> KorvaneAudioHandler::play() {
+    if (remoteTakesTransport()) {
+        _remote->remotePlay();
+        co_return;
+    }
     co_await _activateAudioSession();
 
     std::exception_ptr failure;
@@ -650,6 +670,14 @@ QCoro::Task<> KorvaneAudioHandler::_settle(Ms duration) {
 }
 
 QCoro::Task<> KorvaneAudioHandler::pause() {
+    if (remoteTakesTransport()) {
+        _remote->remotePause();
+        co_return;
+    }
+    co_await pauseHere();
+}
+
+QCoro::Task<> KorvaneAudioHandler::pauseHere() {
     _playRequest.supersede(); // a reconnect or an advance under way gives way to the user's pause
     _player->pause();
     _broadcastState();

@@ -5,6 +5,7 @@
 #include "audio/base_audio_handler.h"
 #include "models/song.h"
 #include "platform/latest_request.h"
+#include "services/remote_transport.h"
 
 #include <QList>
 #include <QObject>
@@ -66,6 +67,13 @@ public:
 
     QCoro::Task<> play() override;
     QCoro::Task<> pause() override;
+    /// Pauses this computer's playback, whatever plays elsewhere.
+    QCoro::Task<> pauseHere();
+    /// Hands the transport to @p remote whenever it takes it (null: this computer only).
+    void setRemoteTransport(RemoteTransport* remote);
+    /// The remote side's state changed: the published state follows it.
+    void remoteStateChanged() { _broadcastState(); }
+    bool remoteTakesTransport() const { return _remote && _remote->takesTransport(); }
     QCoro::Task<> stop() override;
     QCoro::Task<> skipToNext() override;
     QCoro::Task<> skipToPrevious() override;
@@ -204,6 +212,7 @@ protected:
     }
 
 private:
+    RemoteTransport* _remote = nullptr;
     /// Sends the effect settings to the native effects session through the effects channel.
     QCoro::Task<> _applyNativeEffects();
     /// Stops what the effects engine runs alongside playback (visualizer, native effects).

@@ -344,7 +344,8 @@ QCoro::Task<> KorvaneAudioHandler::skipToNext() {
 QCoro::Task<> KorvaneAudioHandler::skipToPrevious() {
     if (_queue.isEmpty())
         co_return;
-    if (_player->position() > Ms(3000)) {
+    // (This computer's paused position says nothing about what the remote side plays.)
+    if (_player->position() > Ms(3000) && !remoteTakesTransport()) {
         co_await _player->seek(Ms(0));
         co_await play();
         co_return;

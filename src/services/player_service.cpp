@@ -364,7 +364,13 @@ QCoro::Task<> PlayerService::togglePlayPause() {
             if (!h)
                 throw std::logic_error("no audio handler attached");
             AudioEngine& engine = h->player();
-            if (engine.playing()) {
+            if (h->remoteTakesTransport()) {
+                // The sound plays on a TV or speaker: the toggle is its.
+                if (h->playbackState().playing)
+                    co_await h->pause();
+                else
+                    co_await h->play();
+            } else if (engine.playing()) {
                 co_await h->pause();
             } else if (!h->songQueue().isEmpty() && engine.processingState() == ProcessingState::idle) {
                 // From idle (stopped, or a load that failed) the current song plays again. The engine's

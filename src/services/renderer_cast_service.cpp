@@ -91,7 +91,7 @@ RendererCastService::RendererCastService() {
     connect(&PlayerService::instance(), &PlayerService::playerStateChanged, this, [this](bool playing) {
         KorvaneAudioHandler* handler = PlayerService::instance().audioHandler();
         if (playing && handler && active() && _state != State::lost)
-            fireAndForget(handler->pause(), QStringLiteral("cast error: "));
+            fireAndForget(handler->pauseHere(), QStringLiteral("cast error: "));
     });
     _searchTimer.setSingleShot(true);
     _searchTimer.setInterval(kNothingFoundMs);
@@ -113,7 +113,8 @@ void RendererCastService::_onCurrentSongChanged() {
     const QString url = song->playbackUri().trimmed();
     if (url == _castUrl)
         return;
-    // The cast goes on with the next station or episode; a local file cannot follow, so it plays here.
+    // The cast goes on with the next station or episode; a local file cannot follow, so it plays here
+    // (the cast ends before the handler goes on to load the song, which then plays on this computer).
     if (!url.startsWith(QLatin1String("http://")) && !url.startsWith(QLatin1String("https://"))) {
         stopCasting();
         return;
@@ -286,6 +287,21 @@ void RendererCastService::_setState(State state) {
         _pollTimer.start();
     Q_EMIT stateChanged();
     Q_EMIT renderersChanged(); // the "current" mark
+    // The player's transport (and what MPRIS says) follows the renderer while it has the sound.
+    if (KorvaneAudioHandler* handler = PlayerService::instance().audioHandler()) {
+        handler->setRemoteTransport(this);
+        handler->remoteStateChanged();
+    }
+}
+
+void RendererCastService::remotePlay() {
+    if (!playing())
+        togglePlayPause();
+}
+
+void RendererCastService::remotePause() {
+    if (playing())
+        togglePlayPause();
 }
 
 QString RendererCastService::_mimeTypeFromName(const QString& url) {
@@ -521,7 +537,7 @@ QCoro::Task<QVariant> RendererCastService::castMedia(QVariantMap arguments) {
     // The sound moves to the renderer: this computer goes quiet.
     if (KorvaneAudioHandler* handler = PlayerService::instance().audioHandler();
         handler && PlayerService::instance().playing())
-        co_await handler->pause();
+        co_await handler->pauseHere();
     if (generation != _generation)
         co_return overtaken();
     if (_state == State::connecting)

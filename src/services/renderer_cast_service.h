@@ -3,6 +3,7 @@
 
 #include "platform/channels.h"
 #include "platform/media_renderers.h"
+#include "services/remote_transport.h"
 
 #include <QHash>
 #include <QObject>
@@ -24,7 +25,7 @@ class QJSEngine;
 /// The desktop's native side of the cast channel: sends radio stations and podcast episodes to a UPnP/
 /// DLNA media renderer of the local network and follows what the renderer does. The cast sheet lists
 /// the renderers and chooses one; "castMedia" then plays the stream there and pauses local playback.
-class RendererCastService : public QObject {
+class RendererCastService : public QObject, public RemoteTransport {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
@@ -91,6 +92,12 @@ public:
     Q_INVOKABLE void setVolume(int volume);
     /// Ends the cast and plays on this computer again.
     Q_INVOKABLE void playHere();
+
+    // While a cast is on, the player's transport is the renderer's.
+    bool takesTransport() const override { return active() && _state != State::lost; }
+    bool remotePlaying() const override { return playing(); }
+    void remotePlay() override;
+    void remotePause() override;
 
     /// The "castMedia" method: plays the stream on the chosen renderer and answers the text to show.
     QCoro::Task<QVariant> castMedia(QVariantMap arguments);

@@ -327,6 +327,52 @@ TEST_F(RendererCastTest, aRendererKilledMidCastIsReportedAndPlaybackComesBackHer
     EXPECT_TRUE(spinUntil([&] { return PlayerService::instance().playing(); }, 15s));
 }
 
+// While the sound is on the device, every control of the player is the device's: the media keys and
+// MPRIS (which reach the handler) pause and play it, and a skip sends the next item there without a
+// sound here. A local song cannot follow: the cast ends and it plays on this computer.
+TEST_F(RendererCastTest, whileCastingTheTransportAndTheSkipsGoToTheRenderer) {
+    auto* handler = new KorvaneAudioHandler();
+    run(PlayerService::instance().attachHandler(handler));
+    Renderer tv(QStringLiteral("Den TV"), 49630);
+    ASSERT_TRUE(tv.started());
+    findAndChoose(tv);
+    RendererCastService& cast = RendererCastService::instance();
+    const QString uri = QStringLiteral("CurrentURI");
+    const Song local = test_audio::localSong(41, QStringLiteral("Blue Hour"),
+                                             test_audio::tone(20000, QStringLiteral("wav")));
+    run(PlayerService::instance().playQueue({station(), episode(), local}, 0));
+    ASSERT_TRUE(spinUntil([&] { return PlayerService::instance().playing(); }, 15s));
+    ASSERT_EQ(run(CastService::instance().castSong(station())), QStringLiteral("Playing on Den TV"));
+    ASSERT_TRUE(spinUntil([&] { return cast.state() == RendererCastService::State::playing; }, 15s));
+    ASSERT_FALSE(PlayerService::instance().playing());
+    int heardHere = 0;
+    QObject::connect(&handler->player(), &AudioEngine::playerStateChanged, &cast,
+                     [&](bool playing, ProcessingState) { heardHere += playing ? 1 : 0; });
+
+    // Pause and play as MPRIS and the media keys send them; the published state is the device's.
+    run(handler->pause());
+    EXPECT_TRUE(spinUntil([&] { return tv.transportState() == QLatin1String("PAUSED_PLAYBACK"); }, 10s));
+    EXPECT_TRUE(spinUntil([&] { return !handler->playbackState().playing; }, 10s));
+    run(PlayerService::instance().togglePlayPause());
+    EXPECT_TRUE(spinUntil([&] { return tv.transportState() == QLatin1String("PLAYING"); }, 10s));
+    EXPECT_TRUE(spinUntil([&] { return handler->playbackState().playing; }, 10s));
+
+    // Next: the episode goes to the device.
+    run(handler->skipToNext());
+    EXPECT_EQ(PlayerService::instance().currentSong()->uri, episode().uri);
+    EXPECT_TRUE(spinUntil(
+        [&] { return tv.soap(kAvt, QStringLiteral("GetMediaInfo"), {}, uri) == episode().uri; }, 15s));
+    EXPECT_TRUE(spinUntil([&] { return cast.state() == RendererCastService::State::playing; }, 15s));
+    EXPECT_EQ(heardHere, 0) << "the skip played the next item on this computer too";
+
+    // Next again: a local song plays here and the device stops.
+    run(handler->skipToNext());
+    EXPECT_FALSE(cast.active());
+    EXPECT_TRUE(spinUntil([&] { return PlayerService::instance().playing(); }, 15s));
+    EXPECT_EQ(PlayerService::instance().currentSong()->uri, local.uri);
+    EXPECT_TRUE(spinUntil([&] { return tv.transportState() == QLatin1String("STOPPED"); }, 10s));
+}
+
 TEST_F(RendererCastTest, twoRenderersAreListedAndOneSwitchedOffIsLeftOutOfTheNextSheet) {
     Renderer tv(QStringLiteral("Living Room TV"), 49640);
     Renderer speaker(QStringLiteral("Kitchen Speaker"), 49650);
