@@ -173,8 +173,19 @@ TEST_F(SharedWidgetsTest, snackBarHostShowsMessagesFromCpp) {
     ASSERT_TRUE(spinUntil([&] { return object("snackBarPopup")->property("opened").toBool(); }));
     EXPECT_EQ(bar->property("color").value<QColor>(), QColor(QStringLiteral("#B3261E")));
     EXPECT_LE(bar->mapToScene(QPointF(0, bar->height())).y(), window->height());
+    // Closed, it fades out with its words: the bar never shows empty.
+    QObject* popup = object("snackBarPopup");
+    int emptyWhileShown = 0;
+    const auto emptyAndShown = [&] {
+        return popup->property("visible").toBool() && text->property("text").toString().isEmpty();
+    };
     clickItem(item("snackBarClose"));
     EXPECT_FALSE(SnackBarService::instance().active());
+    ASSERT_TRUE(spinUntil([&] {
+        emptyWhileShown += emptyAndShown() ? 1 : 0;
+        return !popup->property("visible").toBool();
+    }));
+    EXPECT_EQ(emptyWhileShown, 0);
 }
 
 // The sheet closes on Escape and on a click outside it, never grows beyond its maximum height, and

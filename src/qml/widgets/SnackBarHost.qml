@@ -18,8 +18,17 @@ Item {
     property real maximumWidth: 560
 
     readonly property bool shown: SnackBarService.active
-    readonly property string text: SnackBarService.text
-    readonly property int tone: SnackBarService.tone
+    // A message that goes away keeps its words, colour and button while the bar fades out.
+    readonly property bool leaving: !shown && popup.visible
+    readonly property string text: leaving ? _heldText : SnackBarService.text
+    readonly property int tone: leaving ? _heldTone : SnackBarService.tone
+    readonly property string actionText: leaving ? _heldAction : SnackBarService.actionText
+    property string _heldText
+    property int _heldTone
+    property string _heldAction
+    Binding { target: host; property: "_heldText"; value: SnackBarService.text; when: host.shown; restoreMode: Binding.RestoreNone }
+    Binding { target: host; property: "_heldTone"; value: SnackBarService.tone; when: host.shown; restoreMode: Binding.RestoreNone }
+    Binding { target: host; property: "_heldAction"; value: SnackBarService.actionText; when: host.shown; restoreMode: Binding.RestoreNone }
 
     // The top edge of the tallest bottom sheet showing (window coordinates), or Infinity with none.
     readonly property real sheetTop: {
@@ -127,10 +136,10 @@ Item {
                     id: actionButton
                     objectName: "snackBarAction"
                     Layout.alignment: Qt.AlignVCenter
-                    visible: SnackBarService.actionText.length > 0
+                    visible: host.actionText.length > 0
                     flat: true
                     focusPolicy: Qt.TabFocus
-                    text: SnackBarService.actionText
+                    text: host.actionText
                     Accessible.name: text
                     Accessible.onPressAction: SnackBarService.triggerAction()
                     contentItem: Label {
