@@ -553,13 +553,16 @@ QCoro::Task<> RendererCastService::_stopOn(QString udn) {
 }
 
 QCoro::Task<> RendererCastService::_readVolume(quint64 generation) {
+    // An answer given before a change sent from here reached the device would put the old volume back.
+    const quint64 writes = _volumeWrites;
+    const bool sending = _volumeWritesSending > 0;
     const QStringList v =
         co_await call(_renderers(), _udn, kRc, QStringLiteral("GetVolume"), QStringLiteral("Channel"),
                       QStringLiteral("Master"), {}, {}, QStringLiteral("CurrentVolume"));
     bool ok = false;
-    const int volume = v.value(0).toInt(&ok);
-    if (generation == _generation && ok) {
-        _volume = std::clamp(volume, 0, 100);
+    const int volume = std::clamp(v.value(0).toInt(&ok), 0, 100);
+    if (generation == _generation && ok && !sending && writes == _volumeWrites && volume != _volume) {
+        _volume = volume;
         Q_EMIT volumeChanged();
     }
 }
@@ -573,10 +576,19 @@ QCoro::Task<> RendererCastService::_poll() {
     try {
         const QStringList v = co_await call(_renderers(), udn, kAvt, QStringLiteral("GetTransportInfo"), {},
                                             {}, {}, {}, QStringLiteral("CurrentTransportState"));
-        _polling = false;
         if (generation == _generation && active() && _state != State::lost)
             _setState(
                 stateFromTransport(v.value(0), _state == State::connecting ? State::buffering : _state));
+        // The volume too: an event the device sent can be lost on the way (GUPnP drops one that comes
+        // out of order and subscribes again), and nothing else would bring a change made on the device.
+        // A device that will not tell its volume keeps the one known; a device gone fails the next poll.
+        if (generation == _generation && active() && _state != State::lost) {
+            try {
+                co_await _readVolume(generation);
+            } catch (const MediaRendererError&) {
+            }
+        }
+        _polling = false;
     } catch (const MediaRendererError& e) {
         _polling = false;
         if (generation != _generation || !active() || e.kind == MediaRendererError::Kind::fault)
@@ -647,10 +659,14 @@ QCoro::Task<> RendererCastService::setVolumeAsync(int volume) {
     _volume = v;
     Q_EMIT volumeChanged();
     const quint64 generation = _generation;
+    ++_volumeWrites;
+    ++_volumeWritesSending;
     try {
         co_await call(_renderers(), _udn, kRc, QStringLiteral("SetVolume"), QStringLiteral("Channel"),
                       QStringLiteral("Master"), QStringLiteral("DesiredVolume"), QString::number(v));
+        --_volumeWritesSending;
     } catch (...) {
+        --_volumeWritesSending;
         if (generation != _generation)
             co_return;
         if (_volume == v) {

@@ -126,6 +126,7 @@ private:
     void _lose();
     QCoro::Task<> _poll();
     QCoro::Task<> _stopOn(QString udn);
+    /// Reads the device's volume; throws MediaRendererError as the call does.
     QCoro::Task<> _readVolume(quint64 generation);
     static QCoro::Task<QVariant> _handle(QString method, QVariant arguments);
     QString _errorText(const std::exception_ptr& error) const;
@@ -145,6 +146,8 @@ private:
     bool _sheetOpen = false;
     bool _waitedLongEnough = false;
     bool _polling = false;
+    quint64 _volumeWrites = 0;    ///< volume changes sent from here, so a read from before one is dropped
+    int _volumeWritesSending = 0; ///< of those, the ones the device has not answered yet
     quint64 _generation = 0;
     QTimer _searchTimer;
     QTimer _pollTimer;

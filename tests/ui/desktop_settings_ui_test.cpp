@@ -67,7 +67,7 @@ TEST(DesktopSettingsUi, switchesFlipByMouseKeyboardAndScreenReader) {
              {"songNotificationsSwitch", "keepAwakeSwitch", "trayIconSwitch", "closeToTraySwitch"}) {
             QQuickItem* row = app.shown(QString::fromLatin1(name));
             ASSERT_NE(row, nullptr) << name;
-            EXPECT_TRUE(inside(app, row)) << name;
+            EXPECT_TRUE(app.waitFor([&] { return inside(app, row); })) << name;
             QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(row);
             ASSERT_NE(iface, nullptr) << name;
             EXPECT_EQ(iface->role(), QAccessible::CheckBox) << name;

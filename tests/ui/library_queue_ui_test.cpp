@@ -119,8 +119,8 @@ void searchTheLibrary(RunningApp& app, const std::function<void(const char*)>& s
         app.waitFor([&] { return (results = app.shown(QStringLiteral("librarySearchSongs"))) != nullptr; }));
     QQuickItem* row = nullptr;
     ASSERT_TRUE(app.waitFor([&] { return (row = app.shown(QStringLiteral("foundSong_0"))) != nullptr; }));
-    EXPECT_TRUE(within(row, results));
-    EXPECT_TRUE(windowRect(app).contains(RunningApp::sceneRect(row)));
+    EXPECT_TRUE(app.waitFor(
+        [&] { return within(row, results) && windowRect(app).contains(RunningApp::sceneRect(row)); }));
     // The tabs give way to the results while the search holds a word.
     EXPECT_EQ(app.shown(QStringLiteral("libraryFolderList")), nullptr);
 
@@ -225,7 +225,7 @@ void editTheQueue(RunningApp& app, const std::function<void(const char*)>& shot)
     ASSERT_TRUE(app.waitFor([&] { return menu->property("opened").toBool(); }));
     auto* menuContent = menu->property("contentItem").value<QQuickItem*>();
     ASSERT_NE(menuContent, nullptr);
-    EXPECT_TRUE(windowRect(app).contains(RunningApp::sceneRect(menuContent)));
+    EXPECT_TRUE(app.waitFor([&] { return windowRect(app).contains(RunningApp::sceneRect(menuContent)); }));
     // A menu made inside a list row is one the window-wide popup check sees too.
     EXPECT_TRUE(isSettled(app, menu));
     ASSERT_TRUE(app.click(QStringLiteral("menuPlayNext")));
@@ -247,7 +247,7 @@ void editTheQueue(RunningApp& app, const std::function<void(const char*)>& shot)
     EXPECT_EQ(list->property("count").toInt(), 3);
     QQuickItem* first = nullptr;
     ASSERT_TRUE(app.waitFor([&] { return (first = app.shown(QStringLiteral("upNextRow_0"))) != nullptr; }));
-    EXPECT_TRUE(windowRect(app).contains(RunningApp::sceneRect(first)));
+    EXPECT_TRUE(app.waitFor([&] { return windowRect(app).contains(RunningApp::sceneRect(first)); }));
     QQuickItem* handle = app.shown(QStringLiteral("upNextHandle_0"));
     ASSERT_NE(handle, nullptr);
     // The handle sits at the row's far end: the right, or the left right to left.
@@ -361,7 +361,7 @@ void manageFolders(RunningApp& app, const std::function<void(const char*)>& shot
     ASSERT_TRUE(app.popupOpened(QStringLiteral("libraryFoldersSheet")));
     QQuickItem* row = nullptr;
     ASSERT_TRUE(app.waitFor([&] { return (row = app.shown(QStringLiteral("libraryFolder_0"))) != nullptr; }));
-    EXPECT_TRUE(windowRect(app).contains(RunningApp::sceneRect(row)));
+    EXPECT_TRUE(app.waitFor([&] { return windowRect(app).contains(RunningApp::sceneRect(row)); }));
     EXPECT_EQ(app.shown(QStringLiteral("libraryFolder_1")), nullptr);
     EXPECT_NE(app.shown(QStringLiteral("libraryFolderRescan_0")), nullptr);
     EXPECT_EQ(app.shown(QStringLiteral("libraryFolderRemove_0")), nullptr);

@@ -224,7 +224,8 @@ private:
         QQuickItem* hero = nullptr;
         ASSERT_TRUE(app.waitFor([&] {
             hero = app.shown(detail->heroTag());
-            return hero && hero->scale() == 1.0 && hero->opacity() == 1.0;
+            // Within a ten-thousandth: on a starved machine an animation can stop a millisecond short.
+            return hero && std::abs(hero->scale() - 1.0) < 1e-4 && std::abs(hero->opacity() - 1.0) < 1e-4;
         }));
         ASSERT_TRUE(app.click(QStringLiteral("albumSongRow_1")));
         ASSERT_TRUE(app.waitFor([&] { return isPlaying(QStringLiteral("Blue Hour"), 4); }));

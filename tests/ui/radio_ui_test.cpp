@@ -314,7 +314,10 @@ TEST(RadioUi, aStationsDetailsOpenWithIOrItsInfoButtonAndCloseWithEscape) {
     EXPECT_EQ(app->text(QStringLiteral("stationDetailsTitle")), app.radio()->stations()[0].title);
     const QRectF window(0, 0, app->window->width(), app->window->height());
     for (const char* part : {"stationDetailsTitle", "stationDetail_station_homepage", "stationDetailsClose"})
-        EXPECT_TRUE(window.contains(RunningApp::sceneRect(app->shown(QString::fromLatin1(part))))) << part;
+        EXPECT_TRUE(app->waitFor([&] {
+            QQuickItem* item = app->shown(QString::fromLatin1(part));
+            return item && window.contains(RunningApp::sceneRect(item));
+        })) << part;
     app->screenshot("radio_station_details.png");
     app->press(Qt::Key_Escape);
     ASSERT_TRUE(app->waitFor([&] { return !app->shows(QStringLiteral("stationDetailsTitle")); }));

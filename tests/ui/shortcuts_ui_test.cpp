@@ -111,8 +111,11 @@ TEST(ShortcutsUi, theOverlayListsThemInTheUsersLanguage) {
                       Localization::instance().tr(QStringLiteral("shortcuts_title")));
             QQuickItem* close = app.shown(QStringLiteral("shortcutsClose"));
             ASSERT_NE(close, nullptr);
-            EXPECT_TRUE(insideWindow(app, close));
-            EXPECT_TRUE(insideWindow(app, app.shown(QStringLiteral("shortcutsList"))));
+            EXPECT_TRUE(app.waitFor([&] { return insideWindow(app, close); }));
+            EXPECT_TRUE(app.waitFor([&] {
+                QQuickItem* list = app.shown(QStringLiteral("shortcutsList"));
+                return list && insideWindow(app, list);
+            }));
             EXPECT_TRUE(close->hasActiveFocus()) << "the keyboard is in the overlay";
             // Every row shows, translated, down to the last.
             const QStringList actions =

@@ -160,10 +160,15 @@ TEST(StudioUi, theSheetBoostsToOneFiftyByKeyboardAndMprisFollows) {
     QQuickItem* handle = app.item(QStringLiteral("bandHandle_2"));
     ASSERT_NE(handle, nullptr);
     // The dialog grows in when it opens: aim only once it stands at its full size, or the second click of
-    // the pair lands beside the handle on a busy machine.
+    // the pair lands beside the handle on a busy machine. On a starved machine Qt's enter transition can
+    // end a millisecond short of its last frame and leave the dialog at a scale of 0.9999999999998 for
+    // good, so full size is within a ten-thousandth (under a twentieth of a pixel across the dialog).
+    auto atRest = [](const QQuickItem* i) {
+        return std::abs(i->scale() - 1.0) < 1e-4 && std::abs(i->opacity() - 1.0) < 1e-4;
+    };
     EXPECT_TRUE(app.waitFor([&] {
         for (QQuickItem* i = handle->parentItem(); i; i = i->parentItem())
-            if (i->scale() != 1.0 || i->opacity() != 1.0)
+            if (!atRest(i))
                 return false;
         return true;
     }));

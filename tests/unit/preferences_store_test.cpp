@@ -5,6 +5,7 @@
 #include "support/faulty_disk.h"
 #include "support/test_util.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QHash>
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <csignal>
 #include <memory>
 
@@ -172,20 +174,44 @@ TEST(SqlitePreferencesStore, damagedFilesAreMovedAsideWithATruthfulLogLine) {
     }
 }
 
+namespace {
+
+/// Reads @p writer's report lines until it prints @p line. Every line is taken off as it comes (several
+/// may arrive in one read; a line cut in two is read once whole). Empty once the line came, else what
+/// went wrong: the writer ended, or @p deadline passed.
+std::string waitForLine(QProcess& writer, const QByteArray& line, const QDeadlineTimer& deadline) {
+    QByteArray last;
+    for (;;) {
+        while (writer.canReadLine()) {
+            last = writer.readLine().trimmed();
+            if (last == line)
+                return {};
+        }
+        if (writer.state() != QProcess::Running)
+            return "the writer ended before \"" + line.toStdString() + "\" (last line \"" +
+                   last.toStdString() + "\"): " + writer.readAllStandardError().toStdString();
+        if (deadline.hasExpired())
+            return "no \"" + line.toStdString() + "\" in time; the last line was \"" + last.toStdString() +
+                   "\"";
+        writer.waitForReadyRead(int(std::clamp<qint64>(deadline.remainingTime(), 1, 1000)));
+    }
+}
+
+} // namespace
+
 TEST(SqlitePreferencesStore, killedWriterLeavesOnlyValuesThatWereWritten) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("p.sqlite"));
+    // All three kills within the test's own time limit, so a writer that stalls fails with a reason.
+    const QDeadlineTimer deadline(std::chrono::seconds(90));
     for (int attempt = 0; attempt < 3; ++attempt) {
         QProcess writer;
         writer.start(QStringLiteral(TEMBRO_TOOL_prefs_burst_writer), {path});
         ASSERT_TRUE(writer.waitForStarted());
         // Wait until it is some rounds into its burst, then kill it without warning mid-round.
-        const QByteArray target = "round " + QByteArray::number(2 + attempt * 7);
-        bool reached = false;
-        while (!reached && writer.waitForReadyRead(20000))
-            while (writer.canReadLine())
-                reached = reached || writer.readLine().trimmed() == target;
-        ASSERT_TRUE(reached);
+        const std::string waited =
+            waitForLine(writer, "round " + QByteArray::number(2 + attempt * 7), deadline);
+        ASSERT_EQ(waited, "") << "attempt " << attempt;
         ::kill(pid_t(writer.processId()), SIGKILL);
         ASSERT_TRUE(writer.waitForFinished());
 

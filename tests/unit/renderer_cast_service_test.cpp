@@ -11,6 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QCoroSignal>
+
+#include <algorithm>
 #include <functional>
 
 using test_util::run;
@@ -29,12 +34,20 @@ public:
     /// Throws for an action, or answers its outputs.
     std::function<QStringList(const Call&)> answer = [](const Call&) { return QStringList(); };
 
+    /// While set, calls of this action wait until the test emits the device's readyRead, then are
+    /// answered (a plain signal of Qt's: the awaiter binds the private tag of others to a null reference).
+    QIODevice* hold = nullptr;
+    QString heldAction;
+
     QList<MediaRendererInfo> renderers() const override { return list; }
     void search() override { searches << QStringLiteral("search"); }
     QCoro::Task<QStringList> invoke(QString udn, QString service, QString action, Arguments arguments,
                                     QStringList) override {
-        calls << Call{udn, service, action, arguments};
-        co_return answer(calls.last());
+        const Call call{udn, service, action, arguments};
+        calls << call;
+        if (hold && action == heldAction)
+            co_await qCoro(hold, &QIODevice::readyRead);
+        co_return answer(call);
     }
     void watch(const QString&, const QString&) override {}
     void unwatch(const QString&, const QString&) override {}
@@ -140,6 +153,51 @@ TEST_F(RendererCastServiceTest, aCastStoppedBeforeItPlaysSaysSoAndSendsNoPlay) {
     for (const auto& call : renderers->calls)
         actions << call.action;
     EXPECT_FALSE(actions.contains(QStringLiteral("Play"))) << actions.join(QLatin1Char(' ')).toStdString();
+}
+
+// Events from a device can be lost on the way; the regular check of the device brings its volume too,
+// but never an answer older than a change sent from here.
+TEST_F(RendererCastServiceTest, theVolumeFollowsTheDeviceWithoutItsEventsButNotBackToAnOldValue) {
+    int deviceVolume = 20;
+    renderers->answer = [&](const ScriptedRenderers::Call& c) -> QStringList {
+        if (c.action == QLatin1String("GetVolume"))
+            return {QString::number(deviceVolume)};
+        if (c.action == QLatin1String("SetVolume"))
+            deviceVolume = c.arguments.value(2).second.toInt();
+        if (c.action == QLatin1String("GetTransportInfo"))
+            return {QStringLiteral("PLAYING")};
+        return {};
+    };
+    auto volumeReads = [&] {
+        return std::count_if(renderers->calls.cbegin(), renderers->calls.cend(),
+                             [](const auto& c) { return c.action == QLatin1String("GetVolume"); });
+    };
+    RendererCastService& cast = RendererCastService::instance();
+    cast.choose(QStringLiteral("uuid:tv"));
+    ASSERT_EQ(run(CastService::instance().castSong(station())), QStringLiteral("Playing on Living Room TV"));
+    ASSERT_TRUE(test_util::spinUntil([&] { return cast.volume() == 20; }));
+
+    // Changed on the device's remote, and no event came.
+    deviceVolume = 64;
+    EXPECT_TRUE(test_util::spinUntil([&] { return cast.volume() == 64; },
+                                     std::chrono::milliseconds(3 * RendererCastService::kPollMs)))
+        << cast.volume();
+
+    // A change from here still on its way: a read the device answers meanwhile tells the old volume.
+    QBuffer gate;
+    renderers->hold = &gate;
+    renderers->heldAction = QStringLiteral("SetVolume");
+    cast.setVolume(30);
+    EXPECT_EQ(cast.volume(), 30);
+    const auto readsBefore = volumeReads();
+    ASSERT_TRUE(test_util::spinUntil([&] { return volumeReads() > readsBefore; },
+                                     std::chrono::milliseconds(3 * RendererCastService::kPollMs)));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(cast.volume(), 30) << "an answer from before the change put the old volume back";
+    renderers->hold = nullptr;
+    Q_EMIT gate.readyRead();
+    EXPECT_TRUE(test_util::spinUntil([&] { return deviceVolume == 30; }));
+    EXPECT_EQ(cast.volume(), 30);
 }
 
 TEST_F(RendererCastServiceTest, openingTheSheetSearchesAndSaysWhenNothingAnswers) {
