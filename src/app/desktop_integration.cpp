@@ -147,7 +147,7 @@ void DesktopIntegration::followPlayer() {
 
 std::pair<QString, QString> DesktopIntegration::notificationTexts(const Song& song) {
     QStringList parts;
-    parts << song.displayArtist();
+    parts << shownArtist(song.displayArtist());
     if (song.album && !song.album->isEmpty() && song.displayAlbum() != QLatin1String("Unknown Album"))
         parts << *song.album;
     return {song.title, parts.join(QStringLiteral(" · "))};

@@ -3,6 +3,7 @@
 
 #include "platform/async.h"
 #include "platform/platform.h"
+#include "services/localization.h"
 #include "services/player_service.h"
 #include "services/renderer_cast_service.h"
 #include "widgets/song_values.h"
@@ -27,8 +28,14 @@ PlaybackViewState::PlaybackViewState(QObject* parent) : QObject(parent) {
     connect(&service, &PlayerService::durationChanged, this, [this](qint64 durationMs) {
         _setProgress(_position, durationMs >= 0 ? std::optional<qint64>(durationMs) : std::nullopt);
     });
+    // The artist line speaks the user's language ("Unknown Artist" is stored in English).
+    connect(&Localization::instance(), &Localization::localeChanged, this, &PlaybackViewState::songChanged);
     _follow();
     _refreshSong();
+}
+
+QString PlaybackViewState::artist() const {
+    return _song ? shownArtist(_song->displayArtist()) : QString();
 }
 
 void PlaybackViewState::_follow() {

@@ -47,7 +47,8 @@ public:
     QVariantMap songMap() const;
     qint64 songId() const { return _song ? _song->id : 0; }
     QString title() const { return _song ? _song->title : QString(); }
-    QString artist() const { return _song ? _song->displayArtist() : QString(); }
+    /// The artist as the views show it (a missing one in the user's language).
+    QString artist() const;
     QString artworkUrl() const { return _song ? _song->artworkUrl.value_or(QString()) : QString(); }
     bool isRadio() const { return _song && _song->sourceKind == SongSourceKind::radio; }
     bool isPodcast() const { return _song && _song->sourceKind == SongSourceKind::podcast; }

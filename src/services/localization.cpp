@@ -187,3 +187,11 @@ void Localization::attachEngine(QQmlEngine* engine) {
     if (engine && !_engines.contains(engine))
         _engines << engine;
 }
+
+QString Localization::artistOr(const QString& artist, const QString& unknown) {
+    const QString trimmed = artist.trimmed();
+    if (trimmed.isEmpty() || trimmed == QLatin1String("<unknown>") ||
+        trimmed == QLatin1String("Unknown Artist"))
+        return unknown;
+    return artist;
+}

@@ -62,6 +62,9 @@ public:
     static QString pluralCategory(const QString& code, qint64 count);
     /// @p text with every "{name}" replaced by the argument of that name.
     Q_INVOKABLE static QString format(const QString& text, const QVariantMap& args);
+    /// @p artist as a view shows it: the stand-ins kept for a missing artist (nothing, the scanner's
+    /// "<unknown>", the stored "Unknown Artist") read as @p unknown, the caller's translated text.
+    Q_INVOKABLE static QString artistOr(const QString& artist, const QString& unknown);
     /// The texts of one translation file (for checks over the files). The forms of a counted text are
     /// given as "key.one", "key.other" …, and "key" itself as its "other" form.
     static QHash<QString, QString> readFile(const QString& path, QString* error = nullptr);
@@ -90,4 +93,9 @@ private:
 /// The text of @p key in the user's language with its named arguments: the short form C++ callers use.
 inline QString translated(const char* key, const QVariantMap& args = {}) {
     return Localization::instance().tr(QString::fromLatin1(key), args);
+}
+
+/// @p artist as a view shows it, in the user's language when it stands for a missing one.
+inline QString shownArtist(const QString& artist) {
+    return Localization::artistOr(artist, translated("unknown_artist"));
 }

@@ -4,6 +4,7 @@
 #include "platform/async.h"
 #include "platform/platform.h"
 #include "services/audio_handler.h"
+#include "services/localization.h"
 #include "services/lyrics_service.h"
 #include "services/player_service.h"
 #include "widgets/song_values.h"
@@ -34,7 +35,7 @@ QString LyricsSheetState::_lyricsLanguageLabel(LyricsLanguage language) {
 }
 
 QString LyricsSheetState::songLine() const {
-    return _song ? _song->title + QStringLiteral(" — ") + _song->displayArtist() : QString();
+    return _song ? _song->title + QStringLiteral(" — ") + shownArtist(_song->displayArtist()) : QString();
 }
 
 QVariantList LyricsSheetState::languages() const {

@@ -71,12 +71,15 @@ void checkUrduPlayer(RunningApp& app, const std::function<void(const char*)>& sh
     auto* page = list->property("currentItem").value<QQuickItem*>();
     ASSERT_NE(page, nullptr);
     EXPECT_NEAR(page->mapToItem(list, QPointF()).x(), 0.0, 1.0);
+    // A song without an artist tag says so in the user's language, not in the stored English.
+    EXPECT_EQ(app.text(QStringLiteral("miniPlayerArtist")), qtTrId("unknown_artist"));
     if (shot)
         shot("urdu_mini_player.png");
 
     // A tap on the song opens the player.
     ASSERT_TRUE(app.click(QStringLiteral("miniPlayerTitle")));
     ASSERT_TRUE(waitForPlayer(app));
+    EXPECT_EQ(app.text(QStringLiteral("playerSongArtist")), qtTrId("unknown_artist"));
     EXPECT_LT(x("shuffleButton"), x("previousButton"));
     EXPECT_LT(x("previousButton"), x("playPauseButton"));
     EXPECT_LT(x("playPauseButton"), x("nextButton"));
@@ -235,6 +238,33 @@ TEST(ViewsLayoutUi, urduMirrorsTheViewsButNotTheTransport) {
     ASSERT_TRUE(ready(app));
     checkUrduPlayer(app, {});
     checkUrduFolder(app, {});
+}
+
+// Right to left the pages run from the other edge: a page shown stays in view when the pages change
+// height as the language changes (the mini player grows for its line of Nastaliq) and when the window
+// does.
+TEST(ViewsLayoutUi, urduPageStaysInViewWhenThePagesChangeHeight) {
+    RunningApp app(options());
+    ASSERT_TRUE(ready(app));
+    ASSERT_TRUE(playSomething(app));
+    LocaleService::instance().selectLanguage(QStringLiteral("ur"));
+    ASSERT_TRUE(app.waitFor([&] {
+        return app.window->property("font").value<QFont>().family() == QStringLiteral("Noto Nastaliq Urdu");
+    }));
+    EXPECT_EQ(app.text(QStringLiteral("miniPlayerArtist")), qtTrId("unknown_artist"));
+    for (const char* tab : {"playlists", "favorites", "myMusic"})
+        EXPECT_TRUE(app.openTab(QString::fromLatin1(tab))) << tab << " is not in view";
+    QQuickItem* pages = app.shown(QStringLiteral("homePages"));
+    auto* list = pages->property("contentItem").value<QQuickItem*>();
+    for (const int height : {app.window->height() - 140, app.window->height() + 140}) {
+        app.window->resize(app.window->width(), height);
+        EXPECT_TRUE(app.waitFor([&] {
+            auto* page = list->property("currentItem").value<QQuickItem*>();
+            return page && !list->property("moving").toBool() &&
+                   qAbs(page->mapToItem(list, QPointF()).x()) < 1.0;
+        })) << "height "
+            << height;
+    }
 }
 
 TEST(ViewsLayoutUi, smallestWindowFitsTheLibraryAndElidesNames) {

@@ -151,7 +151,7 @@ ThemeBackground {
                             textFormat: Text.PlainText
                             objectName: "albumHeaderArtist"
                             Layout.fillWidth: true
-                            text: detail.artist
+                            text: detail.artist === "" ? "" : I18n.artistOr(detail.artist, qsTrId("unknown_artist"))
                             horizontalAlignment: Text.AlignHCenter
                             elide: Text.ElideRight
                             font.pixelSize: 15
@@ -241,7 +241,7 @@ ThemeBackground {
                 focusPolicy: Qt.TabFocus
                 leftPadding: 16
                 rightPadding: 16
-                Accessible.name: title + ", " + artist
+                Accessible.name: title + ", " + I18n.artistOr(artist, qsTrId("unknown_artist"))
                 Accessible.onPressAction: detail.playAt(index)
                 onClicked: detail.playAt(index)
                 FocusRing { shown: songRow.activeFocus || (songList.activeFocus && songRow.ListView.isCurrentItem); inset: 0 }
@@ -277,7 +277,7 @@ ThemeBackground {
                         Label {
                             textFormat: Text.PlainText
                             Layout.fillWidth: true
-                            text: songRow.artist
+                            text: I18n.artistOr(songRow.artist, qsTrId("unknown_artist"))
                             font.family: UiTheme.fontForText(text)
                             horizontalAlignment: Text.AlignLeft
                             elide: Text.ElideRight

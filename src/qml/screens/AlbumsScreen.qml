@@ -152,7 +152,7 @@ Item {
                             id: subtitleLabel
                             textFormat: Text.PlainText
                             Layout.fillWidth: true
-                            text: albumRow.displayArtist + " · " + I18n.format(qsTrId("songs_count", albumRow.songCount), { count: albumRow.songCount })
+                            text: I18n.artistOr(albumRow.displayArtist, qsTrId("unknown_artist")) + " · " + I18n.format(qsTrId("songs_count", albumRow.songCount), { count: albumRow.songCount })
                             horizontalAlignment: Text.AlignLeft
                             maximumLineCount: 1
                             elide: Text.ElideRight

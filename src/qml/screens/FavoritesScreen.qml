@@ -245,7 +245,7 @@ Item {
                             focusPolicy: Qt.TabFocus
                             height: Math.max(68, implicitContentHeight + topPadding + bottomPadding + 8)
                             hoverEnabled: true
-                            Accessible.name: (fields.title || "") + ", " + (fields.artist || "")
+                            Accessible.name: (fields.title || "") + ", " + I18n.artistOr(fields.artist || "", qsTrId("unknown_artist"))
                             onClicked: favorites.playAt(row.index)
                             onActiveFocusChanged: if (activeFocus) songList.currentIndex = row.index
                             background: Rectangle {
@@ -290,7 +290,7 @@ Item {
                                         textFormat: Text.PlainText
                                         Layout.fillWidth: true
                                         // Song.displayArtist: the stored artist unless it is empty or "<unknown>".
-                                        text: remote.fields.artist && remote.fields.artist !== "<unknown>" ? remote.fields.artist : qsTrId("unknown_artist")
+                                        text: I18n.artistOr(remote.fields.artist || "", qsTrId("unknown_artist"))
                                         horizontalAlignment: Text.AlignLeft
                                         elide: Text.ElideRight
                                         maximumLineCount: 1

@@ -164,6 +164,9 @@ Item {
                     onVisibleChanged: keepCurrentInView()
                     onMirroredPagesChanged: Qt.callLater(keepCurrentInView)
                     onWidthChanged: if (UiTheme.mirrored) Qt.callLater(keepCurrentInView)
+                    // (A new height lays the pages out again too: the mini player grows for a line of
+                    // Nastaliq.)
+                    onHeightChanged: if (UiTheme.mirrored) Qt.callLater(keepCurrentInView)
                     Connections {
                         target: pages.contentItem
                         // Right to left, the pages' origin moves as the list lays them out again.

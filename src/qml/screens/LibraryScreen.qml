@@ -788,7 +788,7 @@ Item {
                         width: ListView.view.width
                         focusPolicy: Qt.NoFocus
                         keyboardCurrent: artistList.activeFocus && ListView.isCurrentItem
-                        name: modelData.name
+                        name: I18n.artistOr(modelData.name, qsTrId("unknown_artist"))
                         iconName: "person"
                         subtitle: I18n.format(qsTrId("albums_count", modelData.albumCount), { count: modelData.albumCount })
                                   + " · " + I18n.format(qsTrId("songs_count", modelData.songCount), { count: modelData.songCount })
@@ -816,7 +816,7 @@ Item {
                             textFormat: Text.PlainText
                             objectName: "libraryOpenArtistName"
                             Layout.fillWidth: true
-                            text: library.openArtistName
+                            text: I18n.artistOr(library.openArtistName, qsTrId("unknown_artist"))
                             font.family: UiTheme.fontForText(text)
                             maximumLineCount: 1
                             elide: Text.ElideRight
@@ -957,10 +957,10 @@ Item {
                                         objectName: "found_" + kind + "_" + index
                                         width: groupsColumn.width
                                         focusPolicy: Qt.StrongFocus
-                                        name: modelData.name
+                                        name: kind === "artist" ? I18n.artistOr(modelData.name, qsTrId("unknown_artist")) : modelData.name
                                         iconName: parent.modelData.icon
                                         coverSongId: kind === "album" ? modelData.firstSongId : 0
-                                        subtitle: (kind === "album" ? modelData.artist + " · " : "")
+                                        subtitle: (kind === "album" ? I18n.artistOr(modelData.artist, qsTrId("unknown_artist")) + " · " : "")
                                                   + I18n.format(qsTrId("songs_count", modelData.songCount), { count: modelData.songCount })
                                         onClicked: {
                                             if (kind === "artist")

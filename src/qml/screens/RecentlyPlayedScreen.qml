@@ -76,7 +76,7 @@ Item {
                 height: ListView.view.height
                 hoverEnabled: true
                 focusPolicy: Qt.NoFocus
-                Accessible.name: modelData.title + ", " + modelData.artist
+                Accessible.name: modelData.title + ", " + I18n.artistOr(modelData.artist, qsTrId("unknown_artist"))
                 onClicked: {
                     onlineList.currentIndex = index
                     recent.playOnline(index)
@@ -173,7 +173,7 @@ Item {
             required property int index
             readonly property bool current: NowPlaying.songId !== 0 && songId === NowPlaying.songId
             // Song.displayArtist: the stored artist unless it is empty or "<unknown>".
-            readonly property string shownArtist: artist.length > 0 && artist !== "<unknown>" ? artist : qsTrId("unknown_artist")
+            readonly property string shownArtist: I18n.artistOr(artist, qsTrId("unknown_artist"))
             objectName: "recentRow_" + index
             width: ListView.view.width
             // Tall scripts (Nastaliq) make taller rows, with room below the artist.

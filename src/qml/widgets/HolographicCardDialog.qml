@@ -14,7 +14,7 @@ ShareCardFrame {
     // The song as the player screen hands it over (the song's view map with its displayArtist).
     property var song: ({})
 
-    onShareRequested: shareState.shareHolographicCard(card, song.title || "", song.displayArtist || "", dialog)
+    onShareRequested: shareState.shareHolographicCard(card, song.title || "", I18n.artistOr(song.displayArtist || "", qsTrId("unknown_artist")), dialog)
 
     RowLayout {
         Layout.fillWidth: true
@@ -73,7 +73,7 @@ ShareCardFrame {
         objectName: "holographicArtist"
         Layout.fillWidth: true
         horizontalAlignment: Text.AlignHCenter
-        text: dialog.song.displayArtist || ""
+        text: I18n.artistOr(dialog.song.displayArtist || "", qsTrId("unknown_artist"))
         color: UiTheme.withAlpha(dialog.ink, 0.85)
         font.family: UiTheme.fontForText(text)
         font.pixelSize: 14

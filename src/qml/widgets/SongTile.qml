@@ -39,7 +39,7 @@ AbstractButton {
 
     Accessible.role: Accessible.ListItem
     // Song.displayArtist: the stored artist unless it is empty or "<unknown>".
-    readonly property string shownArtist: fields.artist && fields.artist !== "<unknown>" ? fields.artist : qsTrId("unknown_artist")
+    readonly property string shownArtist: I18n.artistOr(fields.artist || "", qsTrId("unknown_artist"))
     Accessible.name: (fields.title || "") + ", " + shownArtist
     // A screen reader's "press" plays the row as a click does.
     Accessible.onPressAction: if (tapAction) tapAction()
