@@ -10,6 +10,8 @@
 #include <QVariantAnimation>
 #include <QtQml/qqmlinfo.h>
 
+#include <cmath>
+
 void SceneBaseLayer::paint(QPainter& painter, QSizeF size) const {
     const QRectF area(QPointF(0, 0), size);
     switch (kind) {
@@ -271,10 +273,10 @@ struct SceneFrame {
     double progress = 0;
     bool boosted = false;
 
-    void paint(QPainter& p) const {
+    void paint(QPainter& p, bool withBase = true) const {
         if (!painter)
             return;
-        if (!base.isNull()) {
+        if (withBase && !base.isNull()) {
             p.save();
             p.setCompositionMode(QPainter::CompositionMode_Source);
             p.drawImage(QPointF(0, 0), base);
@@ -307,16 +309,38 @@ public:
                 : nullptr;
         if (!p)
             return;
-        // The clip must be set before the transform: the region is in the window's coordinates.
         const QRegion* clip = state->clipRegion();
+        const QTransform toWindow = matrix()->toTransform();
+        p->setOpacity(inheritedOpacity());
+        // The base picture goes in rectangle by rectangle of the repainted region without a clip: a
+        // plain copy each, where a complex clip would cut it into rows handed out to Qt's painting
+        // threads. Only where the item lies on whole pixels, so nothing lands outside the region.
+        const bool onPixels = toWindow.type() <= QTransform::TxTranslate &&
+                              toWindow.dx() == std::round(toWindow.dx()) &&
+                              toWindow.dy() == std::round(toWindow.dy());
+        const bool baseByRects = !frame.base.isNull() && onPixels && p->opacity() == 1.0;
+        if (baseByRects) {
+            const QRegion region =
+                (clip && !clip->isEmpty()) ? *clip : QRegion(toWindow.mapRect(rect()).toAlignedRect());
+            const QRectF bounds(QPointF(0, 0), size);
+            const qreal dpr = frame.base.devicePixelRatio();
+            p->setClipping(false);
+            p->setTransform(toWindow);
+            for (const QRect& r : region) {
+                const QRectF inItem =
+                    QRectF(r).translated(-toWindow.dx(), -toWindow.dy()).intersected(bounds);
+                if (!inItem.isEmpty())
+                    p->drawImage(inItem, frame.base, QRectF(inItem.topLeft() * dpr, inItem.size() * dpr));
+            }
+        }
+        // The clip must be set before the transform: the region is in the window's coordinates.
         if (clip && !clip->isEmpty())
             p->setClipRegion(*clip, Qt::ReplaceClip);
-        p->setTransform(matrix()->toTransform());
-        p->setOpacity(inheritedOpacity());
+        p->setTransform(toWindow);
         p->setRenderHint(QPainter::Antialiasing);
         p->setRenderHint(QPainter::SmoothPixmapTransform);
         p->setClipRect(QRectF(QPointF(0, 0), size), Qt::IntersectClip);
-        frame.paint(*p);
+        frame.paint(*p, !baseByRects);
     }
     StateFlags changedStates() const override { return {}; }
     RenderingFlags flags() const override {
