@@ -2,6 +2,7 @@
 #include "widgets/animated_background.h"
 
 #include "widgets/scene_painters.h"
+#include "widgets/window_paint.h"
 
 #include <QPainter>
 #include <QQuickWindow>
@@ -9,8 +10,6 @@
 #include <QSGRendererInterface>
 #include <QVariantAnimation>
 #include <QtQml/qqmlinfo.h>
-
-#include <cmath>
 
 void SceneBaseLayer::paint(QPainter& painter, QSizeF size) const {
     const QRectF area(QPointF(0, 0), size);
@@ -51,34 +50,35 @@ SceneBaseLayer radial(QRgb inner, QRgb outer, QPointF centre, double radius) {
 const QList<SceneDefinition>& sceneTable() {
     // Theme order, so that tests and screenshots list the scenes as the settings picker does. Columns:
     // name, period (ms), boost speed, forwards and back, base layer, sized by child, fills area, painter,
-    // frames per second plain, boosted and resting. The painters are stateless and, like the table, live as
-    // long as the process: the table is never destroyed, so no painter is left behind unowned at exit. 60
-    // frames a second where particles move faster than about 150 pixels a second at 1280 × 800: the matrix
-    // streaks, and boosted the galaxy's outer arms, embers, abyss bubbles and dark-red embers. 20 frames a
-    // second for the slow drifts (a period of ten seconds or more, nothing faster than about 80 pixels a
-    // second) while they are not boosted: a third fewer pictures, and the eye sees no step; 12 while nobody
-    // touches the window (the last column, 0 for the same rate): still a drift, at steps of under 7 pixels.
+    // frames per second plain, boosted, resting and resting boosted. The painters are stateless and, like the
+    // table, live as long as the process: the table is never destroyed, so no painter is left behind unowned
+    // at exit. 60 frames a second where particles move faster than about 150 pixels a second at 1280 × 800:
+    // the matrix streaks, and boosted the galaxy's outer arms, embers, abyss bubbles and dark-red embers. 20
+    // frames a second for the slow drifts (a period of ten seconds or more, nothing faster than about 80
+    // pixels a second) while they are not boosted: a third fewer pictures, and the eye sees no step; 12 while
+    // nobody touches the window (the last column, 0 for the same rate): still a drift, at steps of under 7
+    // pixels.
     // clang-format off
     static const auto* scenes = new QList<SceneDefinition>{
-        {QStringLiteral("StarsBackground"),          20000, 1.6, false, linear(0x040614, 0x010204),                  false, false, new StarsPainter, 20, 30, 12},
-        {QStringLiteral("GalaxyBackground"),         30000, 1.7, false, radial(0x1B0A38, 0x030108, {0.5, 0.5}, 1.5), false, false, new GalaxyPainter, 20, 60, 12},
-        {QStringLiteral("AuroraBackground"),         12000, 0,   false, linear(0x02131C, 0x010408),                  false, false, new AuroraPainter, 20, 20, 12},
-        {QStringLiteral("SakuraBackground"),         10000, 1.6, false, linear(0x180A14, 0x0A0308),                  false, false, new SakuraPainter, 20, 30, 12},
-        {QStringLiteral("OceanBackground"),          8000,  1.6, false, linear(0x03162C, 0x01060E),                  false, false, new OceanPainter, 30, 30, 0},
-        {QStringLiteral("AutumnBackground"),         10000, 0,   false, noBase(),                                     false, true,  new AutumnPainter, 20, 20, 12},
-        {QStringLiteral("BubblesBackground"),        9000,  1.6, false, linear(0x04151F, 0x010609),                  false, false, new BubblesPainter, 30, 30, 0},
-        {QStringLiteral("EmberBackground"),          7000,  1.8, false, radial(0x220C04, 0x080201, {0.5, 1.0}, 1.3), false, false, new EmberPainter, 30, 60, 0},
-        {QStringLiteral("EmeraldMatrixBackground"),  5000,  1.9, false, linear(0x021008, 0x000502),                  false, false, new MatrixPainter, 60, 60, 0},
-        {QStringLiteral("MidnightNeonBackground"),   6000,  1.8, true,  radial(0x240A38, 0x08020F, {0.5, 0.5}, 1.3), false, false, new MidnightNeonPainter, 30, 30, 0},
-        {QStringLiteral("SunsetVibeBackground"),     12000, 1.6, false, noBase(),                                     true,  false, new SunsetPainter, 20, 30, 12},
-        {QStringLiteral("RoyalAmethystBackground"),  9000,  1.7, false, radial(0x261042, 0x090314, {1.0, 0.0}, 1.4), false, false, new AmethystPainter, 30, 30, 0},
-        {QStringLiteral("CyberpunkGridBackground"),  5000,  1.8, false, linear(0x041018, 0x020508),                  false, false, new CyberpunkPainter, 30, 30, 0},
-        {QStringLiteral("FrostGlassBackground"),     8000,  1.5, false, linear(0x06101E, 0x02050A),                  false, false, new FrostPainter, 30, 30, 0},
-        {QStringLiteral("SolarFlareBackground"),     8000,  0,   false, radial(0x3D0E02, 0x0A0201, {0.5, 1.0}, 1.3), false, false, new SolarPainter, 30, 30, 0},
-        {QStringLiteral("DeepOceanAbyssBackground"), 9000,  1.5, false, noBase(),                                     true,  false, new AbyssPainter, 30, 60, 0},
-        {QStringLiteral("VolcanoBackground"),        6000,  0,   false, radial(0x2C0A0A, 0x0C0202, {0.5, 1.0}, 1.3), false, false, new VolcanoPainter, 30, 30, 0},
-        {QStringLiteral("EclipseBackground"),        14000, 1.6, false, noBase(),                                     true,  false, new EclipsePainter, 20, 30, 12},
-        {QStringLiteral("DarkRedBackground"),        9000,  1.7, false, noBase(),                                     true,  false, new DarkRedPainter, 30, 60, 0},
+        {QStringLiteral("StarsBackground"),          20000, 1.6, false, linear(0x040614, 0x010204),                  false, false, new StarsPainter, 20, 30, 12, 20},
+        {QStringLiteral("GalaxyBackground"),         30000, 1.7, false, radial(0x1B0A38, 0x030108, {0.5, 0.5}, 1.5), false, false, new GalaxyPainter, 20, 60, 12, 0},
+        {QStringLiteral("AuroraBackground"),         12000, 0,   false, linear(0x02131C, 0x010408),                  false, false, new AuroraPainter, 20, 20, 12, 0},
+        {QStringLiteral("SakuraBackground"),         10000, 1.6, false, linear(0x180A14, 0x0A0308),                  false, false, new SakuraPainter, 20, 30, 12, 20},
+        {QStringLiteral("OceanBackground"),          8000,  1.6, false, linear(0x03162C, 0x01060E),                  false, false, new OceanPainter, 30, 30, 0, 0},
+        {QStringLiteral("AutumnBackground"),         10000, 0,   false, noBase(),                                     false, true,  new AutumnPainter, 20, 20, 12, 0},
+        {QStringLiteral("BubblesBackground"),        9000,  1.6, false, linear(0x04151F, 0x010609),                  false, false, new BubblesPainter, 30, 30, 0, 0},
+        {QStringLiteral("EmberBackground"),          7000,  1.8, false, radial(0x220C04, 0x080201, {0.5, 1.0}, 1.3), false, false, new EmberPainter, 30, 60, 0, 0},
+        {QStringLiteral("EmeraldMatrixBackground"),  5000,  1.9, false, linear(0x021008, 0x000502),                  false, false, new MatrixPainter, 60, 60, 0, 0},
+        {QStringLiteral("MidnightNeonBackground"),   6000,  1.8, true,  radial(0x240A38, 0x08020F, {0.5, 0.5}, 1.3), false, false, new MidnightNeonPainter, 30, 30, 0, 0},
+        {QStringLiteral("SunsetVibeBackground"),     12000, 1.6, false, noBase(),                                     true,  false, new SunsetPainter, 20, 30, 12, 20},
+        {QStringLiteral("RoyalAmethystBackground"),  9000,  1.7, false, radial(0x261042, 0x090314, {1.0, 0.0}, 1.4), false, false, new AmethystPainter, 30, 30, 0, 0},
+        {QStringLiteral("CyberpunkGridBackground"),  5000,  1.8, false, linear(0x041018, 0x020508),                  false, false, new CyberpunkPainter, 30, 30, 0, 0},
+        {QStringLiteral("FrostGlassBackground"),     8000,  1.5, false, linear(0x06101E, 0x02050A),                  false, false, new FrostPainter, 30, 30, 0, 0},
+        {QStringLiteral("SolarFlareBackground"),     8000,  0,   false, radial(0x3D0E02, 0x0A0201, {0.5, 1.0}, 1.3), false, false, new SolarPainter, 30, 30, 0, 0},
+        {QStringLiteral("DeepOceanAbyssBackground"), 9000,  1.5, false, noBase(),                                     true,  false, new AbyssPainter, 30, 60, 0, 0},
+        {QStringLiteral("VolcanoBackground"),        6000,  0,   false, radial(0x2C0A0A, 0x0C0202, {0.5, 1.0}, 1.3), false, false, new VolcanoPainter, 30, 30, 0, 0},
+        {QStringLiteral("EclipseBackground"),        14000, 1.6, false, noBase(),                                     true,  false, new EclipsePainter, 20, 30, 12, 20},
+        {QStringLiteral("DarkRedBackground"),        9000,  1.7, false, noBase(),                                     true,  false, new DarkRedPainter, 30, 60, 0, 0},
     };
     // clang-format on
     return *scenes;
@@ -99,6 +99,11 @@ QStringList sceneNames() {
     for (const SceneDefinition& d : sceneTable())
         names << d.name;
     return names;
+}
+
+SceneFrameClock& SceneFrameClock::instance() {
+    static auto* clock = new SceneFrameClock;
+    return *clock;
 }
 
 AnimatedBackground::AnimatedBackground(QQuickItem* parent) : QQuickPaintedItem(parent) {
@@ -254,6 +259,8 @@ void AnimatedBackground::_applyFrame() {
     _paintBoosted = b;
     update();
     Q_EMIT progressChanged();
+    if (_frameTimer.isActive())
+        Q_EMIT SceneFrameClock::instance().ticked();
 }
 
 QRectF AnimatedBackground::_painterArea() const {
@@ -303,36 +310,14 @@ public:
     bool opaque = false;
 
     void render(const RenderState* state) override {
-        QSGRendererInterface* rif = _window ? _window->rendererInterface() : nullptr;
-        auto* p =
-            rif ? static_cast<QPainter*>(rif->getResource(_window, QSGRendererInterface::PainterResource))
-                : nullptr;
+        QPainter* p = window_paint::painterOf(_window);
         if (!p)
             return;
         const QRegion* clip = state->clipRegion();
         const QTransform toWindow = matrix()->toTransform();
         p->setOpacity(inheritedOpacity());
-        // The base picture goes in rectangle by rectangle of the repainted region without a clip: a
-        // plain copy each, where a complex clip would cut it into rows handed out to Qt's painting
-        // threads. Only where the item lies on whole pixels, so nothing lands outside the region.
-        const bool onPixels = toWindow.type() <= QTransform::TxTranslate &&
-                              toWindow.dx() == std::round(toWindow.dx()) &&
-                              toWindow.dy() == std::round(toWindow.dy());
-        const bool baseByRects = !frame.base.isNull() && onPixels && p->opacity() == 1.0;
-        if (baseByRects) {
-            const QRegion region =
-                (clip && !clip->isEmpty()) ? *clip : QRegion(toWindow.mapRect(rect()).toAlignedRect());
-            const QRectF bounds(QPointF(0, 0), size);
-            const qreal dpr = frame.base.devicePixelRatio();
-            p->setClipping(false);
-            p->setTransform(toWindow);
-            for (const QRect& r : region) {
-                const QRectF inItem =
-                    QRectF(r).translated(-toWindow.dx(), -toWindow.dy()).intersected(bounds);
-                if (!inItem.isEmpty())
-                    p->drawImage(inItem, frame.base, QRectF(inItem.topLeft() * dpr, inItem.size() * dpr));
-            }
-        }
+        const bool baseByRects = p->opacity() == 1.0 && window_paint::drawImageByRects(
+                                                            *p, clip, toWindow, rect(), frame.base, opaque);
         // The clip must be set before the transform: the region is in the window's coordinates.
         if (clip && !clip->isEmpty())
             p->setClipRegion(*clip, Qt::ReplaceClip);

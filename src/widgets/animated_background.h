@@ -46,13 +46,15 @@ struct SceneDefinition {
     /// Frames per second while nobody touches the window (plain only): a slow drift still reads as
     /// motion at 12, and a player left alone on its home screen costs less. 0: the same as `fps`.
     int restFps = 0;
+    /// The same while boosted (0: `boostedFps`).
+    int restBoostedFps = 0;
 
     bool reacts() const { return boostSpeed > 0; }
     /// The time between two frames for the given flag, in milliseconds; @p resting while the window
     /// has had no input for a while.
     int frameIntervalMs(bool boosted, bool resting = false) const {
         if (reacts() && boosted)
-            return 1000 / boostedFps;
+            return 1000 / ((resting && restBoostedFps > 0) ? restBoostedFps : boostedFps);
         return 1000 / ((resting && restFps > 0) ? restFps : fps);
     }
     /// p = frac(v × S) while boosted for a reacting scene, v otherwise.
@@ -63,6 +65,17 @@ struct SceneDefinition {
 std::optional<SceneDefinition> sceneDefinition(const QString& name);
 /// The names of all nineteen scenes, in theme order.
 QStringList sceneNames();
+
+/// Ticks whenever a shown scene has a new picture, just before it asks for the frame: items that
+/// redraw now and then at a rate of their own (a breathing glow) join that frame instead of asking for
+/// one more.
+class SceneFrameClock : public QObject {
+    Q_OBJECT
+public:
+    static SceneFrameClock& instance();
+Q_SIGNALS:
+    void ticked();
+};
 
 /**
  * @brief The animated background element: the scene painted behind `child`.

@@ -142,11 +142,20 @@ TEST(AnimatedBackgroundView, aWindowLeftAloneRestsAtALowerRate) {
     EXPECT_FALSE(background->resting());
     ASSERT_TRUE(spinUntil([&] { return background->resting(); }));
 
-    // Boosted, the scene follows the music at its boosted rate, resting or not.
+    // Boosted, a slow drift rests at 20 frames a second and runs at 30 while the window is used.
     background->setBoosted(true);
+    EXPECT_EQ(background->frameIntervalMs(), 50);
+    QTest::mouseMove(view.get(), QPoint(100, 100));
     EXPECT_EQ(background->frameIntervalMs(), 33);
+    ASSERT_TRUE(spinUntil([&] { return background->resting(); }));
+    EXPECT_EQ(background->frameIntervalMs(), 50);
     background->setBoosted(false);
     EXPECT_EQ(background->frameIntervalMs(), 83);
+    // The galaxy's outer arms turn fast while boosted: 60 frames a second, resting or not.
+    background->setScene(QStringLiteral("GalaxyBackground"));
+    background->setBoosted(true);
+    EXPECT_EQ(background->frameIntervalMs(), 16);
+    background->setBoosted(false);
     // Faster scenes would step visibly at the resting rate: they keep theirs.
     background->setScene(QStringLiteral("OceanBackground"));
     EXPECT_TRUE(background->resting());
