@@ -5,6 +5,7 @@
 #include "widgets/window_paint.h"
 
 #include <QPainter>
+#include <QPixmap>
 #include <QPointer>
 #include <QQuickWindow>
 
@@ -190,7 +191,7 @@ class GlowNode : public QSGRenderNode {
 public:
     explicit GlowNode(QQuickWindow* window) : _window(window) {}
 
-    QImage picture; ///< shares the item's memory; the item renews it only while the renderer waits
+    QPixmap picture;
     QSizeF size;
 
     void render(const RenderState* state) override {
@@ -198,15 +199,11 @@ public:
         if (!p || picture.isNull())
             return;
         const QRegion* clip = state->clipRegion();
-        const QTransform toWindow = matrix()->toTransform();
-        p->setOpacity(inheritedOpacity());
-        if (window_paint::drawImageByRects(*p, clip, toWindow, rect(), picture))
-            return;
         if (clip && !clip->isEmpty())
             p->setClipRegion(*clip, Qt::ReplaceClip);
-        p->setTransform(toWindow);
-        p->setRenderHint(QPainter::SmoothPixmapTransform);
-        p->drawImage(rect(), picture);
+        p->setTransform(matrix()->toTransform());
+        p->setOpacity(inheritedOpacity());
+        p->drawPixmap(QPointF(0, 0), picture);
     }
     StateFlags changedStates() const override { return {}; }
     RenderingFlags flags() const override { return BoundedRectRendering; }
@@ -227,7 +224,7 @@ QSGNode* RoundedGlow::updatePaintNode(QSGNode* old, UpdatePaintNodeData* data) {
         return nullptr;
     }
     auto* node = old ? static_cast<GlowNode*>(old) : new GlowNode(w);
-    node->picture = _picture;
+    node->picture = QPixmap::fromImage(_picture);
     node->size = size();
     node->markDirty(QSGNode::DirtyMaterial);
     return node;

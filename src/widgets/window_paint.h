@@ -36,7 +36,7 @@ inline bool onWholePixels(const QTransform& toWindow) {
  */
 inline bool drawImageByRects(QPainter& p, const QRegion* region, const QTransform& toWindow,
                              const QRectF& bounds, const QImage& image, bool opaque = false) {
-    if (!onWholePixels(toWindow) || image.isNull())
+    if (!onWholePixels(toWindow) || image.isNull() || image.depth() != 32)
         return false;
     const QRegion repainted =
         (region && !region->isEmpty()) ? *region : QRegion(toWindow.mapRect(bounds).toAlignedRect());
@@ -70,10 +70,19 @@ inline bool drawImageByRects(QPainter& p, const QRegion* region, const QTransfor
     }
     p.setClipping(false);
     p.setTransform(toWindow);
+    // Each rectangle as a picture of its own over the same memory, drawn at a point: the raster engine
+    // blends such a picture in one go, where a source rectangle takes its slower, threaded path.
+    const QRect inImage(QPoint(0, 0), image.size());
     for (const QRect& r : repainted) {
         const QRectF inItem = QRectF(r).translated(-toWindow.dx(), -toWindow.dy()).intersected(bounds);
-        if (!inItem.isEmpty())
-            p.drawImage(inItem, image, QRectF(inItem.topLeft() * dpr, inItem.size() * dpr));
+        const QRect src =
+            QRectF(inItem.topLeft() * dpr, inItem.size() * dpr).toAlignedRect().intersected(inImage);
+        if (src.isEmpty())
+            continue;
+        QImage part(image.constScanLine(src.y()) + src.x() * 4, src.width(), src.height(),
+                    image.bytesPerLine(), image.format());
+        part.setDevicePixelRatio(dpr);
+        p.drawImage(QPointF(src.topLeft()) / dpr, part);
     }
     return true;
 }
