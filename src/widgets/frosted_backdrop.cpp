@@ -6,8 +6,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QQuickWindow>
-#include <QSGRenderNode>
-#include <QSGRendererInterface>
 
 #include <cmath>
 #include <vector>
@@ -45,90 +43,6 @@ void boxLine(QRgb* line, int n, int stride, int r, std::vector<QRgb>& scratch) {
     }
 }
 
-/// What the panel shows: the small blurred picture scaled up into the rounded shape, or the tint alone.
-struct PanelPicture {
-    QImage shown;
-    int margin = 0;
-    QColor tint;
-    double radius = 0;
-    QSizeF size;
-
-    QPainterPath shape() const {
-        QPainterPath path;
-        path.addRoundedRect(QRectF(QPointF(0, 0), size), radius, radius);
-        return path;
-    }
-    /// Fills @p area of the panel: the part @p part of its shape (the whole shape when empty).
-    void paint(QPainter& painter, const QPainterPath& part = {}) const {
-        if (size.isEmpty())
-            return;
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        const QPainterPath path = part.isEmpty() ? shape() : part;
-        if (shown.isNull()) {
-            painter.fillPath(path, tint);
-            return;
-        }
-        // The small picture scaled up onto the panel: its margin lies outside, around the edges.
-        QBrush brush(shown);
-        QTransform toItem;
-        toItem.scale(1.0 / smallScale, 1.0 / smallScale);
-        toItem.translate(-margin, -margin);
-        // A panel that moved since the picture was made shows it where it was made until the next one.
-        brush.setTransform(toItem);
-        painter.fillPath(path, brush);
-    }
-    /// Fills the rectangle @p area, which lies wholly inside the shape.
-    void paintInside(QPainter& painter, const QRectF& area) const {
-        QBrush brush(shown);
-        QTransform toItem;
-        toItem.scale(1.0 / smallScale, 1.0 / smallScale);
-        toItem.translate(-margin, -margin);
-        brush.setTransform(toItem);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.fillRect(area, brush);
-    }
-};
-
-/// One piece of the panel, drawn straight into the window on the software renderer, only within the
-/// region the renderer repaints.
-class PanelPieceNode : public QSGRenderNode {
-public:
-    explicit PanelPieceNode(QQuickWindow* window) : _window(window) {}
-
-    QRectF area;         ///< in the item's coordinates
-    bool opaque = false; ///< lies wholly inside the shape, over the opaque picture
-    QPainterPath part;   ///< the piece of the shape within area (empty for the opaque piece)
-    PanelPicture picture;
-
-    void render(const RenderState* state) override {
-        QSGRendererInterface* rif = _window ? _window->rendererInterface() : nullptr;
-        auto* p =
-            rif ? static_cast<QPainter*>(rif->getResource(_window, QSGRendererInterface::PainterResource))
-                : nullptr;
-        if (!p)
-            return;
-        const QRegion* clip = state->clipRegion();
-        if (clip && !clip->isEmpty())
-            p->setClipRegion(*clip, Qt::ReplaceClip);
-        p->setTransform(matrix()->toTransform());
-        p->setOpacity(inheritedOpacity());
-        // Only the piece's own part of the shape is rasterised, not the whole panel's outline.
-        if (opaque)
-            picture.paintInside(*p, area);
-        else
-            picture.paint(*p, part);
-    }
-    StateFlags changedStates() const override { return {}; }
-    RenderingFlags flags() const override {
-        return opaque ? RenderingFlags(BoundedRectRendering | OpaqueRendering)
-                      : RenderingFlags(BoundedRectRendering);
-    }
-    QRectF rect() const override { return area; }
-
-private:
-    QPointer<QQuickWindow> _window;
-};
 } // namespace
 
 FrostedBackdrop::FrostedBackdrop(QQuickItem* parent) : QQuickPaintedItem(parent) {
@@ -318,81 +232,24 @@ bool FrostedBackdrop::visiblyDifferent(const QImage& a, const QImage& b, int thr
 }
 
 void FrostedBackdrop::paint(QPainter* painter) {
-    PanelPicture{_shown, _margin, _tint, _radius, QSizeF(width(), height())}.paint(*painter);
-}
-
-QList<QPair<QRectF, bool>> FrostedBackdrop::pieces() const {
-    const double w = std::floor(width()), h = std::floor(height());
-    // Opaque where the picture is: the blurred scene lies on the opaque base colour. The rounded,
-    // antialiased rim lies within the corner radius of the top and bottom edges (or, for a panel not
-    // taller than its corners, of the left and right ones); between them the shape covers whole pixels
-    // where the panel lies on whole pixels, and all but two pixels at each edge otherwise.
-    const bool opaque = !_shown.isNull() && _baseColor.alpha() == 255;
-    const QPointF at = mapToScene(QPointF(0, 0));
-    const bool onPixels =
-        at.x() == std::round(at.x()) && at.y() == std::round(at.y()) && width() == w && height() == h;
-    const double side = onPixels ? 0 : 2;
-    const double rx = std::ceil(std::min(_radius, w / 2)) + 1;
-    const double ry = std::ceil(std::min(_radius, h / 2)) + 1;
-    QList<QPair<QRectF, bool>> pieces;
-    const auto add = [&](double x, double y, double pw, double ph, bool isOpaque) {
-        if (pw > 0 && ph > 0)
-            pieces.append({QRectF(x, y, pw, ph), isOpaque});
-    };
-    if (opaque && h > 2 * ry && w > 2 * side) {
-        add(0, 0, width(), ry, false);
-        add(0, ry, side, h - 2 * ry, false);
-        add(side, ry, w - 2 * side, h - 2 * ry, true);
-        add(w - side, ry, width() - (w - side), h - 2 * ry, false);
-        add(0, h - ry, width(), height() - (h - ry), false);
-    } else if (opaque && w > 2 * rx && h > 2 * side) {
-        add(0, 0, rx, height(), false);
-        add(rx, 0, w - 2 * rx, side, false);
-        add(rx, side, w - 2 * rx, h - 2 * side, true);
-        add(rx, h - side, w - 2 * rx, height() - (h - side), false);
-        add(w - rx, 0, width() - (w - rx), height(), false);
-    } else {
-        add(0, 0, width(), height(), false);
+    if (width() <= 0 || height() <= 0)
+        return;
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(0, 0, width(), height()), _radius, _radius);
+    if (_shown.isNull()) {
+        painter->fillPath(shape, _tint);
+        return;
     }
-    return pieces;
-}
-
-QSGNode* FrostedBackdrop::updatePaintNode(QSGNode* old, UpdatePaintNodeData* data) {
-    QQuickWindow* w = window();
-    if (!w || w->rendererInterface()->graphicsApi() != QSGRendererInterface::Software)
-        return QQuickPaintedItem::updatePaintNode(old, data);
-    if (width() <= 0 || height() <= 0) {
-        delete old;
-        return nullptr;
-    }
-    const QList<QPair<QRectF, bool>> wanted = pieces();
-    QSGNode* root = old ? old : new QSGNode;
-    if (root->childCount() != int(wanted.size())) {
-        while (QSGNode* child = root->firstChild()) {
-            root->removeChildNode(child);
-            delete child;
-        }
-        for (qsizetype i = 0; i < wanted.size(); ++i) {
-            auto* piece = new PanelPieceNode(w);
-            root->appendChildNode(piece);
-        }
-    }
-    const PanelPicture picture{_shown, _margin, _tint, _radius, QSizeF(width(), height())};
-    const QPainterPath shape = picture.shape();
-    int i = 0;
-    for (QSGNode* child = root->firstChild(); child; child = child->nextSibling(), ++i) {
-        auto* piece = static_cast<PanelPieceNode*>(child);
-        piece->area = wanted[i].first;
-        piece->opaque = wanted[i].second;
-        if (!piece->opaque) {
-            QPainterPath area;
-            area.addRect(piece->area);
-            piece->part = shape.intersected(area);
-        }
-        piece->picture = picture;
-        piece->markDirty(QSGNode::DirtyMaterial);
-    }
-    return root;
+    // The small picture scaled up onto the panel: its margin lies outside, around the edges.
+    QBrush brush(_shown);
+    QTransform toItem;
+    toItem.scale(1.0 / smallScale, 1.0 / smallScale);
+    toItem.translate(-_margin, -_margin);
+    // A panel that moved since the picture was made shows it where it was made until the next one.
+    brush.setTransform(toItem);
+    painter->fillPath(shape, brush);
 }
 
 void FrostedBackdrop::itemChange(ItemChange change, const ItemChangeData& data) {

@@ -63,13 +63,6 @@ public:
     static bool visiblyDifferent(const QImage& a, const QImage& b, int threshold);
 
     void paint(QPainter* painter) override;
-    /// On the software renderer the panel is drawn straight into the window by render nodes: its opaque
-    /// middle tells the renderer that the scene moving behind it needs no repainting there (nor
-    /// does anything on the panel), and only its rim, with the rounded corners, is redrawn over the scene.
-    QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData* data) override;
-    /// The panel's pieces as drawn on the software renderer, in the item's coordinates, and whether each
-    /// is opaque (tests).
-    QList<QPair<QRectF, bool>> pieces() const;
 
 Q_SIGNALS:
     void sourceChanged();

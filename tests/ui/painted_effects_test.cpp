@@ -11,7 +11,6 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
-#include <QSGRendererInterface>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -116,88 +115,6 @@ TEST(PaintedEffects, frostedPanelShowsANewPictureOnlyWhenTheSceneVisiblyMoved) {
     scene->setControllerValue(0.7);
     EXPECT_FALSE(pictures.wait(200));
     EXPECT_EQ(glass->renderCount(), hiddenMade);
-}
-
-// On the software renderer a frosted panel is drawn in pieces: its rounded rim over the scene and an
-// opaque middle that spares the renderer the scene behind it. The window shows the panel exactly as
-// painted whole, while the scene moves behind it and wherever the panel lies.
-TEST(PaintedEffects, frostedPanelInPiecesLooksAsPaintedWhole) {
-    QQuickView view;
-    view.setResizeMode(QQuickView::SizeRootObjectToView);
-    view.resize(640, 400);
-    view.engine()->addImportPath(QStringLiteral("qrc:/"));
-    QQmlComponent component(view.engine());
-    component.setData(
-        "import QtQuick\nimport Tembro\nItem {\n"
-        " AnimatedBackground { id: bg; objectName: \"scene\"; scene: \"SakuraBackground\";"
-        " frozen: true; anchors.fill: parent }\n"
-        " FrostedBackdrop { objectName: \"glass\"; source: bg; x: 40; y: 30; width: 500;"
-        " height: 300; radius: 24; intervalMs: 10; baseColor: \"#180A14\"; tint: \"#CC000000\" }\n}\n",
-        QUrl(QStringLiteral("qrc:/test/FrostedPieces.qml")));
-    auto* root = qobject_cast<QQuickItem*>(component.create());
-    ASSERT_NE(root, nullptr) << component.errorString().toStdString();
-    view.setContent(QUrl(), &component, root);
-    view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
-    if (view.rendererInterface()->graphicsApi() != QSGRendererInterface::Software)
-        GTEST_SKIP() << "the pieces are the software renderer's";
-    auto* scene = root->findChild<AnimatedBackground*>(QStringLiteral("scene"));
-    auto* glass = root->findChild<FrostedBackdrop*>(QStringLiteral("glass"));
-    ASSERT_TRUE(scene && glass);
-    ASSERT_TRUE(test_util::spinUntil([&] { return glass->shownCount() > 0; }, std::chrono::seconds(5)));
-
-    // On whole pixels: rim bands at the top and bottom within the radius, one opaque middle.
-    using Pieces = QList<QPair<QRectF, bool>>;
-    EXPECT_EQ(glass->pieces(), (Pieces{{QRectF(0, 0, 500, 25), false},
-                                       {QRectF(0, 25, 500, 250), true},
-                                       {QRectF(0, 275, 500, 25), false}}));
-    // Half a pixel off: the middle keeps two pixels off each side, which join the rim.
-    glass->setX(40.5);
-    EXPECT_EQ(glass->pieces().size(), 5);
-    EXPECT_EQ(glass->pieces()[2], (QPair<QRectF, bool>(QRectF(2, 25, 496, 250), true)));
-    glass->setX(40);
-    // A pill, no taller than its corners: the caps at the ends are the rim.
-    glass->setHeight(48);
-    EXPECT_EQ(glass->pieces(), (Pieces{{QRectF(0, 0, 25, 48), false},
-                                       {QRectF(25, 0, 450, 48), true},
-                                       {QRectF(475, 0, 25, 48), false}}));
-    glass->setHeight(300);
-
-    const auto asPaintedWhole = [&] {
-        // The scene, then the panel painted whole over it.
-        QImage expected(view.size(), QImage::Format_ARGB32_Premultiplied);
-        expected.fill(Qt::transparent);
-        QPainter p(&expected);
-        p.setRenderHint(QPainter::Antialiasing);
-        scene->paintScene(p);
-        p.translate(glass->position());
-        glass->paint(&p);
-        return expected;
-    };
-    const auto differing = [](const QImage& a, const QImage& b) {
-        int n = 0;
-        for (int y = 0; y < a.height(); ++y)
-            for (int x = 0; x < a.width(); ++x) {
-                const QRgb pa = a.pixel(x, y), pb = b.pixel(x, y);
-                if (std::abs(qRed(pa) - qRed(pb)) > 2 || std::abs(qGreen(pa) - qGreen(pb)) > 2 ||
-                    std::abs(qBlue(pa) - qBlue(pb)) > 2)
-                    ++n;
-            }
-        return n;
-    };
-    QSignalSpy pictures(glass, &FrostedBackdrop::pictureChanged);
-    for (const double v : {0.1, 0.5}) {
-        scene->setControllerValue(v);
-        glass->refresh();
-        QImage shot;
-        ASSERT_TRUE(test_util::spinUntil(
-            [&] {
-                shot = view.grabWindow().convertToFormat(QImage::Format_ARGB32_Premultiplied);
-                return differing(shot, asPaintedWhole()) == 0;
-            },
-            std::chrono::seconds(5)))
-            << "at " << v << ": " << differing(shot, asPaintedWhole()) << " pixels differ";
-    }
 }
 
 } // namespace
