@@ -43,10 +43,20 @@ struct SceneDefinition {
     /// 1280 × 800 keep 60, so their motion stays smooth.
     int fps = 30;
     int boostedFps = 30;
+    /// Frames per second while nobody touches the window (plain only): a slow drift still reads as
+    /// motion at 12, and a player left alone on its home screen costs less. 0: the same as `fps`.
+    int restFps = 0;
+    /// The same while boosted (0: `boostedFps`).
+    int restBoostedFps = 0;
 
     bool reacts() const { return boostSpeed > 0; }
-    /// The time between two frames for the given flag, in milliseconds.
-    int frameIntervalMs(bool boosted) const { return 1000 / ((reacts() && boosted) ? boostedFps : fps); }
+    /// The time between two frames for the given flag, in milliseconds; @p resting while the window
+    /// has had no input for a while.
+    int frameIntervalMs(bool boosted, bool resting = false) const {
+        if (reacts() && boosted)
+            return 1000 / ((resting && restBoostedFps > 0) ? restBoostedFps : boostedFps);
+        return 1000 / ((resting && restFps > 0) ? restFps : fps);
+    }
     /// p = frac(v × S) while boosted for a reacting scene, v otherwise.
     double progressFor(double v, bool boosted) const;
 };
@@ -55,6 +65,17 @@ struct SceneDefinition {
 std::optional<SceneDefinition> sceneDefinition(const QString& name);
 /// The names of all nineteen scenes, in theme order.
 QStringList sceneNames();
+
+/// Ticks whenever a shown scene has a new picture, just before it asks for the frame: items that
+/// redraw now and then at a rate of their own (a breathing glow) join that frame instead of asking for
+/// one more.
+class SceneFrameClock : public QObject {
+    Q_OBJECT
+public:
+    static SceneFrameClock& instance();
+Q_SIGNALS:
+    void ticked();
+};
 
 /**
  * @brief The animated background element: the scene painted behind `child`.
@@ -79,6 +100,10 @@ class AnimatedBackground : public QQuickPaintedItem {
     Q_PROPERTY(bool running READ running NOTIFY runningChanged)
     /// Holds the scene still on its current picture (the desktop's or the user's reduced motion).
     Q_PROPERTY(bool frozen READ frozen WRITE setFrozen NOTIFY frozenChanged)
+    /// True while the window has had no input (pointer, wheel, key, touch) for `restAfterMs`: the slow
+    /// drifts then tick at their resting rate.
+    Q_PROPERTY(bool resting READ resting NOTIFY restingChanged)
+    Q_PROPERTY(int restAfterMs READ restAfterMs WRITE setRestAfterMs NOTIFY restingChanged)
 
 public:
     explicit AnimatedBackground(QQuickItem* parent = nullptr);
@@ -92,6 +117,9 @@ public:
     void setBoosted(bool boosted);
     bool frozen() const { return _frozen; }
     void setFrozen(bool frozen);
+    bool resting() const { return _resting; }
+    int restAfterMs() const { return _restTimer.interval(); }
+    void setRestAfterMs(int ms);
 
     /// The progress of the picture shown now.
     double progress() const { return _progress; }
@@ -109,6 +137,9 @@ public:
     int paintCount() const { return _paintCount; }
 
     void paint(QPainter* painter) override;
+    /// On the software renderer the scene is painted straight into the window's picture by a render
+    /// node, from a copy of what the frame needs taken here; elsewhere the painted item's texture.
+    QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData* data) override;
     /// The picture shown now, painted afresh through @p painter (its transform places and scales it):
     /// the base layer and the scene, without the caches of paint(). Frosted panels draw it small.
     void paintScene(QPainter& painter) const;
@@ -120,6 +151,7 @@ Q_SIGNALS:
     void progressChanged();
     void runningChanged();
     void frozenChanged();
+    void restingChanged();
 
 protected:
     void componentComplete() override;
@@ -135,6 +167,9 @@ private:
     void _updateFrameInterval();
     void _applyFrame();
     void _updateRunning();
+    void _setResting(bool resting);
+    void _ensureBaseCache();
+    bool _stillCached() const;
     void _watchWindow(QWindow* window);
     void _layoutChild();
     QRectF _painterArea() const;
@@ -145,6 +180,8 @@ private:
     QElapsedTimer _clock;    ///< runs while the controller runs
     qint64 _clockBaseMs = 0; ///< controller time reached before the clock last started
     bool _frozen = false;
+    bool _resting = false;
+    QTimer _restTimer; ///< restarted by every input to the window; its timeout starts the rest
     QPointer<QQuickItem> _child;
     QPointer<QWindow> _window;
     bool _boosted = false;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "widgets/beat_sync_glow_state.h"
 
+#include "widgets/animated_background.h"
+
 #include "services/player_fx_service.h"
 #include "services/player_service.h"
 
@@ -20,6 +22,11 @@ BeatSyncGlowState::Layers BeatSyncGlowState::_layersFor(double v, double blur, d
     return layers;
 }
 
+namespace {
+constexpr int minValueStepMs = 40;
+constexpr int fallbackValueStepMs = 60;
+} // namespace
+
 BeatSyncGlowState::BeatSyncGlowState(QObject* parent) : QObject(parent) {
     _random = [this] { return std::uniform_real_distribution<double>(0.0, 1.0)(_generator); };
     _animation.setStartValue(0.0);
@@ -27,9 +34,17 @@ BeatSyncGlowState::BeatSyncGlowState(QObject* parent) : QObject(parent) {
     _animation.setDuration(initialDurationMs);
     connect(&_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
         if (!_reconfiguring)
-            _setValue(v.toDouble());
+            _queueValue(v.toDouble());
     });
+    // The last step of a phase is shown before the next phase starts from it.
+    connect(&_animation, &QAbstractAnimation::finished, this, &BeatSyncGlowState::_flushValue);
     connect(&_animation, &QAbstractAnimation::finished, this, &BeatSyncGlowState::_phaseFinished);
+    _valueTimer.setSingleShot(true);
+    connect(&_valueTimer, &QTimer::timeout, this, &BeatSyncGlowState::_flushValue);
+    connect(&SceneFrameClock::instance(), &SceneFrameClock::ticked, this, [this] {
+        if (_hasPendingValue && _sinceValue.elapsed() >= minValueStepMs)
+            _flushValue();
+    });
 
     connect(&PlayerFXService::instance(), &PlayerFXService::beatSyncLightingChanged, this,
             &BeatSyncGlowState::_onToggleChanged);
@@ -115,6 +130,7 @@ void BeatSyncGlowState::_runBreathCycle() {
 void BeatSyncGlowState::_animateTo(double target, int durationMs, QEasingCurve curve, Phase phase) {
     // Changing the keys of a stopped animation recomputes its value from the old position, which
     // would flash the old end value for a moment: those values are not the glow's.
+    _flushValue();
     _reconfiguring = true;
     _animation.stop();
     _animation.setStartValue(_value);
@@ -184,7 +200,28 @@ void BeatSyncGlowState::setSpread(double spread) {
     Q_EMIT layersChanged();
 }
 
+void BeatSyncGlowState::_queueValue(double value) {
+    _pendingValue = value;
+    _hasPendingValue = true;
+    const qint64 since = _sinceValue.isValid() ? _sinceValue.elapsed() : fallbackValueStepMs;
+    if (since >= fallbackValueStepMs)
+        _flushValue();
+    else if (!_valueTimer.isActive())
+        _valueTimer.start(int(fallbackValueStepMs - since));
+}
+
+void BeatSyncGlowState::_flushValue() {
+    if (!_hasPendingValue)
+        return;
+    const double value = _pendingValue;
+    _setValue(value);
+    _sinceValue.start();
+}
+
 void BeatSyncGlowState::_setValue(double value) {
+    // A value set here wins over a step of the animation still waiting.
+    _hasPendingValue = false;
+    _valueTimer.stop();
     const Layers layers = _layersFor(value, _blur, _spread);
     if (value == _value && layers.visible == _layers.visible && layers.outer == _layers.outer &&
         layers.inner == _layers.inner)

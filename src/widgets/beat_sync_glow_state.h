@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QElapsedTimer>
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 #include <QVariantAnimation>
 #include <QtQml/qqmlregistration.h>
 
@@ -118,6 +120,8 @@ private:
     void _animateTo(double target, int durationMs, QEasingCurve curve, Phase phase);
     void _phaseFinished();
     void _setValue(double value);
+    void _queueValue(double value);
+    void _flushValue();
     void _setPhase(Phase phase);
     static bool _following();
     void _followLevel();
@@ -133,6 +137,13 @@ private:
     Phase _phase = Phase::idle;
     int _pendingFallMs = 0;
     QVariantAnimation _animation;
+    // The animation's steps reach the layers about 20 times a second, in the frames a moving scene
+    // draws anyway where there is one: the layers' sizes follow the breath, and every change of them
+    // is a frame of the window.
+    double _pendingValue = 0;
+    bool _hasPendingValue = false;
+    QElapsedTimer _sinceValue;
+    QTimer _valueTimer;
     bool _reconfiguring = false;
     std::mt19937 _generator{std::random_device{}()};
     std::function<double()> _random;

@@ -125,6 +125,11 @@ void FrostedBackdrop::refresh() {
 }
 
 void FrostedBackdrop::_tick() {
+    // While nobody touches the window its scene drifts at its resting rate, and the blurred copy of a
+    // drift is renewed at half the rate: every picture made repaints the panel and all it holds.
+    const AnimatedBackground* scene = _scene();
+    if (scene && scene->resting() && (++_restingTicks % 2) != 0)
+        return;
     _make(false);
 }
 

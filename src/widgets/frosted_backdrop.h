@@ -16,9 +16,9 @@ class AnimatedBackground;
  *
  * The scene is painted again for the panel's area at an eighth of the size (a sixty-fourth of the
  * pixels), blurred there and scaled back up: a blur this wide looks the same that way. That happens at
- * a low rate (`intervalMs`) and only while the scene moves; the new picture replaces the shown one only
- * when some pixel differs by more than the eye can see, so a slow drift repaints the panel now and then,
- * not every frame.
+ * a low rate (`intervalMs`, twice that while the scene rests) and only while the scene moves; the new picture
+ * replaces the shown one only when some pixel differs by more than the eye can see, so a slow drift repaints
+ * the panel now and then, not every frame.
  */
 class FrostedBackdrop : public QQuickPaintedItem {
     Q_OBJECT
@@ -91,6 +91,7 @@ private:
     double _madeProgress = -1;
     bool _madeBoosted = false;
     int _margin = 0; ///< small pixels of scene kept around the panel so the blur has its edges
+    int _restingTicks = 0;
     int _renderCount = 0;
     int _shownCount = 0;
 };

@@ -1,7 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "widgets/rounded_glow.h"
 
+#include "widgets/animated_background.h"
+#include "widgets/window_paint.h"
+
 #include <QPainter>
+#include <QPixmap>
+#include <QPointer>
 #include <QQuickWindow>
 
 #include <algorithm>
@@ -21,13 +26,21 @@ double smoothstep(double e0, double e1, double x) {
 } // namespace
 
 namespace {
-constexpr int minRepaintMs = 50;
-}
+// A glow that changes joins the next frame a scene draws anyway once this long has passed since its
+// last picture, and asks for a frame of its own only when none came within fallbackMs: about 20
+// pictures a second either way, without a frame of their own between the scene's.
+constexpr int minRepaintMs = 40;
+constexpr int fallbackMs = 60;
+} // namespace
 
 RoundedGlow::RoundedGlow(QQuickItem* parent) : QQuickPaintedItem(parent) {
     setAntialiasing(false);
     _repaintTimer.setSingleShot(true);
-    connect(&_repaintTimer, &QTimer::timeout, this, [this] { _repaintSoon(); });
+    connect(&_repaintTimer, &QTimer::timeout, this, &RoundedGlow::_repaintNow);
+    connect(&SceneFrameClock::instance(), &SceneFrameClock::ticked, this, [this] {
+        if (_repaintTimer.isActive() && _sinceRepaint.elapsed() >= minRepaintMs)
+            _repaintNow();
+    });
 }
 
 void RoundedGlow::setColor(const QColor& c) {
@@ -67,11 +80,16 @@ void RoundedGlow::_invalidate() {
 void RoundedGlow::_repaintSoon() {
     if (_repaintTimer.isActive())
         return;
-    const qint64 since = _sinceRepaint.isValid() ? _sinceRepaint.elapsed() : minRepaintMs;
-    if (since < minRepaintMs) {
-        _repaintTimer.start(int(minRepaintMs - since));
+    const qint64 since = _sinceRepaint.isValid() ? _sinceRepaint.elapsed() : fallbackMs;
+    if (since >= fallbackMs) {
+        _repaintNow();
         return;
     }
+    _repaintTimer.start(int(fallbackMs - since));
+}
+
+void RoundedGlow::_repaintNow() {
+    _repaintTimer.stop();
     _sinceRepaint.start();
     update();
 }
@@ -125,19 +143,27 @@ void RoundedGlow::renderInto(QImage& out, QColor color, double glowRadius, doubl
             qRgba(int(std::lround(color.redF() * m * 255)), int(std::lround(color.greenF() * m * 255)),
                   int(std::lround(color.blueF() * m * 255)), int(std::lround(m * 255)));
     }
+    // Across the middle of each row the falloff along x is full: one value, filled in.
+    const auto full = std::find(fx.begin(), fx.end(), 1.0f);
+    const int fullFrom = int(full - fx.begin());
+    const int fullTo =
+        full == fx.end() ? fullFrom : w - int(std::find(fx.rbegin(), fx.rend(), 1.0f) - fx.rbegin());
     for (int y = 0; y < h; ++y) {
         auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
         const float row = fy[size_t(y)];
-        for (int x = 0; x < w; ++x)
+        for (int x = 0; x < fullFrom; ++x)
+            line[x] = table[size_t(int(fx[size_t(x)] * row * steps))];
+        std::fill(line + fullFrom, line + fullTo, table[size_t(int(1.0f * row * steps))]);
+        for (int x = fullTo; x < w; ++x)
             line[x] = table[size_t(int(fx[size_t(x)] * row * steps))];
     }
 }
 
-void RoundedGlow::paint(QPainter* painter) {
+bool RoundedGlow::_ensurePicture() {
     const qreal dpr = window() ? window()->effectiveDevicePixelRatio() : 1.0;
     const QSize pixels = (size() * dpr).toSize();
     if (pixels.isEmpty() || _color.alpha() == 0)
-        return;
+        return false;
     if (_stale || _picture.size() != pixels) {
         const size_t bytes = size_t(pixels.width()) * size_t(pixels.height()) * 4;
         if (_storage.size() < bytes)
@@ -149,5 +175,57 @@ void RoundedGlow::paint(QPainter* painter) {
         _stale = false;
         ++_renderCount;
     }
-    painter->drawImage(QPointF(0, 0), _picture);
+    return true;
+}
+
+void RoundedGlow::paint(QPainter* painter) {
+    if (_ensurePicture())
+        painter->drawImage(QPointF(0, 0), _picture);
+}
+
+namespace {
+
+/// The glow on the software renderer: its picture drawn straight into the window where the window is
+/// repainted, not first copied into a texture of the item's own.
+class GlowNode : public QSGRenderNode {
+public:
+    explicit GlowNode(QQuickWindow* window) : _window(window) {}
+
+    QPixmap picture;
+    QSizeF size;
+
+    void render(const RenderState* state) override {
+        QPainter* p = window_paint::painterOf(_window);
+        if (!p || picture.isNull())
+            return;
+        const QRegion* clip = state->clipRegion();
+        if (clip && !clip->isEmpty())
+            p->setClipRegion(*clip, Qt::ReplaceClip);
+        p->setTransform(matrix()->toTransform());
+        p->setOpacity(inheritedOpacity());
+        p->drawPixmap(QPointF(0, 0), picture);
+    }
+    StateFlags changedStates() const override { return {}; }
+    RenderingFlags flags() const override { return BoundedRectRendering; }
+    QRectF rect() const override { return QRectF(QPointF(0, 0), size); }
+
+private:
+    QPointer<QQuickWindow> _window;
+};
+
+} // namespace
+
+QSGNode* RoundedGlow::updatePaintNode(QSGNode* old, UpdatePaintNodeData* data) {
+    QQuickWindow* w = window();
+    if (!w || w->rendererInterface()->graphicsApi() != QSGRendererInterface::Software)
+        return QQuickPaintedItem::updatePaintNode(old, data);
+    if (!_ensurePicture()) {
+        delete old;
+        return nullptr;
+    }
+    auto* node = old ? static_cast<GlowNode*>(old) : new GlowNode(w);
+    node->picture = QPixmap::fromImage(_picture);
+    node->size = size();
+    node->markDirty(QSGNode::DirtyMaterial);
+    return node;
 }

@@ -17,8 +17,9 @@
  * The item covers the glow's whole area: the rectangle plus `margin` on every side (SoftGlow.qml places
  * it). The falloff is separable, a smooth step across each axis multiplied together and shaped by the
  * spread, so a picture costs one multiply and one table look-up per pixel; it is kept until a property
- * or the size changes. A breathing glow changes every display frame; it is painted at most 20 times a
- * second (a breath lasts about a second, and the glow is soft), into the same memory each time.
+ * or the size changes. A breathing glow changes every display frame; it is painted about 20 times a
+ * second (a breath lasts about a second, and the glow is soft), in the frames a moving scene draws
+ * anyway where there is one, into the same memory each time.
  */
 class RoundedGlow : public QQuickPaintedItem {
     Q_OBJECT
@@ -52,6 +53,8 @@ public:
                            double scale);
 
     void paint(QPainter* painter) override;
+    /// On the software renderer the picture is drawn straight into the window by a render node.
+    QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData* data) override;
 
 Q_SIGNALS:
     void changed();
@@ -61,7 +64,9 @@ protected:
 
 private:
     void _invalidate();
+    bool _ensurePicture();
     void _repaintSoon();
+    void _repaintNow();
 
     QColor _color = Qt::white;
     double _glowRadius = 0;

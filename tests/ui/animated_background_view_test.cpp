@@ -5,6 +5,7 @@
 #include "theme/app_theme.h"
 #include "widgets/animated_background.h"
 
+#include <QPainter>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -118,6 +119,92 @@ TEST(AnimatedBackgroundView, frozenHoldsStillAndTheFrameRateFollowsTheMotion) {
     EXPECT_EQ(background->frameIntervalMs(), 50);
     background->setScene(QStringLiteral("OceanBackground"));
     EXPECT_EQ(background->frameIntervalMs(), 33);
+}
+
+// Left alone, the window's slow drifts tick at their resting rate; any input brings the full rate back
+// until the window is left alone again. Boosted and faster scenes keep their own rates.
+TEST(AnimatedBackgroundView, aWindowLeftAloneRestsAtALowerRate) {
+    auto view = showScene("SakuraBackground");
+    ASSERT_TRUE(view);
+    AnimatedBackground* background = backgroundIn(*view);
+    ASSERT_NE(background, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return background->running(); }));
+    background->setRestAfterMs(20);
+    ASSERT_TRUE(spinUntil([&] { return background->resting(); }));
+    EXPECT_EQ(background->frameIntervalMs(), 83);
+
+    QTest::mouseMove(view.get(), QPoint(200, 150));
+    EXPECT_FALSE(background->resting());
+    EXPECT_EQ(background->frameIntervalMs(), 50);
+    ASSERT_TRUE(spinUntil([&] { return background->resting(); }));
+    EXPECT_EQ(background->frameIntervalMs(), 83);
+    QTest::keyClick(view.get(), Qt::Key_Tab);
+    EXPECT_FALSE(background->resting());
+    ASSERT_TRUE(spinUntil([&] { return background->resting(); }));
+
+    // Boosted, a slow drift rests at 20 frames a second and runs at 30 while the window is used.
+    background->setBoosted(true);
+    EXPECT_EQ(background->frameIntervalMs(), 50);
+    QTest::mouseMove(view.get(), QPoint(100, 100));
+    EXPECT_EQ(background->frameIntervalMs(), 33);
+    ASSERT_TRUE(spinUntil([&] { return background->resting(); }));
+    EXPECT_EQ(background->frameIntervalMs(), 50);
+    background->setBoosted(false);
+    EXPECT_EQ(background->frameIntervalMs(), 83);
+    // The galaxy's outer arms turn fast while boosted: 60 frames a second, resting or not.
+    background->setScene(QStringLiteral("GalaxyBackground"));
+    background->setBoosted(true);
+    EXPECT_EQ(background->frameIntervalMs(), 16);
+    background->setBoosted(false);
+    // Faster scenes would step visibly at the resting rate: they keep theirs.
+    background->setScene(QStringLiteral("OceanBackground"));
+    EXPECT_TRUE(background->resting());
+    EXPECT_EQ(background->frameIntervalMs(), 33);
+    background->setScene(QStringLiteral("EmeraldMatrixBackground"));
+    EXPECT_EQ(background->frameIntervalMs(), 16);
+}
+
+// On the software renderer the scene is painted straight into the window: the window shows exactly the
+// picture the element paints, in every frame it is given, and each new frame reaches the window.
+TEST(AnimatedBackgroundView, theWindowShowsTheScenesPicture) {
+    auto view = showScene("StarsBackground");
+    ASSERT_TRUE(view);
+    AnimatedBackground* background = backgroundIn(*view);
+    ASSERT_NE(background, nullptr);
+    background->child()->setVisible(false);
+    background->setFrozen(true);
+    const auto expected = [&] {
+        QImage picture(view->size(), QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::transparent);
+        QPainter p(&picture);
+        p.setRenderHint(QPainter::Antialiasing);
+        background->paintScene(p);
+        return picture;
+    };
+    const auto differingPixels = [](const QImage& a, const QImage& b) {
+        int differing = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x) {
+                const QRgb pa = a.pixel(x, y), pb = b.pixel(x, y);
+                if (std::abs(qRed(pa) - qRed(pb)) > 2 || std::abs(qGreen(pa) - qGreen(pb)) > 2 ||
+                    std::abs(qBlue(pa) - qBlue(pb)) > 2)
+                    ++differing;
+            }
+        return differing;
+    };
+    QImage before;
+    for (const double v : {0.2, 0.6}) {
+        background->setControllerValue(v);
+        QImage shot;
+        ASSERT_TRUE(spinUntil([&] {
+            shot = view->grabWindow().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            return differingPixels(shot, expected()) == 0;
+        })) << "at "
+            << v << ": " << differingPixels(shot, expected()) << " pixels differ";
+        if (!before.isNull())
+            EXPECT_GT(differingPixels(shot, before), 50) << "the stars moved between the frames";
+        before = shot;
+    }
 }
 
 TEST(AnimatedBackgroundView, childSitsOnTopAndFillsTheBackground) {
