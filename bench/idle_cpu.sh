@@ -13,7 +13,8 @@
 # SECS (default 30) is the length of each measured window. Several players (say, a copy of the program
 # before a change and after it) are measured in turn in every state, so their rows share the run.
 #
-# States: rest (home screen, nothing playing), playing (a FLAC given on the command line), glow
+# States: rest (home screen, nothing playing), library (the same with 20,000 songs in 200 folders
+# listed: hard links of one short FLAC, scanned during a longer warm-up), playing (a FLAC given on the command line), glow
 # (playing with beat-sync lighting on), player (the same with the player screen opened by a click on
 # the mini player), minimized (playing with the glow, the window iconified as a window manager does),
 # the same four with the accelerated renderer forced (rest-gl, glow-gl, player-gl, minimized-gl: on a
@@ -129,7 +130,7 @@ measure() {
     local log="$work/render.log"
     QSG_RENDER_TIMING=1 taskset -c "$cores" "$@" >/dev/null 2>"$log" &
     local pid=$!
-    sleep "$warmup"
+    sleep "${warmup_now:-$warmup}"
     [ -n "$setup" ] && $setup "$pid"
     sleep 1
     local t0 c0 u0 f0 t1 c1 u1 f1
@@ -198,13 +199,22 @@ prepare_prefs() {
 run_player() {
     local player="$1" state="$2" h
     h=$(home_for "$state")
-    local glow=0 args=() setup="" renderer="auto"
+    local glow=0 args=() setup="" renderer="auto" warmup_now=""
     if [ "${state%-gl}" != "$state" ]; then
         renderer=accelerated
         state="${state%-gl}"
     fi
     case "$state" in
     rest) ;;
+    library)
+        # Hard links: 20,000 songs for the scanner, one file on the disk.
+        gst-launch-1.0 -q audiotestsrc num-buffers=10 ! audio/x-raw,rate=44100,channels=2 ! audioconvert \
+            ! flacenc ! filesink location="$h/one.flac"
+        for ((d = 1; d <= 200; d++)); do
+            mkdir "$h/Music/f$d"
+            for ((f = 1; f <= 100; f++)); do ln "$h/one.flac" "$h/Music/f$d/s$f.flac"; done
+        done
+        warmup_now=60 ;;
     playing) args=("$song") ;;
     glow) args=("$song"); glow=1 ;;
     player) args=("$song"); glow=1; setup=open_player ;;
@@ -232,7 +242,7 @@ run_playbin() {
 
 printf "%-18s %-24s %6s %6s %6s %6s %8s   (%ss each at 1280x800, cores %s)\n" state player "cpu%" "ui%" \
     "rssMB" fps "ms/frame" "$secs" "$cores"
-all_states="rest glow player minimized playbin rest-gl glow-gl player-gl minimized-gl strawberry-rest strawberry-playing"
+all_states="rest library glow player minimized playbin rest-gl glow-gl player-gl minimized-gl strawberry-rest strawberry-playing"
 for ((r = 1; r <= rounds; r++)); do
     for state in ${STATES:-$all_states}; do
         if [ "$state" = playbin ]; then
