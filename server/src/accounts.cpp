@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <thread>
+#include <variant>
 
 using nlohmann::json;
 
@@ -43,6 +44,23 @@ std::optional<std::string> stringField(const json& body, const char* key) {
     if (it == body.end() || !it->is_string())
         return std::nullopt;
     return it->get<std::string>();
+}
+
+struct Credentials {
+    std::string email;
+    std::string password;
+};
+
+/// The e-mail and password of a sign-in or sign-up, or the error to answer when the body has none.
+std::variant<Credentials, Reply> readCredentials(const std::string& body) {
+    const std::optional<json> request = parseObject(body);
+    if (!request)
+        return error(400, "The request is not a JSON object");
+    std::optional<std::string> email = stringField(*request, "email");
+    std::optional<std::string> password = stringField(*request, "password");
+    if (!email || !password)
+        return error(400, "The request needs \"email\" and \"password\" texts");
+    return Credentials{std::move(*email), std::move(*password)};
 }
 
 size_t utf8Length(const std::string& text) {
@@ -144,18 +162,15 @@ std::string Accounts::issueToken(db::Transaction& tx, int64_t userId, int64_t at
 }
 
 Reply Accounts::signup(const std::string& body, const std::string& /*address*/) {
-    const std::optional<json> request = parseObject(body);
-    if (!request)
-        return error(400, "The request is not a JSON object");
-    const std::optional<std::string> email = stringField(*request, "email");
-    const std::optional<std::string> password = stringField(*request, "password");
-    if (!email || !password)
-        return error(400, "The request needs \"email\" and \"password\" texts");
-    const std::string key = emailKey(*email);
+    std::variant<Credentials, Reply> read = readCredentials(body);
+    if (const Reply* refused = std::get_if<Reply>(&read))
+        return *refused;
+    const Credentials& given = std::get<Credentials>(read);
+    const std::string key = emailKey(given.email);
     const size_t at = key.find('@');
     if (key.size() > kMaxEmailBytes || at == std::string::npos || at == 0 || at + 1 == key.size())
         return error(200, "Please give a valid e-mail address");
-    if (utf8Length(*password) < kMinPasswordChars || password->size() > kMaxPasswordBytes)
+    if (utf8Length(given.password) < kMinPasswordChars || given.password.size() > kMaxPasswordBytes)
         return error(200, "The password needs 4 to 1024 characters");
 
     bool exists = false;
@@ -165,7 +180,7 @@ Reply Accounts::signup(const std::string& body, const std::string& /*address*/) 
     if (exists)
         return error(200, "This e-mail already has an account; please sign in");
     // Hashed outside the transaction: the write lock is held for the insert only.
-    const std::string record = hash(*password);
+    const std::string record = hash(given.password);
     const int64_t time = now();
     int64_t userId = 0;
     std::string token;
@@ -173,7 +188,7 @@ Reply Accounts::signup(const std::string& body, const std::string& /*address*/) 
         const std::vector<db::Row> rows =
             tx.query("INSERT INTO users (email, email_key, password_hash, created_at, updated_at)"
                      " VALUES ($1, $2, $3, $4, $4) ON CONFLICT (email_key) DO NOTHING RETURNING id",
-                     {*email, key, record, time});
+                     {given.email, key, record, time});
         if (rows.empty())
             return; // made meanwhile by another request
         userId = db::asInt(rows[0][0]);
@@ -212,14 +227,11 @@ void Accounts::countFailure(const std::string& key, int freeAttempts, int64_t at
 }
 
 Reply Accounts::login(const std::string& body, const std::string& address) {
-    const std::optional<json> request = parseObject(body);
-    if (!request)
-        return error(400, "The request is not a JSON object");
-    const std::optional<std::string> email = stringField(*request, "email");
-    const std::optional<std::string> password = stringField(*request, "password");
-    if (!email || !password)
-        return error(400, "The request needs \"email\" and \"password\" texts");
-    const std::string key = emailKey(*email);
+    std::variant<Credentials, Reply> read = readCredentials(body);
+    if (const Reply* refused = std::get_if<Reply>(&read))
+        return *refused;
+    const Credentials& given = std::get<Credentials>(read);
+    const std::string key = emailKey(given.email);
     const std::string emailCounter = "email:" + key, addressCounter = "address:" + address;
     const int64_t time = now();
 
@@ -241,8 +253,8 @@ Reply Accounts::login(const std::string& body, const std::string& address) {
 
     // An unknown e-mail costs the same hash as a wrong password and gets the same answer.
     const bool known = !account.empty();
-    const bool matches = password->size() <= kMaxPasswordBytes &&
-                         verify(*password, known ? db::asText(account[1]) : _decoyRecord) && known;
+    const bool matches = given.password.size() <= kMaxPasswordBytes &&
+                         verify(given.password, known ? db::asText(account[1]) : _decoyRecord) && known;
     if (!matches) {
         countFailure(emailCounter, _config.freeAttemptsPerEmail, time);
         countFailure(addressCounter, _config.freeAttemptsPerAddress, time);
