@@ -119,10 +119,7 @@ void PlaybackViewState::togglePlayPause() {
     if (!PlayerService::instance().isAttached())
         return;
     Platform::instance().haptics().feedback(_playPauseHaptic);
-    if (_castControlsTransport()) {
-        RendererCastService::instance().togglePlayPause();
-        return;
-    }
+    // While a TV or speaker has the sound, the player's toggle is the device's.
     fireAndForget(PlayerService::instance().togglePlayPause(), QStringLiteral("togglePlayPause failed: "));
 }
 
